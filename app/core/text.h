@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Unicode White_Space, plus U+FEFF (a byte-order mark is white space to every trim here).
+bool isWhiteSpace(char32_t c);
+
+// Removes leading and trailing white space in the sense of isWhiteSpace().
+QString trim(const QString &text);
+QStringView trim(QStringView text);

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "core/command_result.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Runs external tools as child processes: output is echoed to the program's own streams while
+// it is collected in full, and a non-zero exit or a failed start raises CommandFailure.
+class CommandRunner
+{
+public:
+    // Runs each non-blank line of the script in turn; stops at the first failure. An
+    // unterminated quote raises FormatError after the earlier lines have run.
+    static QCoro::Task<QList<CommandResult>> run(QString script,
+                                                 std::optional<QString> workingDirectory = {});
+
+    // One command as an executable and its arguments, each reaching the child as exactly one
+    // argument. Arguments at the secret positions are masked wherever the line is written out.
+    static QCoro::Task<CommandResult> runCommand(QString executable, QStringList arguments,
+                                                 std::optional<QString> workingDirectory = {},
+                                                 QSet<int> secretArguments = {});
+
+    // What stands in for a secret argument.
+    static const QString &mask();
+
+    // The words of one script line; raises FormatError for an unterminated quote.
+    static QStringList splitWords(QStringView line);
+
+    // The full path of an executable found on the PATH, or no value.
+    static std::optional<QString> findExecutable(const QString &name);
+};
