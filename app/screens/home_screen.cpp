@@ -1,0 +1,5 @@
+#include "screens/home_screen.h"
+
+HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {}
+
+HomeScreen::~HomeScreen() = default;
