@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class QDialog;
+class QStackedWidget;
+class QWidget;
+
+// The window's stack of screens (last in, first out) and the modal dialogs open above it.
+//
+// The stack owns its screens. A screen that is replaced or popped is hidden at once and deleted
+// later (deleteLater), so work it started must not touch it afterwards: continue tasks with
+// QCoro::connect(task, this, ...) or guard `this` with a QPointer after every co_await.
+class Navigator : public QObject
+{
+    Q_OBJECT
+public:
+    // `stack` shows the screens; `root` is the widget dialogs are opened over (the window).
+    Navigator(QStackedWidget *stack, QWidget *root);
+    ~Navigator() override;
+
+    // The navigator of the window `widget` is in (also from inside a dialog opened over it);
+    // nullptr when there is none.
+    static Navigator *of(const QWidget *widget);
+
+    // Puts `screen` on top; the previous top stays below, hidden. Takes ownership.
+    void push(QWidget *screen);
+    // Puts `screen` in place of the top screen, which is discarded. Takes ownership.
+    void replace(QWidget *screen);
+    // The same with a fresh screen of a named route ("/home", "/code-gen", "/update"); the
+    // argument is the project name where the route takes one. An unknown route changes nothing
+    // and writes a console line.
+    void pushNamed(const QString &route, const QString &argument = {});
+    void replaceNamed(const QString &route, const QString &argument = {});
+    // Closes the top dialog (reject()) when one is open, else discards the top screen. The
+    // bottom screen is never popped: the window always shows a screen.
+    void pop();
+
+    // Opens `dialog` window-modal over the window and finishes with its result code when it is
+    // closed (done()/accept()/reject(), or pop()). The call returns at once; the event loop keeps
+    // running while the dialog is open, nothing blocks. Takes ownership: the dialog is deleted
+    // later after it closed. A dialog destroyed without closing finishes with QDialog::Rejected.
+    // Callers that need no result may drop the task; callers that need it should continue with
+    // QCoro::connect(navigator->showDialog(d), this, [](int result) { ... }) so that a closed
+    // screen drops the result.
+    QCoro::Task<int> showDialog(QDialog *dialog);
+
+    QWidget *topScreen() const;
+    int screenCount() const;
+    // The dialog on top, nullptr when none is open.
+    QDialog *topDialog() const;
+    int dialogCount() const;
+
+Q_SIGNALS:
+    // The top screen changed (push, replace, pop of a screen).
+    void topScreenChanged();
+    // A dialog opened or closed.
+    void dialogsChanged();
+
+private:
+    void removeScreen(QWidget *screen);
+    void dialogClosed(QDialog *dialog);
+
+    QStackedWidget *m_stack;
+    QWidget *m_root;
+    QList<QPointer<QDialog>> m_dialogs;
+};
