@@ -1,0 +1,92 @@
+#include "fake_sdk.h"
+
+#include <QFile>
+
+namespace {
+
+QStringList readLines(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG", "QUELVO_FAKE_SDK_CWD_LOG", "QUELVO_FAKE_SDK_FAIL",
+                                 "QUELVO_FAKE_SDK_EXIT_CODE", "QUELVO_FAKE_SDK_STDERR"};
+
+} // namespace
+
+FakeSdk::FakeSdk()
+{
+    qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
+    qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());
+}
+
+FakeSdk::~FakeSdk()
+{
+    for (const char *name : kSwitches)
+        qunsetenv(name);
+}
+
+QString FakeSdk::logPath() const
+{
+    return m_dir.path() + QStringLiteral("/calls.log");
+}
+
+QList<FakeSdkCall> FakeSdk::calls() const
+{
+    const QStringList directories = readLines(m_dir.path() + QStringLiteral("/cwd.log"));
+    QList<FakeSdkCall> calls;
+    FakeSdkCall current;
+    bool inCall = false;
+    for (const QString &line : readLines(logPath())) {
+        if (line == QLatin1String("---")) {
+            if (calls.size() < directories.size())
+                current.workingDirectory = directories.at(calls.size());
+            calls.append(current);
+            current = {};
+            inCall = false;
+        } else if (!inCall) {
+            current.tool = line;
+            inCall = true;
+        } else {
+            current.arguments.append(line);
+        }
+    }
+    return calls;
+}
+
+QStringList FakeSdk::commandLines() const
+{
+    QStringList lines;
+    for (const FakeSdkCall &call : calls())
+        lines.append((QStringList{call.tool} + call.arguments).join(QLatin1Char(' ')));
+    return lines;
+}
+
+void FakeSdk::clearLog()
+{
+    QFile::remove(logPath());
+    QFile::remove(m_dir.path() + QStringLiteral("/cwd.log"));
+}
+
+void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString> standardError)
+{
+    qputenv("QUELVO_FAKE_SDK_FAIL", command.toUtf8());
+    qputenv("QUELVO_FAKE_SDK_EXIT_CODE", QByteArray::number(exitCode));
+    if (standardError)
+        qputenv("QUELVO_FAKE_SDK_STDERR", standardError->toUtf8());
+    else
+        qunsetenv("QUELVO_FAKE_SDK_STDERR");
+}
+
+void FakeSdk::stopFailing()
+{
+    qunsetenv("QUELVO_FAKE_SDK_FAIL");
+    qunsetenv("QUELVO_FAKE_SDK_EXIT_CODE");
+    qunsetenv("QUELVO_FAKE_SDK_STDERR");
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <optional>
+
+// One call of the stand-in flutter/dart as its log recorded it.
+struct FakeSdkCall
+{
+    QString tool;            // "flutter" or "dart"
+    QStringList arguments;   // one per line in the log: an argument holding a line feed shows as several
+    QString workingDirectory;
+};
+
+// Switches the stand-in SDK's call log on for the lifetime of the object and reads it back;
+// failOn() makes the named command fail. The destructor clears every switch it set.
+class FakeSdk
+{
+public:
+    FakeSdk();
+    ~FakeSdk();
+    FakeSdk(const FakeSdk &) = delete;
+    FakeSdk &operator=(const FakeSdk &) = delete;
+
+    QList<FakeSdkCall> calls() const;
+    // Each call as "tool arg1 arg2 ...", for compact expectations.
+    QStringList commandLines() const;
+    void clearLog();
+
+    // command: "create", "pub get", "build apk", "flutter run", "dart run rename_app:main", ...
+    // (comma-separated for several).
+    void failOn(const QString &command, int exitCode = 1,
+                std::optional<QString> standardError = std::nullopt);
+    void stopFailing();
+
+    QString logPath() const;
+
+private:
+    QTemporaryDir m_dir;
+};

@@ -1,0 +1,416 @@
+# Shared body of the stand-in `flutter` and `dart` tools (sourced, not run).
+#
+# Environment:
+#   QUELVO_FAKE_SDK_LOG        append each call: the tool name, each argument on its own line, then "---"
+#   QUELVO_FAKE_SDK_CWD_LOG    append each call's working directory, one line per call
+#   QUELVO_FAKE_SDK_FAIL       comma-separated commands to fail, matched as a word prefix of the call,
+#                              with or without the tool name: "create", "pub get", "build apk",
+#                              "flutter run", "dart run rename_app:main", "run" (both tools' run)
+#   QUELVO_FAKE_SDK_EXIT_CODE  exit code of a requested failure (default 1)
+#   QUELVO_FAKE_SDK_STDERR     standard error text of a requested failure (default a short line;
+#                              set it empty for an empty standard error)
+#   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
+#
+# Only bash and coreutils are needed: a fresh machine may have no python.
+
+set -u
+shopt -s extglob
+shopt -u patsub_replacement 2>/dev/null || true
+
+FAKE_FLUTTER_VERSION=3.19.6
+FAKE_DART_VERSION=3.3.4
+
+fake_log_call() { # tool args...
+    if [[ -n "${QUELVO_FAKE_SDK_LOG:-}" ]]; then
+        { printf '%s\n' "$@"; printf -- '---\n'; } >>"$QUELVO_FAKE_SDK_LOG"
+    fi
+    if [[ -n "${QUELVO_FAKE_SDK_CWD_LOG:-}" ]]; then
+        printf '%s\n' "$PWD" >>"$QUELVO_FAKE_SDK_CWD_LOG"
+    fi
+}
+
+# Fails the call when QUELVO_FAKE_SDK_FAIL names it.
+fake_maybe_fail() { # tool args...
+    [[ -n "${QUELVO_FAKE_SDK_FAIL:-}" ]] || return 0
+    local tool=$1
+    shift
+    local call="$*" full="$tool $*" wanted
+    local IFS=,
+    for wanted in $QUELVO_FAKE_SDK_FAIL; do
+        [[ -n "$wanted" ]] || continue
+        if [[ "$call" == "$wanted" || "$call" == "$wanted "* || "$full" == "$wanted" || "$full" == "$wanted "* ]]; then
+            if [[ -n "${QUELVO_FAKE_SDK_STDERR+x}" ]]; then
+                printf '%s' "$QUELVO_FAKE_SDK_STDERR" >&2
+            else
+                printf 'Simulated failure of "%s"\n' "$full" >&2
+            fi
+            exit "${QUELVO_FAKE_SDK_EXIT_CODE:-1}"
+        fi
+    done
+}
+
+fake_sleep() {
+    if [[ -n "${QUELVO_FAKE_SDK_SLEEP:-}" ]]; then sleep "$QUELVO_FAKE_SDK_SLEEP"; fi
+}
+
+die() { # code message
+    printf '%s\n' "$2" >&2
+    exit "$1"
+}
+
+# Writes stdin to FILE with every __NAME__ replaced by the project name; creates the folders.
+emit() { # file
+    local text=""
+    IFS= read -r -d '' text || true
+    mkdir -p -- "$(dirname -- "$1")"
+    printf '%s' "${text//__NAME__/"$PROJECT_NAME"}" >"$1"
+}
+
+xml_escape() {
+    local s=$1
+    s=${s//&/&amp;}
+    s=${s//</&lt;}
+    s=${s//>/&gt;}
+    s=${s//\"/&quot;}
+    printf '%s' "$s"
+}
+
+read_file() { # file -> FILE_TEXT (exact bytes, trailing line feeds kept)
+    FILE_TEXT=""
+    IFS= read -r -d '' FILE_TEXT <"$1" || true
+}
+
+require_pubspec() {
+    [[ -f pubspec.yaml ]] || die 1 "Expected to find project root in current working directory."
+}
+
+pubspec_name() {
+    local line
+    while IFS= read -r line; do
+        if [[ "$line" == name:* ]]; then
+            line=${line#name:}
+            line=${line##+([[:space:]])}
+            printf '%s' "${line%%+([[:space:]])}"
+            return
+        fi
+    done <pubspec.yaml
+}
+
+# The names under the top-level keys dependencies: and dev_dependencies:, one per line.
+pubspec_dependencies() {
+    local line section=""
+    while IFS= read -r line || [[ -n "$line" ]]; do
+        line=${line%$'\r'}
+        if [[ "$line" =~ ^([A-Za-z_][A-Za-z0-9_]*):[[:space:]]*$ ]]; then
+            section=${BASH_REMATCH[1]}
+        elif [[ "$line" =~ ^[^[:space:]#] ]]; then
+            section=""
+        elif [[ "$section" == dependencies || "$section" == dev_dependencies ]] &&
+             [[ "$line" =~ ^\ \ ([A-Za-z_][A-Za-z0-9_]*): ]]; then
+            printf '%s\n' "${BASH_REMATCH[1]}"
+        fi
+    done <pubspec.yaml
+}
+
+has_dependency() { # name
+    local dep
+    while IFS= read -r dep; do
+        [[ "$dep" == "$1" ]] && return 0
+    done < <(pubspec_dependencies)
+    return 1
+}
+
+# The value of KEY (two-space indent) in the top-level SECTION of pubspec.yaml, quotes removed.
+pubspec_section_value() { # section key
+    local line in_section=0 value
+    while IFS= read -r line || [[ -n "$line" ]]; do
+        line=${line%$'\r'}
+        if [[ "$line" =~ ^[^[:space:]#] ]]; then
+            [[ "$line" =~ ^$1:[[:space:]]*$ ]] && in_section=1 || in_section=0
+        elif ((in_section)) && [[ "$line" =~ ^\ \ $2:[[:space:]]*(.*)$ ]]; then
+            value=${BASH_REMATCH[1]%%+([[:space:]])}
+            value=${value#[\"\']}
+            printf '%s' "${value%[\"\']}"
+            return 0
+        fi
+    done <pubspec.yaml
+    return 1
+}
+
+package_version() {
+    case "$1" in
+        rename_app) echo 1.6.1 ;;
+        rename) echo 3.0.2 ;;
+        change_app_package_name) echo 1.4.0 ;;
+        flutter_native_splash) echo 2.4.1 ;;
+        icons_launcher) echo 3.0.0 ;;
+        flutter_launcher_icons) echo 0.13.1 ;;
+        cupertino_icons) echo 1.0.6 ;;
+        flutter_lints) echo 3.0.2 ;;
+        *) echo 1.0.0 ;;
+    esac
+}
+
+# Adds "  NAME: ^VERSION" after the last entry of the dependencies section.
+pubspec_add_dependency() { # name
+    local -a lines=()
+    local line i section_start=-1 last_entry=-1
+    while IFS= read -r line || [[ -n "$line" ]]; do lines+=("$line"); done <pubspec.yaml
+    for ((i = 0; i < ${#lines[@]}; i++)); do
+        line=${lines[i]%$'\r'}
+        if ((section_start < 0)); then
+            [[ "$line" =~ ^dependencies:[[:space:]]*$ ]] && section_start=$i && last_entry=$i
+        elif [[ "$line" =~ ^[^[:space:]#] ]]; then
+            break
+        elif [[ "$line" =~ ^[[:space:]]+[^[:space:]#] ]]; then
+            last_entry=$i
+        fi
+    done
+    local entry="  $1: ^$(package_version "$1")"
+    {
+        if ((section_start < 0)); then
+            printf '%s\n' "${lines[@]}" "dependencies:" "$entry"
+        else
+            for ((i = 0; i < ${#lines[@]}; i++)); do
+                printf '%s\n' "${lines[i]}"
+                ((i == last_entry)) && printf '%s\n' "$entry"
+            done
+        fi
+    } >pubspec.yaml.fake-sdk-tmp
+    mv -f pubspec.yaml.fake-sdk-tmp pubspec.yaml
+}
+
+pub_get() {
+    require_pubspec
+    local name dep first=1
+    name=$(pubspec_name)
+    echo "Resolving dependencies..."
+    mkdir -p .dart_tool
+    {
+        printf '# Generated by pub\n# See https://dart.dev/tools/pub/glossary#lockfile\npackages:\n'
+        while IFS= read -r dep; do
+            case "$dep" in
+                flutter | flutter_test)
+                    printf '  %s:\n    dependency: "direct main"\n    description: flutter\n    source: sdk\n    version: "0.0.0"\n' "$dep" ;;
+                *)
+                    printf '  %s:\n    dependency: "direct main"\n    description:\n      name: %s\n      url: "https://pub.dev"\n    source: hosted\n    version: "%s"\n' \
+                        "$dep" "$dep" "$(package_version "$dep")" ;;
+            esac
+        done < <(pubspec_dependencies)
+        printf 'sdks:\n  dart: ">=%s <4.0.0"\n  flutter: ">=3.18.0-18.0.pre.54"\n' "$FAKE_DART_VERSION"
+    } >pubspec.lock
+    {
+        printf '{\n  "configVersion": 2,\n  "packages": [\n'
+        while IFS= read -r dep; do
+            ((first)) || printf ',\n'
+            first=0
+            printf '    {\n      "name": "%s",\n      "rootUri": "file:///fake-pub-cache/%s-%s",\n      "packageUri": "lib/",\n      "languageVersion": "3.0"\n    }' \
+                "$dep" "$dep" "$(package_version "$dep")"
+        done < <(pubspec_dependencies)
+        ((first)) || printf ',\n'
+        printf '    {\n      "name": "%s",\n      "rootUri": "../",\n      "packageUri": "lib/",\n      "languageVersion": "3.3"\n    }\n  ],\n  "generator": "pub",\n  "generatorVersion": "%s"\n}\n' \
+            "$name" "$FAKE_DART_VERSION"
+    } >.dart_tool/package_config.json
+    echo "Got dependencies!"
+}
+
+pub_add() {
+    require_pubspec
+    [[ $# -gt 0 ]] || die 64 "Must specify at least one package to be added."
+    echo "Resolving dependencies..."
+    local package
+    for package in "$@"; do
+        [[ "$package" =~ ^[a-z_][a-z0-9_]*$ ]] || die 65 "Not a valid package name: \"$package\""
+        if has_dependency "$package"; then
+            echo "\"$package\" is already in \"dependencies\". Will try to update the constraint."
+        else
+            pubspec_add_dependency "$package"
+            echo "+ $package $(package_version "$package")"
+        fi
+    done
+    echo "Changed $# dependencies!"
+    pub_get >/dev/null
+}
+
+pub_command() {
+    local sub=${1:-}
+    [[ $# -gt 0 ]] && shift
+    case "$sub" in
+        get) pub_get ;;
+        add) pub_add "$@" ;;
+        run) dart_run "$@" ;;
+        *) die 64 "Could not find a subcommand named \"$sub\" for \"pub\"." ;;
+    esac
+}
+
+# --- the tool packages that `dart run` starts --------------------------------------------------
+
+MANIFEST=android/app/src/main/AndroidManifest.xml
+APP_GRADLE=android/app/build.gradle
+
+set_app_label() { # name
+    local label
+    label=$(xml_escape "$1")
+    if [[ -f $MANIFEST ]]; then
+        read_file "$MANIFEST"
+        FILE_TEXT=${FILE_TEXT/android:label=\"*([^\"])\"/"android:label=\"$label\""}
+        printf '%s' "$FILE_TEXT" >"$MANIFEST"
+        echo "Android appname changed successfully to : $1"
+    fi
+    if [[ -f ios/Runner/Info.plist ]]; then
+        local -a lines=()
+        local line i replace=0
+        while IFS= read -r line || [[ -n "$line" ]]; do lines+=("$line"); done <ios/Runner/Info.plist
+        for ((i = 0; i < ${#lines[@]}; i++)); do
+            if ((replace)) && [[ "${lines[i]}" == *"<string>"* ]]; then
+                lines[i]=$'\t'"<string>$label</string>"
+                replace=0
+            fi
+            [[ "${lines[i]}" == *"<key>CFBundleDisplayName</key>"* || "${lines[i]}" == *"<key>CFBundleName</key>"* ]] && replace=1
+        done
+        printf '%s\n' "${lines[@]}" >ios/Runner/Info.plist
+        echo "IOS appname changed successfully to : $1"
+    fi
+    if [[ -f web/index.html ]]; then
+        read_file web/index.html
+        FILE_TEXT=${FILE_TEXT/<title>*([^<])<\/title>/"<title>$label</title>"}
+        printf '%s' "$FILE_TEXT" >web/index.html
+    fi
+}
+
+tool_rename_app() { # args like all=NAME android=NAME ios=NAME
+    local arg name=""
+    for arg in "$@"; do
+        case "$arg" in
+            all=* | android=*) name=${arg#*=} ;;
+        esac
+    done
+    [[ -n "$name" ]] || die 255 "Please provide a name like: dart run rename_app:main all=\"My App\""
+    set_app_label "$name"
+}
+
+tool_rename() { # setAppName|setBundleId --targets T --value V
+    local command=${1:-} value="" have_value=0
+    [[ $# -gt 0 ]] && shift
+    while [[ $# -gt 0 ]]; do
+        case "$1" in
+            --value | -v) value=${2-}; have_value=1; shift ;;
+            --value=*) value=${1#--value=}; have_value=1 ;;
+        esac
+        shift
+    done
+    ((have_value)) || die 64 "Option value is mandatory."
+    case "$command" in
+        setAppName) set_app_label "$value" ;;
+        setBundleId) change_package "$value" ;;
+        *) die 64 "Could not find a command named \"$command\"." ;;
+    esac
+}
+
+change_package() { # id
+    local id=$1 old="" line
+    [[ -f $APP_GRADLE ]] || die 255 "ERROR:: build.gradle file not found, Check if you have a correct android directory present in your project"
+    while IFS= read -r line; do
+        if [[ "$line" =~ applicationId[[:space:]=]+\"([^\"]*)\" ]]; then old=${BASH_REMATCH[1]}; break; fi
+    done <"$APP_GRADLE"
+    echo "Old Package Name: $old"
+    echo "Updating build.gradle File"
+    read_file "$APP_GRADLE"
+    FILE_TEXT=${FILE_TEXT/applicationId+([[:space:]=])\"*([^\"])\"/"applicationId \"$id\""}
+    FILE_TEXT=${FILE_TEXT/namespace+([[:space:]=])\"*([^\"])\"/"namespace \"$id\""}
+    printf '%s' "$FILE_TEXT" >"$APP_GRADLE"
+    if [[ -n "$old" ]]; then
+        local source
+        for source in android/app/src/main/kotlin/"${old//.//}"/MainActivity.kt android/app/src/main/java/"${old//.//}"/MainActivity.java; do
+            [[ -f "$source" ]] || continue
+            echo "Updating MainActivity"
+            local root=${source%%/"${old//.//}"/*} target
+            target="$root/${id//.//}/$(basename -- "$source")"
+            read_file "$source"
+            FILE_TEXT=${FILE_TEXT/package+([[:space:]])"$old"/"package $id"}
+            mkdir -p -- "$(dirname -- "$target")"
+            printf '%s' "$FILE_TEXT" >"$target"
+            [[ "$source" == "$target" ]] || rm -f -- "$source"
+        done
+    fi
+    echo "CHANGE PACKAGE NAME COMPLETED SUCCESSFULLY: $id"
+}
+
+tool_change_package() {
+    [[ $# -ge 1 && -n "$1" ]] || die 255 "New Package Name is missing in parameter. Please try again."
+    change_package "$1"
+}
+
+copy_image() { # source target...
+    local source=$1 target
+    shift
+    for target in "$@"; do
+        mkdir -p -- "$(dirname -- "$target")"
+        cp -f -- "$source" "$target"
+    done
+}
+
+tool_native_splash() {
+    local color image
+    grep -q '^flutter_native_splash:' pubspec.yaml ||
+        die 1 "Your \`pubspec.yaml\` file does not contain a \`flutter_native_splash\` section."
+    color=$(pubspec_section_value flutter_native_splash color) || color=""
+    image=$(pubspec_section_value flutter_native_splash image) || image=""
+    [[ -n "$color" || -n "$image" ]] ||
+        die 1 "Your \`flutter_native_splash\` section does not contain a \`color\` or \`background_image\`."
+    if [[ -n "$image" && ! -f "$image" ]]; then
+        die 1 "The file \"$image\" set as the parameter \"image\" was not found."
+    fi
+    echo "[Android] Creating default splash images"
+    local res=android/app/src/main/res
+    [[ -n "$image" ]] && copy_image "$image" "$res/drawable-mdpi/splash.png" "$res/drawable-hdpi/splash.png" \
+        "$res/drawable-xhdpi/splash.png" "$res/drawable-xxhdpi/splash.png" "$res/drawable-xxxhdpi/splash.png"
+    mkdir -p "$res/drawable" "$res/values"
+    printf '<?xml version="1.0" encoding="utf-8"?>\n<layer-list xmlns:android="http://schemas.android.com/apk/res/android">\n    <item>\n        <color android:color="%s" />\n    </item>\n    <item>\n        <bitmap android:gravity="center" android:src="@drawable/splash" />\n    </item>\n</layer-list>\n' \
+        "$color" >"$res/drawable/launch_background.xml"
+    echo "[Android] Updating launch background(s) with splash image path..."
+    echo "[iOS] Creating  images"
+    [[ -n "$image" ]] && copy_image "$image" ios/Runner/Assets.xcassets/LaunchImage.imageset/LaunchImage.png
+    echo "[Web] Creating images"
+    [[ -n "$image" ]] && copy_image "$image" web/splash/img/light-1x.png
+    echo
+    echo "✅ Native splash complete."
+}
+
+tool_icons() { # section
+    local image
+    grep -q "^$1:" pubspec.yaml || die 1 "Your \`pubspec.yaml\` file does not contain a \`$1\` section."
+    image=$(pubspec_section_value "$1" image_path) || image=""
+    [[ -n "$image" ]] || die 1 "Missing 'image_path' in the \`$1\` section."
+    [[ -f "$image" ]] || die 1 "Image not found: $image"
+    local res=android/app/src/main/res density
+    echo "• Creating Android icons"
+    for density in mdpi hdpi xhdpi xxhdpi xxxhdpi; do
+        copy_image "$image" "$res/mipmap-$density/ic_launcher.png"
+    done
+    echo "• Creating iOS icons"
+    copy_image "$image" ios/Runner/Assets.xcassets/AppIcon.appiconset/Icon-App-1024x1024@1x.png
+    echo "• Creating Web icons"
+    copy_image "$image" web/favicon.png web/icons/Icon-192.png web/icons/Icon-512.png
+    echo "✓ Successfully generated launcher icons"
+}
+
+dart_run() { # target args...
+    [[ $# -ge 1 ]] || die 64 "Could not find lib/main.dart in the current directory."
+    require_pubspec
+    local target=$1
+    shift
+    local package=${target%%:*}
+    has_dependency "$package" ||
+        die 255 "Could not find package \`$package\` or file \`$target\`"
+    case "$target" in
+        rename_app | rename_app:main) tool_rename_app "$@" ;;
+        rename | rename:main) tool_rename "$@" ;;
+        change_app_package_name | change_app_package_name:main) tool_change_package "$@" ;;
+        flutter_native_splash:create | flutter_native_splash) tool_native_splash ;;
+        icons_launcher:create | icons_launcher) tool_icons icons_launcher ;;
+        flutter_launcher_icons | flutter_launcher_icons:main)
+            if grep -q '^flutter_launcher_icons:' pubspec.yaml; then tool_icons flutter_launcher_icons; else tool_icons flutter_icons; fi ;;
+        *) echo "Running $target $*" ;;
+    esac
+}
