@@ -26,6 +26,20 @@ public:
     static QString formatResults(const QList<CommandResult> &results);
     static Failure failureError(const CommandFailure &failure, const QString &label);
 
+    // Runs the app on one of runDevices() until it is closed (run_app.cpp).
+    QCoro::Task<QString> runApp(QString device) const;
+    // A release build for "apk", "web" or "appbundle", in any letter case (build_target.cpp).
+    QCoro::Task<QString> build(QString target) const;
+
+    // Project tools (app/tools). The password never appears in the report or a failure.
+    QCoro::Task<QString> generateKeystore(QString alias, QString password) const;
+    QCoro::Task<QString> currentVersion() const;
+    QCoro::Task<QString> updateVersion(QString version, QString buildNumber) const;
+    QCoro::Task<QString> renameApp(QString name) const;
+    QCoro::Task<QString> changePackageName(QString packageName) const;
+    QCoro::Task<QString> changeAppIcon(QString imagePath) const;
+    QCoro::Task<QString> createSplashScreen(QString imagePath, QString colour) const;
+
 private:
     std::optional<QString> m_projectFolder;
 };
