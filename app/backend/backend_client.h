@@ -1,14 +1,20 @@
 #pragma once
 
-// Contract of the one backend client of a run; the implementation lives beside it.
+// The one backend client of a run: authentication with a persisted session, and the REST table
+// interface. Every request fails with the error types of core/errors.h: BackendError (a REST
+// request refused), AuthFailure (an authentication request refused), NetworkError (no answer).
 
+#include "backend/session.h"
 #include "core/json.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using Row = Json;  // one table row: column name -> JSON value
@@ -18,37 +24,49 @@ struct BackendConfig
     QString baseUrl;  // no trailing slash
     QString anonKey;
 
-    // The build's values, overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY; empty when neither
-    // is set (local mode).
+    bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
+
+    // The build's values, each overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY when set;
+    // empty when neither gives one (local mode).
     static BackendConfig fromBuildAndEnvironment();
 };
 
-struct Session
-{
-    QString accessToken;
-    QString refreshToken;
-    qint64 expiresAt = 0;  // seconds since the epoch
-    QString userId;
-    Json user;             // the user object as the service returned it
-};
-
 enum class AuthEvent { InitialSession, SignedIn, TokenRefreshed, SignedOut };
+
+// What sign-up answered: the new user, and whether it came with a session (no session when the
+// service requires e-mail confirmation first).
+struct SignUpAnswer
+{
+    Json user;  // null when the answer holds no user
+    bool signedIn = false;
+
+    std::optional<QString> userId() const { return stringMember(user, "id"); }
+};
 
 class BackendClient : public QObject
 {
     Q_OBJECT
 public:
-    // The run's instance; exists after initialize().
+    // The run's instance; null before initialize().
     static BackendClient *instance();
 
-    // Creates the instance, loads the saved session (without an expiry check) and installs it.
+    // Creates the run's instance (replacing an earlier one, which must be idle), loads the saved
+    // session without an expiry check and installs it. A saved session that cannot be read leaves
+    // the client signed out.
     static QCoro::Task<BackendClient *> initialize(BackendConfig config);
-    // Refreshes or signs out the restored session; announces the outcome as an event.
+    // Refreshes an expired restored session, or signs out one that has no refresh token or could
+    // not be read; announces the outcome as an event. A valid session gives no event.
     QCoro::Task<> validateSavedSession();
 
     const BackendConfig &config() const;
     const std::optional<Session> &currentSession() const;
     std::optional<QString> currentUserId() const;
+    // The preferences key that holds the session: "sb-" + first label of the host + "-auth-token".
+    QString sessionStorageKey() const;
+    static QString codeVerifierStorageKey();
+
+    // On by default: the session is refreshed shortly before its access token expires.
+    void setAutoRefreshToken(bool enabled);
 
     QCoro::Task<Row> selectSingle(QString table, QString columns, QString column, QString value);
     QCoro::Task<std::optional<Row>> selectMaybeSingle(QString table, QString columns,
@@ -57,27 +75,44 @@ public:
                                              std::optional<QString> column = {},
                                              std::optional<QString> value = {});
     QCoro::Task<> insert(QString table, Json values);
-    // Extra `eq.` filters (column, value) make the update conditional.
+    // Without returnRows the result is always empty. Extra `eq.` filters (column, value) make the
+    // update conditional on values read before.
     QCoro::Task<std::vector<Row>> update(QString table, Json values, QString column, QString value,
                                          bool returnRows,
                                          std::vector<std::pair<QString, QString>> extraFilters = {});
 
     QCoro::Task<> signInWithPassword(QString email, QString password);
-    // The returned JSON is the service's answer (user, and a session unless e-mail confirmation
-    // is required).
-    QCoro::Task<Json> signUp(QString email, QString password);
+    QCoro::Task<SignUpAnswer> signUp(QString email, QString password);
+    // Local scope: the session and the code verifier are gone, and the signed-out event sent,
+    // before the service is told; its 401, 403 and 404 count as success.
     QCoro::Task<> signOut();
     QCoro::Task<> exchangeCodeForSession(QString authCode);
+    // An incoming deep link: exchanges its `code` for a session. False when the link carries no
+    // authentication callback.
+    QCoro::Task<bool> handleDeepLink(QUrl url);
 
 Q_SIGNALS:
     void authStateChanged(AuthEvent event);
 
 private:
     explicit BackendClient(BackendConfig config, QObject *parent = nullptr);
+
 public:
     ~BackendClient() override;
 
 private:
     struct Private;
     std::unique_ptr<Private> d;
+
+    QCoro::Task<Json> sendRest(QByteArray method, QString table, QByteArray query,
+                               QList<std::pair<QByteArray, QByteArray>> headers,
+                               std::optional<Json> body);
+    QCoro::Task<Json> sendAuth(QString path, QByteArray query, Json body, QString bearer);
+    QCoro::Task<> ensureFreshSession();
+    QCoro::Task<> refreshSession();
+    QCoro::Task<> runRefresh(QString refreshToken);
+    void autoRefresh();
+    void installSession(Session session, std::optional<AuthEvent> event);
+    void removeSession(bool announce);
+    void scheduleAutoRefresh();
 };
