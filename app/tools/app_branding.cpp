@@ -1,0 +1,74 @@
+// The launcher icon and splash screen operations of ToolchainService: the picked image under a
+// fixed name in assets/, the generator's block in pubspec.yaml, then the generator itself.
+#include "toolchain/toolchain_service.h"
+
+#include "core/files.h"
+#include "file_copy.h"
+#include "generator_config.h"
+#include "toolchain/command_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+void copyIntoAssets(const QString &folder, const QString &image, const QString &name)
+{
+    const QString assets = folder + QStringLiteral("/assets");
+    if (!QDir().mkpath(assets))
+        throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(assets));
+    copyFileReplacing(image, assets + u'/' + name);
+}
+
+void appendToPubspec(const QString &folder, const QString &block, const QString &presenceTest)
+{
+    const QString path = folder + QStringLiteral("/pubspec.yaml");
+    const QString text = readUtf8File(path);
+    const QString updated = GeneratorConfig::appendBlock(text, block, presenceTest);
+    if (updated != text)
+        writeUtf8FileAtomically(path, updated);
+}
+
+void requireImage(const QString &imagePath)
+{
+    if (!QFileInfo(imagePath).isFile())
+        throw Failure(QStringLiteral("Image file does not exist: ") + imagePath);
+}
+
+} // namespace
+
+QCoro::Task<QString> ToolchainService::changeAppIcon(QString imagePath) const
+{
+    co_await ensureProject();
+    requireImage(imagePath);
+    const QString folder = *m_projectFolder;
+    copyIntoAssets(folder, imagePath, QStringLiteral("Applogo.png"));
+    try {
+        co_await CommandRunner::run(QStringLiteral("flutter pub add icons_launcher"), folder);
+        appendToPubspec(folder, GeneratorConfig::iconBlock(), GeneratorConfig::iconPresenceTest());
+        co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
+        co_await CommandRunner::run(QStringLiteral("dart run icons_launcher:create"), folder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, QStringLiteral("Failed to change app icon"));
+    }
+    co_return QStringLiteral("App icon changed successfully");
+}
+
+QCoro::Task<QString> ToolchainService::createSplashScreen(QString imagePath, QString colour) const
+{
+    co_await ensureProject();
+    requireImage(imagePath);
+    if (!GeneratorConfig::isValidSplashColour(colour))
+        throw Failure(QStringLiteral("Invalid color format: ") + colour + QStringLiteral(" (expected #RRGGBB)"));
+    const QString folder = *m_projectFolder;
+    copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
+    try {
+        co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"), folder);
+        appendToPubspec(folder, GeneratorConfig::splashBlock(colour), GeneratorConfig::splashPresenceTest());
+        co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"), folder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, QStringLiteral("Failed to create splash screen"));
+    }
+    co_return QStringLiteral("Splash screen created successfully");
+}

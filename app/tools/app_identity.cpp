@@ -1,0 +1,43 @@
+// The app name and package name operations of ToolchainService: both add a tool package to the
+// project and run it.
+#include "toolchain/toolchain_service.h"
+
+#include "package_name.h"
+#include "toolchain/command_runner.h"
+
+QCoro::Task<QString> ToolchainService::renameApp(QString name) const
+{
+    co_await ensureProject();
+    if (name.isEmpty())
+        throw Failure(QStringLiteral("App name cannot be empty"));
+    QList<CommandResult> results;
+    try {
+        results = co_await CommandRunner::run(QStringLiteral("flutter pub add rename_app\nflutter pub get"),
+                                              *m_projectFolder);
+        // The name goes as one argument of its own, never through a script line.
+        const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"), QStringLiteral("all=") + name};
+        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, *m_projectFolder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, QStringLiteral("Failed to change app name"));
+    }
+    co_return formatResults(results) + QStringLiteral("\nApp name changed successfully to ") + name;
+}
+
+QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) const
+{
+    co_await ensureProject();
+    if (!isValidPackageName(packageName))
+        throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
+    QList<CommandResult> results;
+    try {
+        // Safe on a script line: the format above leaves no blank, quote or other special character.
+        results = co_await CommandRunner::run(QStringLiteral("flutter pub add change_app_package_name\n"
+                                                             "flutter pub get\n"
+                                                             "dart run change_app_package_name:main ")
+                                                  + packageName,
+                                              *m_projectFolder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, QStringLiteral("Failed to change package name"));
+    }
+    co_return formatResults(results) + QStringLiteral("\nPackage name changed successfully to ") + packageName;
+}

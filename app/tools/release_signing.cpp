@@ -1,0 +1,157 @@
+#include "release_signing.h"
+
+#include "build_gradle_signing.h"
+#include "core/files.h"
+#include "toolchain/command_runner.h"
+#include "toolchain/toolchain_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace ReleaseSigning {
+
+const QString distinguishedName =
+    QStringLiteral("CN=Flutter Developer, OU=Development, O=Flutter Company, L=City, S=State, C=US");
+
+QString propertiesValue(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    bool leading = true;
+    for (QChar c : value) {
+        const char16_t u = c.unicode();
+        if (u == u'\\') {
+            text += QStringLiteral("\\\\");
+        } else if (u == u'\n') {
+            text += QStringLiteral("\\n");
+        } else if (u == u'\r') {
+            text += QStringLiteral("\\r");
+        } else if (leading && (u == u' ' || u == u'\t' || u == u'\f')) {
+            text += u'\\';
+            text += c;
+        } else if (u < 0x20 || u > 0x7e) {
+            text += QStringLiteral("\\u") + QString::number(u, 16).rightJustified(4, u'0');
+        } else {
+            text += c;
+        }
+        leading = leading && (u == u' ' || u == u'\t' || u == u'\f');
+    }
+    return text;
+}
+
+QString keyPropertiesText(const QString &alias, const QString &password)
+{
+    return QStringLiteral("storePassword=") + propertiesValue(password) + QStringLiteral("\nkeyPassword=")
+        + propertiesValue(password) + QStringLiteral("\nkeyAlias=") + propertiesValue(alias)
+        + QStringLiteral("\nstoreFile=upload-keystore.jks\n");
+}
+
+QString withoutSecret(QString text, const QString &secret)
+{
+    if (!secret.isEmpty())
+        text.replace(secret, CommandRunner::mask());
+    return text;
+}
+
+} // namespace ReleaseSigning
+
+namespace {
+
+const QString kFailureLabel = QStringLiteral("Failed to generate keystore");
+
+// Both passwords are arguments 13 and 15 (from 0): masked wherever the line is written out.
+QStringList keytoolArguments(const QString &keystore, const QString &alias, const QString &password)
+{
+    return {QStringLiteral("-genkeypair"), QStringLiteral("-v"), QStringLiteral("-keystore"), keystore,
+            QStringLiteral("-alias"), alias, QStringLiteral("-keyalg"), QStringLiteral("RSA"),
+            QStringLiteral("-keysize"), QStringLiteral("2048"), QStringLiteral("-validity"),
+            QStringLiteral("10000"), QStringLiteral("-storepass"), password, QStringLiteral("-keypass"),
+            password, QStringLiteral("-dname"), ReleaseSigning::distinguishedName};
+}
+
+// Steps that may fail after the key generation started; the password never leaves in a message.
+QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, QString password)
+{
+    const QString appFolder = folder + QStringLiteral("/android/app");
+    const QString keystore = QDir::toNativeSeparators(appFolder + QStringLiteral("/upload-keystore.jks"));
+    if (!QDir().mkpath(appFolder))
+        throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(appFolder));
+    if (QFileInfo::exists(keystore) && !QFile::remove(keystore))
+        throw FileSystemError(QStringLiteral("Deletion failed"), keystore);
+
+    const QStringList arguments = keytoolArguments(keystore, alias, password);
+    const QSet<int> secret{13, 15};
+    const CommandResult result = co_await CommandRunner::runCommand(QStringLiteral("keytool"), arguments, folder, secret);
+    const QString commandText = ToolchainService::formatResults(QList<CommandResult>{result});
+
+    if (!QFileInfo(keystore).isFile())
+        throw Failure(QStringLiteral("Keystore file was not created successfully"));
+
+    // Owner-only: it holds the password in clear, as the Android build reads it from there.
+    writeFileAtomically(folder + QStringLiteral("/android/key.properties"),
+                        ReleaseSigning::keyPropertiesText(alias, password).toUtf8(), true);
+
+    const QString gradle = appFolder + QStringLiteral("/build.gradle");
+    if (!QFileInfo(gradle).isFile())
+        throw Failure(QStringLiteral("build.gradle file not found. This may not be a valid Flutter Android project."));
+    const QString text = readUtf8File(gradle);
+    const QString patched = BuildGradleSigning::patch(text);
+    if (patched != text)
+        writeUtf8FileAtomically(gradle, patched);
+    co_return commandText;
+}
+
+} // namespace
+
+QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString password) const
+{
+    co_await ensureProject();
+    if (alias.isEmpty() || password.isEmpty())
+        throw Failure(QStringLiteral("Alias and password cannot be empty"));
+    if (password.size() < 6)
+        throw Failure(QStringLiteral("Password must be at least 6 characters long"));
+
+    const QString folder = *m_projectFolder;
+    try {
+        co_await CommandRunner::run(QStringLiteral("keytool -help"), folder);
+    } catch (const CommandFailure &) {
+        throw Failure(QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
+    }
+
+    QString commandText;
+    try {
+        commandText = co_await createKeystoreAndConfigure(folder, alias, password);
+    } catch (const CommandFailure &failure) {
+        throw Failure(ReleaseSigning::withoutSecret(failureError(failure, kFailureLabel).message(), password));
+    } catch (const std::exception &error) {
+        throw Failure(ReleaseSigning::withoutSecret(kFailureLabel + QStringLiteral(": ") + errorString(error),
+                                                    password));
+    }
+
+    const QString keystore = QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
+    const QString keyProperties = QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
+    const QString gradle = QDir::toNativeSeparators(folder + QStringLiteral("/android/app/build.gradle"));
+
+    QStringList checks;
+    const QFileInfo keystoreInfo(keystore);
+    checks << (keystoreInfo.isFile()
+                   ? QStringLiteral("✓ Keystore created successfully (") + QString::number(keystoreInfo.size())
+                         + QStringLiteral(" bytes)")
+                   : QStringLiteral("✗ Keystore file not found"));
+    checks << (QFileInfo(keyProperties).isFile() ? QStringLiteral("✓ key.properties file created")
+                                                 : QStringLiteral("✗ key.properties file not created"));
+    if (QFileInfo(gradle).isFile()) {
+        const QString text = readUtf8File(gradle);
+        checks << (text.contains(QStringLiteral("signingConfigs")) && text.contains(QStringLiteral("keystoreProperties"))
+                       ? QStringLiteral("✓ build.gradle updated with signing configuration")
+                       : QStringLiteral("✗ build.gradle may not have been updated properly"));
+    }
+
+    const QString report = commandText + QStringLiteral("\n\nKeystore Configuration Complete:\n")
+        + checks.join(u'\n') + QStringLiteral("\n\nFiles created/modified:\n- ") + keystore
+        + QStringLiteral("\n- ") + keyProperties + QStringLiteral("\n- ") + gradle
+        + QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed APK using:\n"
+                         "flutter build apk --release");
+    co_return ReleaseSigning::withoutSecret(report, password);
+}
