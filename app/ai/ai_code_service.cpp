@@ -1,0 +1,95 @@
+#include "ai_code_service.h"
+
+#include "code_applier.h"
+#include "prompt_builder.h"
+#include "response_parser.h"
+
+#include "core/errors.h"
+#include "projects/project_store.h"
+
+AiCodeService::AiCodeService(BackendClient *client) : m_usage(client), m_gemini(client) {}
+
+void AiCodeService::setProject(const QString &name)
+{
+    m_projectFolder = ProjectStore::projectPath(name);
+}
+
+void AiCodeService::requireProject() const
+{
+    if (m_projectFolder.isEmpty())
+        throw Failure(QStringLiteral("No project selected"));
+}
+
+QCoro::Task<> AiCodeService::spendCredit()
+{
+    if (!co_await m_usage.hasCredits())
+        throw Failure(QStringLiteral("INSUFFICIENT_CREDITS"));
+    if (!co_await m_usage.deductCredit())
+        throw Failure(QStringLiteral("Failed to deduct credit"));
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
+{
+    requireProject();
+    const QString folder = m_projectFolder;
+    co_await spendCredit();
+    const QString answer =
+        co_await m_gemini.generate(PromptBuilder::generationPrompt(description), folder);
+    GeneratedCode record = ResponseParser::parse(answer);
+    co_await CodeApplier::saveFiles(folder, record);
+    co_await CodeApplier::applyDependencies(folder, record);
+    co_return record;
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::updateApp(QString description)
+{
+    return changeApp(Operation::Update, std::move(description), QString());
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::solveError(QString errorText)
+{
+    return changeApp(Operation::Solve, std::move(errorText), QString());
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString anonKey)
+{
+    return changeApp(Operation::AddBackend, std::move(projectUrl), std::move(anonKey));
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString first,
+                                                    QString second)
+{
+    requireProject();
+    const QString folder = m_projectFolder;
+    const GeneratedCode current = co_await CodeApplier::currentCode(folder);
+    if (current.files.isEmpty())
+        throw Failure(QStringLiteral("No previous code found. Generate code first."));
+    if (operation == Operation::Update)
+        co_await spendCredit();
+
+    const QString currentJson = current.toJsonText();
+    QString prompt;
+    switch (operation) {
+    case Operation::Update:
+        prompt = PromptBuilder::updatePrompt(currentJson, first);
+        break;
+    case Operation::Solve:
+        prompt = PromptBuilder::solvePrompt(first, currentJson);
+        break;
+    case Operation::AddBackend:
+        prompt = PromptBuilder::addBackendPrompt(currentJson, second, first);
+        break;
+    }
+    const QString answer = co_await m_gemini.generate(prompt, folder);
+    const GeneratedCode parsed = ResponseParser::parse(answer);
+    // The placeholder main file would replace the project's own: an answer without code
+    // changes nothing.
+    if (ResponseParser::holdsOnlyDefaultCode(parsed))
+        throw Failure(QStringLiteral(
+            "The AI response contained no usable code; the project files were left unchanged"));
+
+    GeneratedCode merged = co_await CodeApplier::mergeWithCurrent(folder, parsed);
+    co_await CodeApplier::saveFiles(folder, merged);
+    co_await CodeApplier::applyDependencies(folder, merged);
+    co_return merged;
+}

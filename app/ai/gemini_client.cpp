@@ -1,0 +1,207 @@
+#include "gemini_client.h"
+
+#include "backend/backend_client.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "core/text.h"
+
+#include <QCoroNetworkReply>
+#include <QDir>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+struct ReplyDeleter
+{
+    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
+};
+
+QCoro::Task<QString> readConfiguration(BackendClient *client, QString name)
+{
+    if (!client)
+        throw Failure(QStringLiteral("Backend client is not initialized"));
+    const Row row = co_await client->selectSingle(QStringLiteral("Important"),
+                                                  QStringLiteral("value"), QStringLiteral("name"),
+                                                  name);
+    const std::optional<QString> value = stringMember(row, "value");
+    if (!value)
+        throw Failure(QStringLiteral("Configuration value ") + name + QStringLiteral(" is not text"));
+    co_return *value;
+}
+
+// The body decoded by the charset the response declares; ISO-8859-1 when it declares none or
+// one that is unknown.
+QString decodeBody(const QByteArray &body, const QByteArray &contentType)
+{
+    for (QByteArray parameter : contentType.split(';').mid(1)) {
+        parameter = parameter.trimmed();
+        if (!parameter.toLower().startsWith("charset="))
+            continue;
+        QByteArray charset = parameter.mid(8).trimmed();
+        if (charset.size() >= 2 && charset.startsWith('"') && charset.endsWith('"'))
+            charset = charset.mid(1, charset.size() - 2);
+        QStringDecoder decoder(charset.constData());
+        if (decoder.isValid())
+            return decoder.decode(body);
+        break;
+    }
+    return QString::fromLatin1(body);
+}
+
+// A transport error's text without the request URL: only scheme, host and path remain.
+QString transportErrorText(QNetworkReply &reply, const QUrl &url)
+{
+    QString text = reply.errorString();
+    const QString safe = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+                             .toString();
+    for (const QUrl::FormattingOptions format :
+         {QUrl::FormattingOptions(QUrl::FullyEncoded), QUrl::FormattingOptions(QUrl::PrettyDecoded),
+          QUrl::FormattingOptions(QUrl::FullyDecoded)}) {
+        const QString full = url.toString(format);
+        if (!full.isEmpty())
+            text.replace(full, safe);
+    }
+    return text;
+}
+
+const Json *member(const Json &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto it = object.find(name);
+    return it == object.end() ? nullptr : &*it;
+}
+
+const Json *firstElement(const Json *array)
+{
+    if (!array || !array->is_array() || array->empty())
+        return nullptr;
+    return &array->front();
+}
+
+Failure unexpectedResponse(const char *path)
+{
+    return Failure(QStringLiteral("Unexpected response from the API: ") + QLatin1String(path)
+                   + QStringLiteral(" is missing or not of the expected type"));
+}
+
+qint64 tokenCount(const Json &response, const char *name, const char *path)
+{
+    const Json *usage = member(response, "usageMetadata");
+    const Json *count = usage ? member(*usage, name) : nullptr;
+    if (!count || !count->is_number_integer())
+        throw unexpectedResponse(path);
+    return count->get<qint64>();
+}
+
+} // namespace
+
+GeminiClient::GeminiClient(BackendClient *client) : m_client(client) {}
+
+BackendClient *GeminiClient::client() const
+{
+    return m_client ? m_client : BackendClient::instance();
+}
+
+QByteArray GeminiClient::requestBody(const QString &prompt)
+{
+    Json body = Json::object();
+    body["contents"] = Json::array({Json{{"parts", Json::array({Json{{"text", toJson(prompt)}}})}}});
+    body["generationConfig"] = Json{{"temperature", 1.0}};
+    return compactJson(body);
+}
+
+QString GeminiClient::cleanAnswer(const QString &text)
+{
+    QString unescaped = text;
+    unescaped.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    QString collapsed;
+    collapsed.reserve(unescaped.size());
+    for (qsizetype i = 0; i < unescaped.size(); ++i) {
+        if (unescaped[i] == u'\n' && i > 0 && unescaped[i - 1] == u'\n')
+            continue;
+        collapsed += unescaped[i];
+    }
+    return trim(collapsed);
+}
+
+QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolder)
+{
+    try {
+        co_return co_await exchange(std::move(prompt), std::move(projectFolder));
+    } catch (const std::exception &error) {
+        const QString text = errorString(error);
+        consoleLine(QStringLiteral("API Error: ") + text);
+        throw Failure(QStringLiteral("Failed to generate code: ") + text);
+    }
+}
+
+QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolder)
+{
+    BackendClient *backend = client();
+    // One read after the other: the key is required although only the URL is used.
+    co_await readConfiguration(backend, QStringLiteral("apiKey"));
+    const QString apiUrl = co_await readConfiguration(backend, QStringLiteral("apiUrl"));
+
+    // The URL is never part of a message: it carries the key.
+    const QUrl url(apiUrl, QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty())
+        throw Failure(QStringLiteral("The configured API URL is not a valid absolute URL"));
+    if (url.scheme() != u"https" && url.scheme() != u"http")
+        throw Failure(QStringLiteral("The configured API URL has an unsupported scheme"));
+
+    QNetworkRequest request(url);
+    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    // A redirected POST is an answer like any other (and so a failure), as with most clients.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    QNetworkAccessManager network;
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.post(request, requestBody(prompt)));
+    co_await reply.get();
+
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw NetworkError(transportErrorText(*reply, url));
+    const QString body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
+    if (status.toInt() != 200)
+        throw Failure(QStringLiteral("API request failed: ") + body);
+
+    const std::optional<Json> response = parseJson(body.toUtf8());
+    if (!response)
+        throw Failure(QStringLiteral("The API response is not JSON"));
+    const Json *candidate = firstElement(member(*response, "candidates"));
+    const Json *content = candidate ? member(*candidate, "content") : nullptr;
+    const Json *part = content ? firstElement(member(*content, "parts")) : nullptr;
+    const Json *answer = part ? member(*part, "text") : nullptr;
+    if (!answer || !answer->is_string())
+        throw unexpectedResponse("candidates[0].content.parts[0].text");
+    const qint64 promptTokens =
+        tokenCount(*response, "promptTokenCount", "usageMetadata.promptTokenCount");
+    const qint64 outputTokens =
+        tokenCount(*response, "candidatesTokenCount", "usageMetadata.candidatesTokenCount");
+    const qint64 totalTokens =
+        tokenCount(*response, "totalTokenCount", "usageMetadata.totalTokenCount");
+
+    const QString cleaned = cleanAnswer(toQString(answer->get_ref<const std::string &>()));
+    consoleLine(QStringLiteral("Response from Gemini: ") + cleaned);
+    consoleLine(QStringLiteral("Input Token: ") + QString::number(promptTokens));
+    consoleLine(QStringLiteral("Output Token: ") + QString::number(outputTokens));
+    consoleLine(QStringLiteral("Total Token: ") + QString::number(totalTokens));
+
+    // The project folder is not created here: a project deleted meanwhile is a failure.
+    const QString path = QDir(projectFolder).filePath(QStringLiteral("api_response.txt"));
+    if (!QFileInfo(projectFolder).isDir())
+        throw FileSystemError(QStringLiteral("Cannot open file"), path,
+                              QStringLiteral("No such file or directory"));
+    writeUtf8FileAtomically(path, cleaned);
+    co_return cleaned;
+}

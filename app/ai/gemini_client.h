@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+
+class BackendClient;
+
+// One exchange with the generative API: the request URL comes from the backend's configuration
+// table at every call, the answer comes back cleaned and is also kept in the project's
+// "api_response.txt". The URL carries the operator's key, so it never reaches a console line
+// or an error message.
+class GeminiClient
+{
+public:
+    // Works on the run's backend client unless given another.
+    explicit GeminiClient(BackendClient *client = nullptr);
+
+    // Raises "Failed to generate code: " + the caught failure's string form.
+    QCoro::Task<QString> generate(QString prompt, QString projectFolder);
+
+    // The request body: compact JSON, "contents" then "generationConfig".
+    static QByteArray requestBody(const QString &prompt);
+    // "\n" escapes become line feeds, runs of line feeds one, then trimmed.
+    static QString cleanAnswer(const QString &text);
+
+private:
+    QCoro::Task<QString> exchange(QString prompt, QString projectFolder);
+    BackendClient *client() const;
+
+    BackendClient *m_client;
+};
