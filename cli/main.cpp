@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/platform.h"
+#include "core/wait_for_task.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -129,7 +130,7 @@ int main(int argc, char **argv)
         return 2;
     }
     try {
-        return QCoro::waitFor(command->second(arguments));
+        return waitForTask(command->second(arguments));
     } catch (const UsageError &error) {
         std::fprintf(stderr, "quelvo: %s\n\n%s", qPrintable(error.message), usage);
         return 2;

@@ -1,5 +1,6 @@
 #include "preferences_file.h"
 
+#include "errors.h"
 #include "files.h"
 #include "json.h"
 

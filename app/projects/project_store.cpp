@@ -1,0 +1,135 @@
+#include "project_store.h"
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "toolchain/command_runner.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Creation time on Windows, the status-change time elsewhere; invalid when the folder cannot be
+// examined.
+QDateTime folderTime(const QFileInfo &info)
+{
+#ifdef Q_OS_WIN
+    return info.birthTime();
+#else
+    return info.metadataChangeTime();
+#endif
+}
+
+bool isFolder(const QString &path)
+{
+    return QFileInfo(path).isDir();
+}
+
+} // namespace
+
+QString ProjectStore::projectsRoot()
+{
+    return documentsFolder() + QStringLiteral("/quelvo_dev/projects");
+}
+
+QString ProjectStore::projectPath(const QString &name)
+{
+    return projectsRoot() + u'/' + name;
+}
+
+bool ProjectStore::isValidName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return std::all_of(name.begin(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+    });
+}
+
+QCoro::Task<QStringList> ProjectStore::listProjects()
+{
+    const QString root = projectsRoot();
+    try {
+        if (!QDir().mkpath(root))
+            throw FileSystemError(QStringLiteral("Creation failed"), root);
+        QDir dir(root);
+        if (!dir.isReadable())
+            throw FileSystemError(QStringLiteral("Directory listing failed"), root);
+        // Links are not projects: only real folders directly in the root.
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
+                              QDir::Unsorted);
+        struct Entry { QString name; QDateTime time; };
+        std::vector<Entry> projects;
+        projects.reserve(size_t(entries.size()));
+        for (const QFileInfo &info : entries) {
+            const QDateTime time = folderTime(info);
+            if (!time.isValid())
+                throw FileSystemError(QStringLiteral("Cannot examine folder"), info.absoluteFilePath());
+            projects.push_back({info.fileName(), time});
+        }
+        std::stable_sort(projects.begin(), projects.end(),
+                         [](const Entry &a, const Entry &b) { return a.time > b.time; });
+        QStringList names;
+        for (const Entry &entry : projects)
+            names << entry.name;
+        co_return names;
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("Error fetching projects: ") + errorString(error));
+        co_return QStringList{};
+    }
+}
+
+QCoro::Task<QDateTime> ProjectStore::projectTime(QString name)
+{
+    const QDateTime time = folderTime(QFileInfo(projectsRoot() + u'/' + name));
+    co_return time.isValid() ? time : QDateTime::currentDateTime();
+}
+
+QCoro::Task<> ProjectStore::createProject(QString name)
+{
+    if (!isValidName(name))
+        throw Failure(QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+    const QString root = projectsRoot();
+    if (isFolder(root + u'/' + name))
+        throw Failure(QStringLiteral("Project already exists"));
+    try {
+        // The SDK creates the folder; the root itself may not exist yet on a first run.
+        QDir().mkpath(root);
+        co_await CommandRunner::run(QStringLiteral("flutter create ") + name, root);
+    } catch (const std::exception &error) {
+        throw Failure(QStringLiteral("Failed to create project: ") + errorString(error));
+    }
+}
+
+QCoro::Task<> ProjectStore::deleteProject(QString name)
+{
+    const QString path = projectsRoot() + u'/' + name;
+    // A name that leaves the root (or is the root) never names a project.
+    // A link is not a project: deleting through it would empty whatever it points at.
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".."
+        || !isFolder(path) || QFileInfo(path).isSymLink())
+        throw Failure(QStringLiteral("Project does not exist"));
+    QDir dir(path);
+    if (!dir.removeRecursively()) {
+        throw Failure(QStringLiteral("Failed to delete project: ")
+                      + FileSystemError(QStringLiteral("Deletion failed"), path).toString());
+    }
+    co_return;
+}
+
+QCoro::Task<bool> ProjectStore::hasGeneratedCode(QString name)
+{
+    try {
+        const QString text = readUtf8FileIfExists(projectPath(name) + QStringLiteral("/lib/main.dart"))
+                                 .value_or(QString());
+        co_return !text.isEmpty()
+            && !text.contains(QStringLiteral("void main() { runApp(const MyApp()); }"));
+    } catch (const std::exception &) {
+        co_return false;
+    }
+}

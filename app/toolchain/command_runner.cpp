@@ -1,0 +1,237 @@
+#include "command_runner.h"
+
+#include "cmd_exe_escaping.h"
+#include "core/errors.h"
+#include "core/text.h"
+
+#include <QCoroSignal>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace {
+
+void writeTo(FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+bool needsQuotes(const QString &word)
+{
+    if (word.isEmpty())
+        return true;
+    for (QChar c : word) {
+        if (c.isSpace() || c == u'"' || c == u'\'' || c == u'\\')
+            return true;
+    }
+    return false;
+}
+
+// The command line as started, for failure messages: quoted where a word would not read back.
+QString displayLine(const QString &program, const QStringList &arguments, const QSet<int> &secret)
+{
+    QStringList words{needsQuotes(program) ? u'"' + program + u'"' : program};
+    for (int i = 0; i < arguments.size(); ++i) {
+        QString word = secret.contains(i) ? CommandRunner::mask() : arguments.at(i);
+        if (needsQuotes(word))
+            word = u'"' + QString(word).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"';
+        words << word;
+    }
+    return words.join(u' ');
+}
+
+struct Launch
+{
+    QString path;              // the executable as found on the PATH (or as written)
+    QString program;           // what QProcess starts
+    QStringList arguments;     // its arguments (empty when nativeArguments is used)
+    QString nativeArguments;   // Windows: the cmd.exe command line
+};
+
+Launch launchFor(const QString &executable, const QStringList &arguments)
+{
+    const QString path = CommandRunner::findExecutable(executable).value_or(executable);
+#ifdef Q_OS_WIN
+    if (!path.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)) {
+        auto line = cmdExeCommandLine(QDir::toNativeSeparators(path), arguments);
+        if (!line)
+            throw Failure(QStringLiteral("An argument holds a line break, which cmd.exe cannot take: ")
+                          + path);
+        const QString comspec = qEnvironmentVariable("ComSpec", QStringLiteral("cmd.exe"));
+        // The line starts with "cmd.exe": QProcess adds the program itself.
+        return {path, comspec, {}, line->mid(QStringLiteral("cmd.exe ").size())};
+    }
+#endif
+    return {path, path, arguments, {}};
+}
+
+// Runs one command: echo, start, copy-through capture, exit-code rule.
+QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStringList arguments,
+                                   std::optional<QString> workingDirectory, QSet<int> secret)
+{
+    const QString directory = workingDirectory.value_or(QDir::currentPath());
+    writeTo(stdout, (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
+
+    const Launch launch = launchFor(executable, arguments);
+    const QString startedLine = displayLine(launch.path, arguments, secret);
+
+    QProcess process;
+    process.setProgram(launch.program);
+    process.setArguments(launch.arguments);
+#ifdef Q_OS_WIN
+    if (!launch.nativeArguments.isEmpty())
+        process.setNativeArguments(launch.nativeArguments);
+#endif
+    if (workingDirectory)
+        process.setWorkingDirectory(*workingDirectory);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    QByteArray out;
+    QByteArray err;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        const QByteArray chunk = process.readAllStandardOutput();
+        writeTo(stdout, chunk);
+        out += chunk;
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
+        const QByteArray chunk = process.readAllStandardError();
+        writeTo(stderr, chunk);
+        err += chunk;
+    });
+
+    // Wait for the end of the run or of a failed start: QProcess reports a failed start only
+    // through errorOccurred, never through finished, so both end in NotRunning.
+    process.start();
+    while (process.state() != QProcess::NotRunning)
+        co_await qCoro(&process, &QProcess::stateChanged);
+
+    if (process.error() == QProcess::FailedToStart) {
+        const QString diagnostic = QFileInfo(directory).isDir()
+            ? QStringLiteral("  Check that ") + executable + QStringLiteral(" exists\n    command: ") + startedLine
+            : QStringLiteral("Missing working directory ") + directory;
+        writeTo(stderr, (diagnostic + u'\n').toLocal8Bit());
+        throw CommandFailure(startedLine + QStringLiteral(", error: ") + process.errorString()
+                                 + QStringLiteral(", workingDirectory: ") + directory,
+                             std::nullopt);
+    }
+
+    // Whatever is still buffered after the last notification.
+    const QByteArray restOut = process.readAllStandardOutput();
+    const QByteArray restErr = process.readAllStandardError();
+    writeTo(stdout, restOut);
+    writeTo(stderr, restErr);
+    out += restOut;
+    err += restErr;
+
+    // A crash has no exit code of its own; report it as a failure all the same.
+    const std::int64_t exitCode = process.exitStatus() == QProcess::CrashExit && process.exitCode() == 0
+        ? -1 : process.exitCode();
+    CommandResult result{scriptLine, exitCode, QString::fromLocal8Bit(out), QString::fromLocal8Bit(err)};
+    if (result.exitCode != 0) {
+        throw CommandFailure(startedLine + QStringLiteral(", exitCode ") + QString::number(result.exitCode)
+                                 + QStringLiteral(", workingDirectory: ") + directory,
+                             std::move(result));
+    }
+    co_return result;
+}
+
+} // namespace
+
+const QString &CommandRunner::mask()
+{
+    static const QString value = QStringLiteral("********");
+    return value;
+}
+
+QStringList CommandRunner::splitWords(QStringView line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (c == u' ' || c == u'\t') {
+            if (inWord)
+                words << std::exchange(word, {});
+            inWord = false;
+        } else if (c == u'"' || c == u'\'') {
+            const qsizetype close = line.indexOf(c, i + 1);
+            if (close < 0) {
+                throw FormatError(QStringLiteral("Unmatched ") + (c == u'"' ? QStringLiteral("double") : QStringLiteral("single"))
+                                  + QStringLiteral(" quote."));
+            }
+            word += line.sliced(i + 1, close - i - 1);
+            inWord = true;
+            i = close;
+        } else {
+            word += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    return words;
+}
+
+std::optional<QString> CommandRunner::findExecutable(const QString &name)
+{
+    if (name.isEmpty())
+        return std::nullopt;
+    if (name.contains(u'/') || name.contains(u'\\')) {
+        const QFileInfo info(name);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+        return std::nullopt;
+    }
+#ifdef Q_OS_WIN
+    const QChar separator = u';';
+    QStringList extensions{QString()};
+    const QString pathExt = qEnvironmentVariable("PATHEXT", QStringLiteral(".COM;.EXE;.BAT;.CMD"));
+    for (const QString &ext : pathExt.split(u';', Qt::SkipEmptyParts))
+        extensions << ext.toLower();
+#else
+    const QChar separator = u':';
+    const QStringList extensions{QString()};
+#endif
+    for (const QString &directory : qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
+        for (const QString &extension : extensions) {
+            const QFileInfo candidate(QDir(directory).filePath(name + extension));
+#ifdef Q_OS_WIN
+            if (candidate.isFile())
+#else
+            if (candidate.isFile() && candidate.isExecutable())
+#endif
+                return candidate.absoluteFilePath();
+        }
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,
+                                                     std::optional<QString> workingDirectory)
+{
+    QList<CommandResult> results;
+    const QStringList lines = script.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    for (const QString &rawLine : lines) {
+        const QString line = trim(rawLine);
+        if (line.isEmpty())
+            continue;
+        QStringList words = splitWords(line);
+        const QString executable = words.takeFirst();
+        results << co_await execute(line, executable, words, workingDirectory, {});
+    }
+    co_return results;
+}
+
+QCoro::Task<CommandResult> CommandRunner::runCommand(QString executable, QStringList arguments,
+                                                     std::optional<QString> workingDirectory,
+                                                     QSet<int> secretArguments)
+{
+    // The echo and the result show the line as it reads back, with the secrets masked.
+    const QString line = displayLine(executable, arguments, secretArguments);
+    co_return co_await execute(line, executable, arguments, workingDirectory, secretArguments);
+}

@@ -1,0 +1,48 @@
+#include "toolchain_service.h"
+
+#include "core/text.h"
+#include "projects/project_store.h"
+
+#include <QFileInfo>
+
+QCoro::Task<> ToolchainService::setProject(QString name)
+{
+    if (name.isEmpty())
+        throw Failure(QStringLiteral("Project name cannot be empty"));
+    m_projectFolder = ProjectStore::projectPath(name);
+    co_return;
+}
+
+QCoro::Task<> ToolchainService::ensureProject() const
+{
+    if (!m_projectFolder)
+        throw Failure(QStringLiteral("No project selected"));
+    if (!QFileInfo(*m_projectFolder).isDir())
+        throw Failure(QStringLiteral("Project directory does not exist: ") + *m_projectFolder);
+    if (!QFileInfo::exists(*m_projectFolder + QStringLiteral("/pubspec.yaml")))
+        throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
+    co_return;
+}
+
+QString ToolchainService::formatResults(const QList<CommandResult> &results)
+{
+    QString text;
+    for (const CommandResult &result : results) {
+        text += QStringLiteral("Command: ") + result.command + u'\n';
+        if (!result.stdout_.isEmpty())
+            text += QStringLiteral("Stdout:\n") + result.stdout_ + u'\n';
+        if (!result.stderr_.isEmpty())
+            text += QStringLiteral("Stderr:\n") + result.stderr_ + u'\n';
+    }
+    return trim(text);
+}
+
+Failure ToolchainService::failureError(const CommandFailure &failure, const QString &label)
+{
+    if (!failure.result)
+        return Failure(label + QStringLiteral(": ") + failure.message);
+    const CommandResult &result = *failure.result;
+    return Failure(label + QStringLiteral(":\nCommand: ") + result.command + QStringLiteral("\nExit code: ")
+                   + QString::number(result.exitCode) + QStringLiteral("\nStderr: ") + result.stderr_
+                   + u'\n');
+}
