@@ -1,0 +1,154 @@
+// quelvo-backend: a local stand-in for the program's Supabase project.
+#include "auth_routes.h"
+#include "functions_proxy.h"
+#include "jwt.h"
+#include "rest_routes.h"
+#include "secret_file.h"
+#include "seed_data.h"
+#include "server_context.h"
+#include "storage_routes.h"
+#include "time_text.h"
+
+#include <httplib.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+namespace {
+
+thread_local std::chrono::steady_clock::time_point requestStart;
+
+// One line per request on standard error: method, path (never the query, which may hold keys),
+// status and time. No header or body is ever written.
+void logRequest(const httplib::Request &request, const httplib::Response &response)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - requestStart);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s %s %.200s %d %.1fms\n", isoTimeUtc(nowSeconds()).c_str(),
+                  request.method.c_str(), request.path.c_str(), response.status, double(elapsed.count()) / 1000.0);
+    std::fputs(line, stderr);
+}
+
+std::string anonKey(const std::string &secret)
+{
+    // Fixed claims, so the key stays the same for as long as the secret does.
+    return Jwt::sign(Json{{"iss", "quelvo-backend"}, {"role", "anon"}, {"iat", 1700000000}, {"exp", 4102444800}},
+                     secret);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    ServerOptions options;
+    try {
+        options = ServerOptions::parse(argc, argv);
+    } catch (const std::invalid_argument &error) {
+        std::cerr << "quelvo-backend: " << error.what() << '\n' << ServerOptions::usage();
+        return 2;
+    }
+
+    // Signals go to one thread that stops the server; the others never see them.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    // The database holds password hashes and the users' data: owner only.
+    ::umask(077);
+    try {
+        std::filesystem::create_directories(options.dataDir);
+        ::chmod(options.dataDir.c_str(), 0700);
+        const std::string jwtSecret = options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
+        Store store(options.dataDir + "/quelvo.db");
+        ServerContext context{options, store, jwtSecret, anonKey(jwtSecret),
+                              readOrCreateSecret(options.dataDir + "/function_key"), {}};
+
+        httplib::Server server;
+        const int threads = options.threads;
+        server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+        server.set_keep_alive_timeout(5);
+        server.set_keep_alive_max_count(10000);
+        server.set_read_timeout(30);
+        server.set_payload_max_length(32 * 1024 * 1024);
+        server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+            requestStart = std::chrono::steady_clock::now();
+            return httplib::Server::HandlerResponse::Unhandled;
+        });
+        server.set_logger(logRequest);
+        server.set_error_handler(httplib::Server::HandlerWithResponse(
+            [](const httplib::Request &, httplib::Response &response) {
+            if (!response.body.empty() || response.status != 404)
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_content(R"({"message":"no Route matched with those values"})", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+        server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+            response.status = 500;
+            response.set_content(R"({"message":"An unexpected error occurred"})", "application/json");
+        });
+
+        int port = options.port;
+        if (port == 0)
+            port = server.bind_to_any_port(options.host);
+        else if (!server.bind_to_port(options.host, port))
+            port = -1;
+        if (port <= 0) {
+            std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port << '\n';
+            return 1;
+        }
+        const std::string urlHost = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
+        context.baseUrl = "http://" + urlHost + ':' + std::to_string(port);
+
+        SeedData::apply(context);
+        registerAuthRoutes(server, context);
+        registerRestRoutes(server, context);
+        registerStorageRoutes(server, context);
+        registerFunctionsProxy(server, context);
+
+        std::atomic<bool> stopping = false;
+        std::thread signalWatcher([&] {
+            const timespec interval{0, 200 * 1000 * 1000};
+            while (!stopping) {
+                if (sigtimedwait(&stopSignals, nullptr, &interval) > 0) {
+                    stopping = true;
+                    server.stop();
+                }
+            }
+        });
+        if (options.watchStdin) {
+            std::thread([&server, &stopping] {
+                char buffer[256];
+                while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+                }
+                stopping = true;
+                server.stop();
+            }).detach();
+        }
+
+        const Json start{{"url", context.baseUrl},
+                         {"anon_key", context.anonKey},
+                         {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)}};
+        std::cout << start.dump() << std::endl;
+
+        server.listen_after_bind();
+        stopping = true;
+        signalWatcher.join();
+        std::fputs("quelvo-backend: stopped\n", stderr);
+        return 0;
+    } catch (const std::exception &error) {
+        std::cerr << "quelvo-backend: " << error.what() << '\n';
+        return 1;
+    }
+}

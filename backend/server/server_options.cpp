@@ -1,0 +1,83 @@
+#include "server_options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <stdexcept>
+#include <string_view>
+
+namespace {
+
+int parseInt(std::string_view text, const std::string &what, int min, int max)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(min)
+                                    + " to " + std::to_string(max));
+    return value;
+}
+
+std::optional<std::string> environment(const char *name)
+{
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return std::nullopt;
+    return std::string(value);
+}
+
+} // namespace
+
+const char *ServerOptions::usage()
+{
+    return "usage: quelvo-backend --data DIR [--port N] [--host ADDRESS] [--confirm-email]\n"
+           "                      [--threads N] [--watch-stdin]\n"
+           "Prints one JSON line {\"url\",\"anon_key\",\"logo_url\"} when it is ready; ends on\n"
+           "SIGTERM or SIGINT (and with --watch-stdin when standard input closes).\n"
+           "Environment: QUELVO_JWT_SECRET, QUELVO_ACCESS_TOKEN_TTL, QUELVO_DEFAULT_PROJECTS,\n"
+           "QUELVO_PBKDF2_ITERATIONS, QUELVO_SIGNUP_PROFILE_WINDOW, QUELVO_SITE_URL,\n"
+           "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL.\n";
+}
+
+ServerOptions ServerOptions::parse(int argc, char **argv)
+{
+    ServerOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&]() -> std::string_view {
+            if (i + 1 >= argc)
+                throw std::invalid_argument(std::string(arg) + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--port")
+            options.port = parseInt(value(), "--port", 0, 65535);
+        else if (arg == "--data")
+            options.dataDir = value();
+        else if (arg == "--host")
+            options.host = value();
+        else if (arg == "--threads")
+            options.threads = parseInt(value(), "--threads", 2, 1024);
+        else if (arg == "--confirm-email")
+            options.confirmEmail = true;
+        else if (arg == "--watch-stdin")
+            options.watchStdin = true;
+        else
+            throw std::invalid_argument("unknown argument " + std::string(arg));
+    }
+    if (options.dataDir.empty())
+        throw std::invalid_argument("--data DIR is required");
+
+    options.jwtSecret = environment("QUELVO_JWT_SECRET");
+    if (auto ttl = environment("QUELVO_ACCESS_TOKEN_TTL"))
+        options.accessTokenTtl = parseInt(*ttl, "QUELVO_ACCESS_TOKEN_TTL", 1, 7 * 24 * 3600);
+    if (auto projects = environment("QUELVO_DEFAULT_PROJECTS"))
+        options.defaultProjects = parseInt(*projects, "QUELVO_DEFAULT_PROJECTS", 0, 1000000);
+    if (auto iterations = environment("QUELVO_PBKDF2_ITERATIONS"))
+        options.pbkdf2Iterations = parseInt(*iterations, "QUELVO_PBKDF2_ITERATIONS", 1, 100000000);
+    if (auto window = environment("QUELVO_SIGNUP_PROFILE_WINDOW"))
+        options.signupProfileWindow = parseInt(*window, "QUELVO_SIGNUP_PROFILE_WINDOW", 0, 86400);
+    options.geminiApiKey = environment("GEMINI_API_KEY").value_or("");
+    options.geminiModel = environment("QUELVO_GEMINI_MODEL").value_or(options.geminiModel);
+    options.geminiBaseUrl = environment("QUELVO_GEMINI_BASE_URL").value_or(options.geminiBaseUrl);
+    options.siteUrl = environment("QUELVO_SITE_URL").value_or("");
+    return options;
+}

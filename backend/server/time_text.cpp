@@ -1,0 +1,35 @@
+#include "time_text.h"
+
+#include <chrono>
+#include <ctime>
+
+std::int64_t nowSeconds()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+namespace {
+
+std::string format(std::int64_t seconds, const char *pattern)
+{
+    const std::time_t time = std::time_t(seconds);
+    std::tm parts{};
+    gmtime_r(&time, &parts);
+    char text[40];
+    std::strftime(text, sizeof text, pattern, &parts);
+    return text;
+}
+
+} // namespace
+
+std::string isoTimeUtc(std::int64_t seconds)
+{
+    return format(seconds, "%Y-%m-%dT%H:%M:%SZ");
+}
+
+std::string isoTimeOffset(std::int64_t seconds)
+{
+    return format(seconds, "%Y-%m-%dT%H:%M:%S+00:00");
+}
