@@ -38,8 +38,9 @@ public:
     // The engine's assets folder (fonts, icons), absolute.
     virtual QString assetsPath() const = 0;
 
-    // Calls `method` on the plugin that registered `channel`; `reply` runs once, later, on the
-    // UI thread (with the error code "unavailable" when no plugin handles the channel).
+    // Calls `method` on the plugin that registered `channel`; `reply` runs once on the UI thread,
+    // before this returns when the plugin answers at once (with the error code "unavailable"
+    // when no plugin handles the channel).
     virtual void invokeMethod(const QString &channel, const QString &method,
                               const QVariant &arguments, PluginReplyHandler reply) = 0;
     // Receives the messages a plugin sends on `channel` (deep links, for example). One handler

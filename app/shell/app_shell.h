@@ -3,6 +3,7 @@
 #include <QWidget>
 
 class Navigator;
+class NoticeBar;
 class QStackedWidget;
 
 // The root of the window: the theme's background, the stack of screens and the notice bar.
@@ -19,10 +20,12 @@ public:
     ~AppShell() override;
 
     Navigator *navigator() const { return m_navigator; }
+    NoticeBar *noticeBar() const { return m_notice; }
     // The shell `widget` is in (also from a dialog opened over it); nullptr when none.
     static AppShell *of(const QWidget *widget);
 
 private:
     QStackedWidget *m_stack;
     Navigator *m_navigator;
+    NoticeBar *m_notice;
 };

@@ -19,8 +19,10 @@ public:
 private:
     // Reads the client's current session (never the event) and shows the matching screen.
     void followSession();
+    void scheduleFollow();
 
     bool m_signedIn = false;
+    bool m_followPending = false;
     QWidget *m_current = nullptr;
     QStackedLayout *m_layout;
 };

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 
+class DialogBarrier;
 class QDialog;
 class QStackedWidget;
 class QWidget;
@@ -40,14 +41,16 @@ public:
     // bottom screen is never popped: the window always shows a screen.
     void pop();
 
-    // Opens `dialog` window-modal over the window and finishes with its result code when it is
-    // closed (done()/accept()/reject(), or pop()). The call returns at once; the event loop keeps
-    // running while the dialog is open, nothing blocks. Takes ownership: the dialog is deleted
-    // later after it closed. A dialog destroyed without closing finishes with QDialog::Rejected.
+    // Opens `dialog` modally inside the window, centred over a dimming barrier, and finishes
+    // with its result code when it is closed (done()/accept()/reject(), or pop()). The call
+    // returns at once; the event loop keeps running while the dialog is open, nothing blocks.
+    // A click on the barrier outside the dialog rejects it when `dismissible`. Takes ownership:
+    // the dialog is deleted later after it closed. A dialog destroyed without closing finishes
+    // with QDialog::Rejected.
     // Callers that need no result may drop the task; callers that need it should continue with
     // QCoro::connect(navigator->showDialog(d), this, [](int result) { ... }) so that a closed
     // screen drops the result.
-    QCoro::Task<int> showDialog(QDialog *dialog);
+    QCoro::Task<int> showDialog(QDialog *dialog, bool dismissible = true);
 
     QWidget *topScreen() const;
     int screenCount() const;
@@ -62,10 +65,11 @@ Q_SIGNALS:
     void dialogsChanged();
 
 private:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void removeScreen(QWidget *screen);
-    void dialogClosed(QDialog *dialog);
+    void dialogClosed(DialogBarrier *barrier);
 
     QStackedWidget *m_stack;
     QWidget *m_root;
-    QList<QPointer<QDialog>> m_dialogs;
+    QList<QPointer<DialogBarrier>> m_barriers;
 };

@@ -1,0 +1,105 @@
+#include "app_startup.h"
+
+#include "app_shell.h"
+#include "auth_link.h"
+#include "local_backend_process.h"
+#include "service_registration.h"
+#include "theme.h"
+
+#include "backend/backend_client.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "engine_context.h"
+#include "plugin_channels.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+namespace {
+
+QCoro::Task<> validateInBackground(BackendClient *client)
+{
+    try {
+        co_await client->validateSavedSession();
+    } catch (const std::exception &error) {
+        consoleLine(QString::fromLatin1("Checking the saved sign-in failed: ") + errorString(error));
+    }
+}
+
+// What the window shows when the program cannot reach its first screen: without it the window
+// would stay hidden and the process would live on unseen.
+QWidget *startFailureView(const QString &message)
+{
+    auto *label = new QLabel(QStringLiteral("Quelvo could not start.\n\n") + message);
+    label->setObjectName(QStringLiteral("startFailure"));
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    label->setMargin(48);
+    label->setAutoFillBackground(true);
+    return label;
+}
+
+} // namespace
+
+AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine)
+{
+    connect(engine, &EngineContext::shuttingDown, this, &AppStartup::shutDown);
+}
+
+AppStartup::~AppStartup() = default;
+
+QCoro::Task<> AppStartup::run()
+{
+    registerEach(platformServiceRegistrations(m_engine));
+
+    if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        Theme::setAssetsFolder(m_engine->assetsPath());
+        Theme::apply(*app);
+    }
+
+    QPointer<AppStartup> self(this);
+    try {
+        BackendConfig config = BackendConfig::fromBuildAndEnvironment();
+        if (config.baseUrl.isEmpty()) {
+            m_localBackend = new LocalBackendProcess(this);
+            config = co_await m_localBackend->start(LocalBackendProcess::defaultProgram(),
+                                                    LocalBackendProcess::defaultDataFolder());
+            if (!self)
+                co_return;
+        }
+        BackendClient *client = co_await BackendClient::initialize(config);
+        if (!self)
+            co_return;
+        validateInBackground(client);
+        listenForLinks();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        const QString message = errorString(error);
+        consoleLine(QString::fromLatin1("Start-up failed: ") + message);
+        m_engine->runApp(startFailureView(message));
+        co_return;
+    }
+    m_engine->runApp(new AppShell);
+}
+
+void AppStartup::listenForLinks()
+{
+    const QString channel = QString::fromLatin1(PluginChannels::appLinks);
+    m_engine->setMessageHandler(channel, [](const QString &method, const QVariant &arguments) {
+        if (method == QLatin1String("link"))
+            handleAuthLink(arguments.toString());
+    });
+    m_engine->invokeMethod(channel, QStringLiteral("getInitialLink"), {}, [](const PluginReply &reply) {
+        if (reply.ok() && !reply.value.toString().isEmpty())
+            handleAuthLink(reply.value.toString());
+    });
+}
+
+void AppStartup::shutDown()
+{
+    if (m_localBackend)
+        m_localBackend->stop();
+}

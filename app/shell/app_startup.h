@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QObject>
+
+class EngineContext;
+class LocalBackendProcess;
+
+// The start-up sequence of the program inside the engine: platform services, the backend
+// client with the saved sign-in (a local backend first when none is configured), the session
+// check in the background, then the window's root with its first screen.
+class AppStartup : public QObject
+{
+    Q_OBJECT
+public:
+    explicit AppStartup(EngineContext *engine);
+    ~AppStartup() override;
+
+    QCoro::Task<> run();
+
+private:
+    void listenForLinks();
+    void shutDown();
+
+    EngineContext *m_engine;
+    LocalBackendProcess *m_localBackend = nullptr;
+};

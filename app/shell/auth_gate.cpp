@@ -1,0 +1,52 @@
+#include "auth_gate.h"
+
+#include "backend/backend_client.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+
+#include <QStackedLayout>
+
+AuthGate::AuthGate(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("authGate"));
+    m_layout = new QStackedLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    if (BackendClient *client = BackendClient::instance())
+        connect(client, &BackendClient::authStateChanged, this, &AuthGate::scheduleFollow);
+    followSession();
+}
+
+void AuthGate::scheduleFollow()
+{
+    // Like a redraw, the switch waits for the event loop: a screen that is itself reacting to
+    // the same sign-in or sign-out (and replaces this gate) goes first.
+    if (m_followPending)
+        return;
+    m_followPending = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_followPending = false;
+        // Replaced or popped: no longer a screen of the window.
+        if (parentWidget())
+            followSession();
+    }, Qt::QueuedConnection);
+}
+
+void AuthGate::followSession()
+{
+    BackendClient *client = BackendClient::instance();
+    const bool signedIn = client && client->currentSession().has_value();
+    // An event that leaves the choice as it was (a refreshed token) keeps the screen and what
+    // the user typed into it.
+    if (m_current && signedIn == m_signedIn)
+        return;
+    m_signedIn = signedIn;
+    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeScreen) : new LoginScreen;
+    m_layout->addWidget(next);
+    m_layout->setCurrentWidget(next);
+    if (QWidget *old = m_current) {
+        m_layout->removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+    m_current = next;
+}

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "backend/backend_client.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+
+class QProcess;
+
+// The local backend of a run without a configured one: `quelvo-backend` from beside the
+// executable, on a free loopback port, with its data in the user's data folder. It is stopped
+// with SIGTERM when this object is told to stop or dies, and ends by itself when the program
+// dies first (it watches its standard input, and on Linux the parent's death).
+class LocalBackendProcess : public QObject
+{
+    Q_OBJECT
+public:
+    explicit LocalBackendProcess(QObject *parent = nullptr);
+    ~LocalBackendProcess() override;
+
+    // build/quelvo-backend beside the program.
+    static QString defaultProgram();
+    // <user data folder>/quelvo/backend
+    static QString defaultDataFolder();
+
+    // Starts the server and reads its start line {"url":..., "anon_key":...}; raises Failure when
+    // it cannot start or says nothing usable within `timeoutMs`.
+    QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000);
+    // SIGTERM; does not wait. Safe to call twice.
+    void stop();
+
+    bool isRunning() const;
+    qint64 processId() const;
+
+private:
+    QProcess *m_process = nullptr;
+};

@@ -1,0 +1,228 @@
+#include "theme.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QIconEngine>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QSvgRenderer>
+
+namespace {
+
+QString &assetsOverride()
+{
+    static QString path;
+    return path;
+}
+
+struct LoadedFamilies
+{
+    bool loaded = false;
+    QString poppins, sourceCodePro, robotoMono;
+};
+
+LoadedFamilies &families()
+{
+    static LoadedFamilies instance;
+    return instance;
+}
+
+// Registers every font file of the assets folder once; a missing folder leaves the system fonts.
+void loadFonts()
+{
+    LoadedFamilies &f = families();
+    if (f.loaded)
+        return;
+    f.loaded = true;
+    const QDir dir(Theme::assetsFolder() + QStringLiteral("/fonts"));
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
+    for (const QString &file : files) {
+        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (family == QLatin1String("Poppins"))
+                f.poppins = family;
+            else if (family == QLatin1String("Source Code Pro"))
+                f.sourceCodePro = family;
+            else if (family == QLatin1String("Roboto Mono"))
+                f.robotoMono = family;
+        }
+    }
+}
+
+QString styleSheet()
+{
+    return QStringLiteral(R"(
+QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
+    background: %1; color: white; border: none; border-radius: 8px;
+    padding: 8px 12px; selection-background-color: %3; selection-color: black;
+}
+QComboBox::drop-down { border: none; width: 24px; }
+QComboBox QAbstractItemView { background: %2; color: white; border: none;
+    selection-background-color: %1; outline: none; }
+QPushButton { background: %3; color: black; border: none; border-radius: 6px;
+    padding: 8px 16px; font-weight: 500; }
+QPushButton:hover { background: #FFB300; }
+QPushButton:pressed { background: #FF8F00; }
+QPushButton:disabled { background: rgba(255, 255, 255, 31); color: rgba(255, 255, 255, 97); }
+QPushButton:flat { background: transparent; color: %3; }
+QToolTip { background: %2; color: white; border: none; padding: 4px 8px; }
+QMenu { background: %2; color: white; border: none; border-radius: 4px; padding: 6px 0; }
+QMenu::item { padding: 8px 24px; }
+QMenu::item:selected { background: %1; }
+QMenu::item:disabled { color: white; }
+QMenu::separator { height: 1px; background: rgba(255, 255, 255, 31); margin: 4px 0; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
+QScrollBar::handle { background: rgba(255, 255, 255, 70); border-radius: 4px; min-height: 24px; min-width: 24px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
+*[card="true"] { background: %2; border-radius: 12px; }
+)")
+        .arg(Theme::field.name(), Theme::surface.name(), Theme::accent.name());
+}
+
+QPalette palette()
+{
+    QPalette p;
+    const QColor white(Qt::white);
+    const QColor disabledText(255, 255, 255, 97);
+    p.setColor(QPalette::Window, Theme::background);
+    p.setColor(QPalette::WindowText, white);
+    p.setColor(QPalette::Base, Theme::field);
+    p.setColor(QPalette::AlternateBase, Theme::surface);
+    p.setColor(QPalette::Text, white);
+    p.setColor(QPalette::PlaceholderText, Theme::secondaryText);
+    p.setColor(QPalette::Button, Theme::surface);
+    p.setColor(QPalette::ButtonText, white);
+    p.setColor(QPalette::BrightText, white);
+    p.setColor(QPalette::Highlight, Theme::accent);
+    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::ToolTipBase, Theme::surface);
+    p.setColor(QPalette::ToolTipText, white);
+    p.setColor(QPalette::Link, Theme::accent);
+    p.setColor(QPalette::LinkVisited, Theme::accent);
+    p.setColor(QPalette::Light, Theme::field);
+    p.setColor(QPalette::Midlight, Theme::field);
+    p.setColor(QPalette::Mid, Theme::surface);
+    p.setColor(QPalette::Dark, Theme::background);
+    p.setColor(QPalette::Shadow, Qt::black);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, disabledText);
+    return p;
+}
+
+// Draws one SVG in one colour at whatever size is asked; no pixmaps are kept per size.
+class MaterialIconEngine : public QIconEngine
+{
+public:
+    explicit MaterialIconEngine(const QByteArray &svg) : m_svg(svg), m_renderer(svg) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State) override
+    {
+        painter->save();
+        if (mode == QIcon::Disabled)
+            painter->setOpacity(painter->opacity() * 0.38);
+        m_renderer.render(painter, rect);
+        painter->restore();
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(), size), mode, state);
+        return pixmap;
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QIconEngine *clone() const override { return new MaterialIconEngine(m_svg); }
+    QString key() const override { return QStringLiteral("quelvo-material"); }
+    bool isNull() override { return !m_renderer.isValid(); }
+
+private:
+    QByteArray m_svg;
+    QSvgRenderer m_renderer;
+};
+
+} // namespace
+
+namespace Theme {
+
+QString assetsFolder()
+{
+    if (!assetsOverride().isEmpty())
+        return assetsOverride();
+    const QString beside = QCoreApplication::applicationDirPath();
+    for (const QString &candidate : {beside + QStringLiteral("/data/assets"),
+                                     beside + QStringLiteral("/../data/assets")}) {
+        if (QFileInfo(candidate).isDir())
+            return QDir::cleanPath(candidate);
+    }
+    return beside + QStringLiteral("/data/assets");
+}
+
+void setAssetsFolder(const QString &path)
+{
+    assetsOverride() = path;
+}
+
+void apply(QApplication &app)
+{
+    loadFonts();
+    app.setPalette(palette());
+    app.setFont(themeFont(ThemeFont::Poppins, 14));
+    app.setStyleSheet(styleSheet());
+}
+
+} // namespace Theme
+
+QFont themeFont(ThemeFont family, int pixelSize, QFont::Weight weight)
+{
+    loadFonts();
+    const LoadedFamilies &f = families();
+    QString name;
+    bool monospace = false;
+    switch (family) {
+    case ThemeFont::Poppins:
+        name = f.poppins;
+        break;
+    case ThemeFont::SourceCodePro:
+        name = f.sourceCodePro;
+        monospace = true;
+        break;
+    case ThemeFont::RobotoMono:
+        name = f.robotoMono;
+        monospace = true;
+        break;
+    }
+    QFont font;
+    if (!name.isEmpty())
+        font.setFamily(name);
+    else if (monospace)
+        font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    else
+        font.setStyleHint(QFont::SansSerif);
+    if (pixelSize > 0)
+        font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QIcon materialIcon(const QString &name, const QColor &color, const QString &style)
+{
+    QFile file(Theme::assetsFolder() + QStringLiteral("/icons/") + style + u'/' + name + QStringLiteral(".svg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray svg = file.readAll();
+    // The files draw in the default fill (black); the root's fill recolours every shape.
+    QByteArray fill = "<svg fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"';
+    if (color.alpha() < 255)
+        fill += " fill-opacity=\"" + QByteArray::number(color.alphaF(), 'f', 3) + '"';
+    svg.replace("<svg", fill);
+    return QIcon(new MaterialIconEngine(svg));
+}
