@@ -24,9 +24,11 @@ struct PluginReply
 using PluginReplyHandler = std::function<void(const PluginReply &reply)>;
 using AppMessageHandler = std::function<void(const QString &method, const QVariant &arguments)>;
 
+// A QObject without signals of its own, so the app needs nothing of the engine's code: the app
+// parents its long-lived objects to it, and they are deleted when the view controller is
+// destroyed (the app ends then; stop child processes in their destructors).
 class EngineContext : public QObject
 {
-    Q_OBJECT
 public:
     using QObject::QObject;
 
@@ -46,11 +48,6 @@ public:
     // Receives the messages a plugin sends on `channel` (deep links, for example). One handler
     // per channel; an empty handler removes it.
     virtual void setMessageHandler(const QString &channel, AppMessageHandler handler) = 0;
-
-Q_SIGNALS:
-    // The view controller is being destroyed: the app ends. Stop child processes here; the
-    // view and everything in it is deleted right after.
-    void shuttingDown();
 };
 
 // The app library's entry point: the engine calls it once, on the UI thread, before its event

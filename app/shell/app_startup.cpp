@@ -43,12 +43,14 @@ QWidget *startFailureView(const QString &message)
 
 } // namespace
 
-AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine)
-{
-    connect(engine, &EngineContext::shuttingDown, this, &AppStartup::shutDown);
-}
+AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine) {}
 
-AppStartup::~AppStartup() = default;
+// The engine deletes this with its context when the app ends.
+AppStartup::~AppStartup()
+{
+    if (m_localBackend)
+        m_localBackend->stop();
+}
 
 QCoro::Task<> AppStartup::run()
 {
@@ -96,10 +98,4 @@ void AppStartup::listenForLinks()
         if (reply.ok() && !reply.value.toString().isEmpty())
             handleAuthLink(reply.value.toString());
     });
-}
-
-void AppStartup::shutDown()
-{
-    if (m_localBackend)
-        m_localBackend->stop();
 }

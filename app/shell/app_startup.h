@@ -20,7 +20,6 @@ public:
 
 private:
     void listenForLinks();
-    void shutDown();
 
     EngineContext *m_engine;
     LocalBackendProcess *m_localBackend = nullptr;
