@@ -1,5 +1,531 @@
 #include "screens/code_gen_screen.h"
 
-CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent) : QWidget(parent), m_projectName(projectName) {}
+#include "ai/ai_code_service.h"
+#include "backend/account_service.h"
+#include "backend/backend_client.h"
+#include "backend/usage_service.h"
+#include "core/errors.h"
+#include "screens/blocking_overlay.h"
+#include "screens/busy_indicator.h"
+#include "screens/mounted.h"
+#include "screens/network_image.h"
+#include "screens/no_credits_dialog.h"
+#include "screens/screen_dialog.h"
+#include "screens/screen_style.h"
+#include "screens/template_card.h"
+#include "shell/navigator.h"
+#include "shell/notice.h"
+#include "shell/routes.h"
+#include "shell/theme.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString insufficientCredits = QStringLiteral("INSUFFICIENT_CREDITS");
+
+QFrame *horizontalRule()
+{
+    auto *rule = new QFrame;
+    rule->setFixedHeight(1);
+    rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,60);"));
+    return rule;
+}
+
+QLabel *label(const QString &text, const QString &style)
+{
+    auto *result = new QLabel(text);
+    result->setTextFormat(Qt::PlainText);
+    result->setStyleSheet(style + QStringLiteral(" background: transparent;"));
+    return result;
+}
+
+} // namespace
+
+CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
+    : QWidget(parent), m_projectName(projectName), m_ai(std::make_shared<AiCodeService>())
+{
+    setObjectName(QStringLiteral("codeGenScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#codeGenScreen { background: %1; }").arg(Theme::background.name()));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Title bar.
+    auto *bar = new QFrame;
+    bar->setObjectName(QStringLiteral("codeGenBar"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    bar->setStyleSheet(QStringLiteral("#codeGenBar { background: %1; }").arg(Theme::surface.name()));
+    bar->setFixedHeight(60);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 20, 0);
+    barLayout->setSpacing(8);
+    auto *back = new QPushButton;
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(materialIcon(QStringLiteral("arrow_back")));
+    back->setIconSize(QSize(24, 24));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 8px; }"
+                                       "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 20px; }"));
+    barLayout->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
+    title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    barLayout->addWidget(title);
+    auto *subtitle = label(QStringLiteral(" \u2022 AI App Generator"), QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
+    barLayout->addWidget(subtitle);
+    barLayout->addStretch(1);
+    m_creditsBadge = label(QString(), QStringLiteral("color: black; font-weight: bold; font-size: 13px;"));
+    m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
+    m_creditsBadge->setStyleSheet(QStringLiteral("#creditsBadge { background: %1; color: black; border-radius: 14px;"
+                                                 " padding: 4px 14px; font-weight: bold; font-size: 13px; }")
+                                      .arg(ScreenStyle::css(ScreenStyle::amber)));
+    barLayout->addWidget(m_creditsBadge);
+    layout->addWidget(bar);
+
+    // Everything below the bar scrolls when the window is low.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *page = new QWidget;
+    auto *column = new QVBoxLayout(page);
+    column->setContentsMargins(24, 40, 24, 24);
+    column->setSpacing(20);
+    scroll->setWidget(page);
+    layout->addWidget(scroll, 1);
+
+    m_greeting = new QLabel;
+    m_greeting->setObjectName(QStringLiteral("greeting"));
+    m_greeting->setTextFormat(Qt::PlainText);
+    m_greeting->setAlignment(Qt::AlignCenter);
+    m_greeting->setWordWrap(true);
+    m_greeting->setFont(themeFont(ThemeFont::Poppins, 34, QFont::Bold));
+    m_greeting->setStyleSheet(QStringLiteral("color: white;"));
+    column->addWidget(m_greeting);
+    auto *question = label(QStringLiteral("How would you like your app to look?"),
+                           QStringLiteral("color: rgba(255,255,255,179); font-size: 18px;"));
+    question->setAlignment(Qt::AlignCenter);
+    column->addWidget(question);
+    column->addSpacing(8);
+
+    // The request card.
+    m_requestCard = new QFrame;
+    m_requestCard->setObjectName(QStringLiteral("requestCard"));
+    m_requestCard->setAttribute(Qt::WA_StyledBackground);
+    m_requestCard->setProperty("focused", false);
+    m_requestCard->setStyleSheet(QStringLiteral(
+        "#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); border-radius: 16px; }"
+        "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
+                                     .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
+    auto *card = new QVBoxLayout(m_requestCard);
+    card->setContentsMargins(20, 16, 20, 14);
+    card->setSpacing(12);
+    m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setPlaceholderText(QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
+    m_description->setFrameShape(QFrame::NoFrame);
+    m_description->setTabChangesFocus(true);
+    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
+    QPalette palette = m_description->palette();
+    palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
+    m_description->setPalette(palette);
+    m_description->installEventFilter(this);
+    card->addWidget(m_description);
+    card->addWidget(horizontalRule());
+    auto *actions = new QHBoxLayout;
+    m_target = new QComboBox;
+    m_target->setObjectName(QStringLiteral("targetSelector"));
+    m_target->addItem(materialIcon(QStringLiteral("android")), QStringLiteral("Android APK"), QStringLiteral("apk"));
+    m_target->addItem(materialIcon(QStringLiteral("language")), QStringLiteral("Web"), QStringLiteral("web"));
+    m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"), QStringLiteral("windows"));
+    m_target->setStyleSheet(QStringLiteral(
+        "QComboBox { background: %1; color: white; border: none; border-radius: 8px; padding: 6px 12px; font-size: 14px; }"
+        "QComboBox::drop-down { border: none; width: 20px; }"
+        "QComboBox QAbstractItemView { background: %1; color: white; selection-background-color: %2; }")
+                                .arg(Theme::field.name(), ScreenStyle::css(ScreenStyle::blue)));
+    actions->addWidget(m_target);
+    actions->addStretch(1);
+    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black), QStringLiteral("Generate"));
+    m_generate->setObjectName(QStringLiteral("generateButton"));
+    m_generate->setCursor(Qt::PointingHandCursor);
+    m_generate->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
+                              QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
+    actions->addWidget(m_generate);
+    card->addLayout(actions);
+    column->addWidget(m_requestCard, 0, Qt::AlignHCenter);
+
+    // "OR".
+    auto *orRow = new QHBoxLayout;
+    orRow->setSpacing(16);
+    orRow->addWidget(horizontalRule(), 1);
+    orRow->addWidget(label(QStringLiteral("OR"), QStringLiteral("color: rgba(255,255,255,179); font-weight: bold; font-size: 14px;")));
+    orRow->addWidget(horizontalRule(), 1);
+    auto *orHolder = new QWidget;
+    orHolder->setObjectName(QStringLiteral("orRow"));
+    orHolder->setLayout(orRow);
+    column->addWidget(orHolder);
+
+    // The ready-made apps.
+    m_templatesSection = new QWidget;
+    auto *section = new QVBoxLayout(m_templatesSection);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(12);
+    auto *sectionHeader = new QHBoxLayout;
+    auto *sectionTitle = label(QStringLiteral("Choose from Pre made Apps"), QStringLiteral("color: white;"));
+    sectionTitle->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
+    sectionHeader->addWidget(sectionTitle);
+    sectionHeader->addStretch(1);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("templateSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search App"));
+    m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText), QLineEdit::LeadingPosition);
+    m_search->setFixedWidth(240);
+    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 8px;"
+                                           " padding: 6px 8px; font-size: 14px; }")
+                                .arg(Theme::field.name()));
+    m_search->setPalette(palette);
+    sectionHeader->addWidget(m_search);
+    section->addLayout(sectionHeader);
+
+    m_strip = new QStackedWidget;
+    m_strip->setObjectName(QStringLiteral("templateStrip"));
+    m_strip->setFixedHeight(150);
+    auto *loadingPage = new QWidget;
+    (new QVBoxLayout(loadingPage))->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
+    m_strip->addWidget(loadingPage);
+    auto *cardsScroll = new QScrollArea;
+    cardsScroll->setFrameShape(QFrame::NoFrame);
+    cardsScroll->setWidgetResizable(true);
+    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *cards = new QWidget;
+    m_cardsRow = new QHBoxLayout(cards);
+    m_cardsRow->setContentsMargins(0, 0, 0, 0);
+    m_cardsRow->setSpacing(12);
+    m_cardsRow->addStretch(1);
+    cardsScroll->setWidget(cards);
+    m_strip->addWidget(cardsScroll);
+    auto *nothing = label(QStringLiteral("No App available"), QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
+    nothing->setAlignment(Qt::AlignCenter);
+    m_strip->addWidget(nothing);
+    section->addWidget(m_strip);
+    column->addWidget(m_templatesSection, 0, Qt::AlignHCenter);
+
+    m_statusBox = label(QString(), QString());
+    m_statusBox->setObjectName(QStringLiteral("statusBox"));
+    m_statusBox->setWordWrap(true);
+    m_statusBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusBox->setStyleSheet(QStringLiteral("#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
+                                              " font-size: 14px; }")
+                                   .arg(Theme::surface.name()));
+    m_statusBox->hide();
+    column->addWidget(m_statusBox, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+
+    // The busy overlay.
+    auto *panel = new QFrame;
+    panel->setObjectName(QStringLiteral("busyPanel"));
+    panel->setAttribute(Qt::WA_StyledBackground);
+    panel->setFixedSize(200, 200);
+    panel->setStyleSheet(QStringLiteral("#busyPanel { background: %1; border-radius: 16px; }").arg(Theme::surface.name()));
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 24, 12, 20);
+    panelLayout->addWidget(new BusyIndicator(Qt::white, 44), 0, Qt::AlignHCenter);
+    panelLayout->addSpacing(8);
+    auto *processing = label(QStringLiteral("Processing your request..."), QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    processing->setAlignment(Qt::AlignCenter);
+    processing->setWordWrap(true);
+    panelLayout->addWidget(processing);
+    auto *patience = label(QStringLiteral("This may take a few moments"), QStringLiteral("color: rgba(255,255,255,179); font-size: 12px;"));
+    patience->setAlignment(Qt::AlignCenter);
+    patience->setWordWrap(true);
+    panelLayout->addWidget(patience);
+    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 138), panel, this);
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop();
+    });
+    connect(m_target, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_buildTarget = m_target->itemData(index).toString(); });
+    connect(m_generate, &QPushButton::clicked, this, [this] { generate(m_description->toPlainText()); });
+    connect(m_description, &QPlainTextEdit::textChanged, this, &CodeGenScreen::updateDescriptionHeight);
+    connect(m_search, &QLineEdit::textChanged, this, &CodeGenScreen::showTemplates);
+
+    m_ai->setProject(m_projectName);
+    m_greeting->setText(greeting());
+    m_creditsBadge->setText(creditsText());
+    updateDescriptionHeight();
+    showTemplates();
+    setTemplatesLoading(true);
+    // The three reads start together once the screen is in its window.
+    QTimer::singleShot(0, this, [this] {
+        fetchProfile();
+        fetchCredits();
+        fetchTemplates();
+    });
+}
 
 CodeGenScreen::~CodeGenScreen() = default;
+
+QString CodeGenScreen::projectFolder() const
+{
+    return m_ai->projectFolder();
+}
+
+QString CodeGenScreen::greeting() const
+{
+    const QString name = m_profile.fullName.value_or(QString());
+    return QStringLiteral("Hey %1, ").arg(name.isEmpty() ? QStringLiteral("there") : name);
+}
+
+QString CodeGenScreen::creditsText() const
+{
+    return QStringLiteral("Credits: %1").arg(m_credits);
+}
+
+QCoro::Task<> CodeGenScreen::fetchProfile()
+{
+    QPointer<CodeGenScreen> self(this);
+    try {
+        const std::optional<Row> row = co_await AccountService().fetchProfile(QStringLiteral("full_name"));
+        if (!isMounted(self))
+            co_return;
+        if (row) {
+            m_profile = UserProfile::fromRow(*row);
+            m_greeting->setText(greeting());
+        }
+    } catch (const std::exception &error) {
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error), NoticeKind::Error);
+    }
+    if (self)
+        Q_EMIT openingReadFinished(QStringLiteral("profile"));
+}
+
+QCoro::Task<> CodeGenScreen::fetchCredits()
+{
+    QPointer<CodeGenScreen> self(this);
+    const qint64 credits = co_await UsageService().creditsLeft();
+    if (!isMounted(self))
+        co_return;
+    m_credits = credits;
+    m_creditsBadge->setText(creditsText());
+    Q_EMIT openingReadFinished(QStringLiteral("credits"));
+}
+
+QCoro::Task<> CodeGenScreen::fetchTemplates()
+{
+    QPointer<CodeGenScreen> self(this);
+    setTemplatesLoading(true);
+    try {
+        BackendClient *client = BackendClient::instance();
+        if (!client)
+            throw Failure(QStringLiteral("The backend is not available"));
+        const std::vector<Row> rows = co_await client->selectList(QStringLiteral("template"), AppTemplate::columns());
+        if (!isMounted(self))
+            co_return;
+        m_templates.clear();
+        for (const Row &row : rows)
+            m_templates.append(AppTemplate::fromRow(row));
+        setTemplatesLoading(false);
+    } catch (const std::exception &error) {
+        if (!isMounted(self))
+            co_return;
+        setTemplatesLoading(false);
+        showNotice(this, QStringLiteral("Error fetching Pre made Apps: ") + errorString(error), NoticeKind::Plain);
+    }
+    Q_EMIT openingReadFinished(QStringLiteral("templates"));
+}
+
+QList<AppTemplate> CodeGenScreen::visibleTemplates() const
+{
+    return filterTemplates(m_templates, m_search->text());
+}
+
+void CodeGenScreen::setTemplatesLoading(bool loading)
+{
+    m_templatesLoading = loading;
+    showTemplates();
+}
+
+void CodeGenScreen::showTemplates()
+{
+    if (m_templatesLoading) {
+        m_strip->setCurrentIndex(0);
+        return;
+    }
+    while (m_cardsRow->count() > 1) {
+        QLayoutItem *item = m_cardsRow->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const QList<AppTemplate> visible = visibleTemplates();
+    for (qsizetype i = 0; i < visible.size(); ++i) {
+        auto *card = new TemplateCard(visible[i]);
+        connect(card, &TemplateCard::clicked, this, [this, card] { openTemplateDetails(card->appTemplate()); });
+        m_cardsRow->insertWidget(int(i), card);
+    }
+    m_strip->setCurrentIndex(visible.isEmpty() ? 2 : 1);
+}
+
+ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)
+{
+    auto *dialog = new ScreenDialog(appTemplate.name.value_or(QStringLiteral("Pre made Apps")),
+                                    ScreenDialog::Closing::Dismissible);
+    dialog->setObjectName(QStringLiteral("templateDetailsDialog"));
+    dialog->addCloseButton();
+    const int width = std::min(window()->width() * 9 / 10, 500);
+    dialog->setMinimumWidth(std::min(width, 320));
+    dialog->setMaximumWidth(width);
+    dialog->setFixedWidth(width);
+    dialog->setMaximumHeight(600);
+    if (appTemplate.thumbnail && !appTemplate.thumbnail->isEmpty()) {
+        auto *image = new NetworkImage(NetworkImage::Fit::Cover);
+        image->setObjectName(QStringLiteral("detailsThumbnail"));
+        image->setFixedHeight(200);
+        image->setUrl(QUrl(*appTemplate.thumbnail));
+        dialog->body()->addWidget(image);
+    }
+    if (appTemplate.features) {
+        auto *featuresTitle = new QLabel(QStringLiteral("Features:"));
+        featuresTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+        dialog->body()->addWidget(featuresTitle);
+        auto *features = new QLabel(*appTemplate.features);
+        features->setObjectName(QStringLiteral("detailsFeatures"));
+        features->setTextFormat(Qt::PlainText);
+        features->setWordWrap(true);
+        features->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;"));
+        auto *scroll = new QScrollArea;
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        scroll->setWidget(features);
+        scroll->setMaximumHeight(220);
+        dialog->body()->addWidget(scroll);
+    }
+    connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text), &QPushButton::clicked, dialog,
+            &QDialog::reject);
+    const QString code = appTemplate.code.value_or(QString());
+    connect(dialog->addButton(QStringLiteral("Use App"), ScreenDialog::ButtonStyle::Blue), &QPushButton::clicked, this,
+            [this, dialog, code] {
+                dialog->accept();
+                generate(code);
+            });
+    dialog->openOver(this);
+    return dialog;
+}
+
+QCoro::Task<> CodeGenScreen::generate(QString description)
+{
+    if (m_busy || m_starting)
+        co_return;
+    QPointer<CodeGenScreen> self(this);
+    // Between the press and the overlay a second press must not start a second generation.
+    m_starting = true;
+    const bool hasCredits = co_await UsageService().hasCredits();
+    if (!self)
+        co_return;
+    m_starting = false;
+    if (!isMounted(self))
+        co_return;
+    if (!hasCredits) {
+        NoCreditsDialog::showOver(this);
+        Q_EMIT generationFinished();
+        co_return;
+    }
+
+    setBusy(true);
+    setStatus(QStringLiteral("Processing..."));
+    // The service outlives the screen while its operation runs.
+    const std::shared_ptr<AiCodeService> ai = m_ai;
+    bool succeeded = false;
+    bool outOfCredits = false;
+    QString failure;
+    try {
+        co_await ai->generateApp(description);
+        succeeded = true;
+    } catch (const Failure &error) {
+        outOfCredits = error.message() == insufficientCredits;
+        failure = error.toString();
+    } catch (const std::exception &error) {
+        failure = errorString(error);
+    }
+    if (!isMounted(self))
+        co_return;
+    if (succeeded) {
+        setStatus(QStringLiteral("Success"));
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->replaceNamed(Routes::update, m_projectName);
+    } else if (outOfCredits) {
+        NoCreditsDialog::showOver(this);
+    } else {
+        setStatus(QStringLiteral("Error: ") + failure);
+    }
+    setBusy(false);
+    Q_EMIT generationFinished();
+}
+
+void CodeGenScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_generate->setVisible(!busy);
+    m_overlay->setActive(busy);
+}
+
+void CodeGenScreen::setStatus(const QString &status)
+{
+    m_status = status;
+    m_statusBox->setText(status);
+    m_statusBox->setVisible(!status.isEmpty());
+}
+
+void CodeGenScreen::updateWidths()
+{
+    const int windowWidth = window()->width();
+    m_requestCard->setFixedWidth(std::min(windowWidth * 8 / 10, 800));
+    m_templatesSection->setFixedWidth(std::min(windowWidth * 9 / 10, 900));
+    m_statusBox->setFixedWidth(std::min(windowWidth * 8 / 10, 800));
+}
+
+void CodeGenScreen::updateDescriptionHeight()
+{
+    // One to three lines high; more text scrolls inside.
+    const QFontMetrics metrics(m_description->font());
+    const int lines = std::clamp(int(m_description->document()->size().height()), 1, 3);
+    const QMargins margins = m_description->contentsMargins();
+    m_description->setFixedHeight(lines * metrics.lineSpacing() + int(m_description->document()->documentMargin() * 2) +
+                                  margins.top() + margins.bottom() + 2);
+}
+
+void CodeGenScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateWidths();
+}
+
+bool CodeGenScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_description && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+        m_requestCard->setProperty("focused", event->type() == QEvent::FocusIn);
+        m_requestCard->style()->unpolish(m_requestCard);
+        m_requestCard->style()->polish(m_requestCard);
+    }
+    return QWidget::eventFilter(watched, event);
+}

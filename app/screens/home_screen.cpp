@@ -1,5 +1,456 @@
 #include "screens/home_screen.h"
 
-HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent) {}
+#include "backend/account_service.h"
+#include "backend/backend_client.h"
+#include "backend/usage_service.h"
+#include "core/compare_versions.h"
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/platform.h"
+#include "core/text.h"
+#include "projects/project_store.h"
+#include "screens/blocking_overlay.h"
+#include "screens/busy_indicator.h"
+#include "screens/home_dialogs.h"
+#include "screens/home_header.h"
+#include "screens/login_screen.h"
+#include "screens/mounted.h"
+#include "screens/project_card.h"
+#include "screens/project_grid.h"
+#include "screens/project_grid_metrics.h"
+#include "shell/navigator.h"
+#include "shell/notice.h"
+#include "shell/routes.h"
+#include "shell/theme.h"
+#include "toolchain/command_runner.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString backendBaseUrl()
+{
+    BackendClient *client = BackendClient::instance();
+    return client ? client->config().baseUrl : QString();
+}
+
+// The text of a configuration value: a number in the `value` column counts by its digits.
+QString valueText(const Row &row)
+{
+    const auto it = row.find("value");
+    if (it == row.end() || it->is_null())
+        return {};
+    if (it->is_string())
+        return toQString(it->get<std::string>());
+    return toQString(it->dump());
+}
+
+// Letters, digits, underscores and hyphens, at least one.
+bool isAcceptableProjectName(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    for (QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
+                        u == u'_' || u == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+QLabel *heading(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setFont(themeFont(ThemeFont::Poppins, 22, QFont::Bold));
+    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    return label;
+}
+
+} // namespace
+
+HomeScreen::HomeScreen(QWidget *parent)
+    : QWidget(parent), m_addresses(ProductAddresses::fromBuildAndEnvironment(backendBaseUrl()))
+{
+    setObjectName(QStringLiteral("homeScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#homeScreen { background: #0C0C0C; }"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_header = new HomeHeader(m_addresses.logo);
+    layout->addWidget(m_header);
+
+    auto *content = new QVBoxLayout;
+    content->setContentsMargins(24, 20, 24, 16);
+    content->setSpacing(16);
+    content->addWidget(heading(QStringLiteral("Recent projects")));
+
+    m_gridStack = new QStackedWidget;
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("projectScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *gridPage = new QWidget;
+    auto *gridPageLayout = new QVBoxLayout(gridPage);
+    gridPageLayout->setContentsMargins(0, 0, 0, 0);
+    m_grid = new ProjectGrid;
+    gridPageLayout->addWidget(m_grid);
+    gridPageLayout->addStretch(1);
+    scroll->setWidget(gridPage);
+    m_gridStack->addWidget(scroll);
+    auto *busyPage = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busyPage);
+    busyLayout->addWidget(new BusyIndicator(Theme::accent, 40), 0, Qt::AlignCenter);
+    m_gridStack->addWidget(busyPage);
+    content->addWidget(m_gridStack, 1);
+
+    content->addWidget(heading(QStringLiteral("All Quelvo projects")));
+    layout->addLayout(content, 1);
+
+    auto *overlayContent = new BusyIndicator(Theme::accent, 48);
+    m_toolchainOverlay = new BlockingOverlay(QColor(0, 0, 0, 179), overlayContent, this);
+
+    connect(m_header, &HomeHeader::tutorialRequested, this, [this] { openAddress(QUrl(m_videoAddress)); });
+    connect(m_header, &HomeHeader::logoutRequested, this, [this] { logout(); });
+
+    rebuildGrid();
+    setCheckingToolchain(true);
+    // The four opening tasks start together once the screen is in its window.
+    QTimer::singleShot(0, this, [this] {
+        fetchProfile();
+        checkToolchain();
+        checkVersion();
+        fetchVideoAddress();
+    });
+}
 
 HomeScreen::~HomeScreen() = default;
+
+QString HomeScreen::localVersion()
+{
+    return QStringLiteral(QUELVO_VERSION);
+}
+
+QCoro::Task<> HomeScreen::fetchProfile()
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        const std::optional<Row> row = co_await AccountService().fetchProfile(QStringLiteral("full_name, projects, credits"));
+        if (!isMounted(self))
+            co_return;
+        m_profile = row ? UserProfile::fromRow(*row) : UserProfile{};
+        m_header->setProfile(m_profile);
+    } catch (const std::exception &error) {
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error), NoticeKind::Error);
+    }
+    if (self)
+        Q_EMIT openingTaskFinished(QStringLiteral("profile"));
+}
+
+QCoro::Task<> HomeScreen::checkToolchain()
+{
+    QPointer<HomeScreen> self(this);
+    setCheckingToolchain(true);
+    bool installed = false;
+    try {
+        const QList<CommandResult> results = co_await CommandRunner::run(QStringLiteral("flutter --version"));
+        installed = !results.isEmpty() && results.first().exitCode == 0;
+    } catch (const CommandFailure &) {
+        installed = false;
+    } catch (const std::exception &error) {
+        // Anything else leaves the SDK unconfirmed: the user is told to install it rather than
+        // left behind the blocking layer.
+        consoleLine(QStringLiteral("Flutter check failed: ") + errorString(error));
+        installed = false;
+    }
+    if (!isMounted(self))
+        co_return;
+    setCheckingToolchain(false);
+    if (installed)
+        loadProjects();
+    else
+        showFlutterNotInstalled();
+    Q_EMIT openingTaskFinished(QStringLiteral("toolchain"));
+}
+
+QCoro::Task<> HomeScreen::checkVersion()
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        BackendClient *client = BackendClient::instance();
+        if (!client)
+            throw Failure(QStringLiteral("The backend is not available"));
+        const Row row = co_await client->selectSingle(QStringLiteral("Important"), QStringLiteral("value"),
+                                                      QStringLiteral("name"), QStringLiteral("version"));
+        if (!self)
+            co_return;
+        m_newestVersion = valueText(row);
+        if (compareVersions(m_newestVersion, localVersion()) > 0 && isMounted(self))
+            showUpdateRequired(m_newestVersion);
+    } catch (const std::exception &error) {
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error checking version: ") + errorString(error), NoticeKind::Error);
+    }
+    if (self)
+        Q_EMIT openingTaskFinished(QStringLiteral("version"));
+}
+
+QCoro::Task<> HomeScreen::fetchVideoAddress()
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        if (BackendClient *client = BackendClient::instance()) {
+            const std::vector<Row> rows = co_await client->selectList(
+                QStringLiteral("Important"), QStringLiteral("value"), QStringLiteral("name"), QStringLiteral("video"));
+            if (self && !rows.empty())
+                m_videoAddress = valueText(rows.front());
+        }
+    } catch (const std::exception &error) {
+        // Without the row the tutorial buttons open an empty address; nothing to tell the user.
+        consoleLine(QStringLiteral("Tutorial video address not available: ") + errorString(error));
+    }
+    if (self)
+        Q_EMIT openingTaskFinished(QStringLiteral("video"));
+}
+
+QCoro::Task<> HomeScreen::loadProjects()
+{
+    QPointer<HomeScreen> self(this);
+    setBusy(true);
+    try {
+        QStringList names = co_await ProjectStore::listProjects();
+        if (!self)
+            co_return;
+        m_projectNames = std::move(names);
+        setBusy(false);
+        rebuildGrid();
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        setBusy(false);
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error loading projects: ") + errorString(error), NoticeKind::Error);
+    }
+    Q_EMIT projectsLoaded();
+}
+
+void HomeScreen::rebuildGrid()
+{
+    m_grid->clear();
+    auto *create = new CreateProjectCard;
+    connect(create, &CreateProjectCard::clicked, this, [this] { openCreateDialog(); });
+    m_grid->addCell(create);
+    for (const QString &name : std::as_const(m_projectNames)) {
+        auto *card = new ProjectCard(name);
+        connect(card, &ProjectCard::openRequested, this, [this](const QString &project) { openProject(project); });
+        connect(card, &ProjectCard::deleteRequested, this, &HomeScreen::askToDelete);
+        m_grid->addCell(card);
+        showProjectAge(card, name);
+    }
+    updateColumns();
+}
+
+QCoro::Task<> HomeScreen::showProjectAge(QPointer<ProjectCard> card, QString name)
+{
+    // The age shows once the time is known; a card gone by then drops it.
+    try {
+        const QDateTime time = co_await ProjectStore::projectTime(name);
+        if (card)
+            card->setLastModified(time);
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("Could not read the time of project %1: %2").arg(name, errorString(error)));
+    }
+}
+
+void HomeScreen::updateColumns()
+{
+    m_grid->setColumns(ProjectGridMetrics::usableColumns(window()->width()));
+}
+
+void HomeScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    updateColumns();
+}
+
+HomeDialogs::CreateProject *HomeScreen::openCreateDialog()
+{
+    auto *dialog = new HomeDialogs::CreateProject;
+    QPointer<HomeDialogs::CreateProject> guard(dialog);
+    connect(dialog->createButton(), &QPushButton::clicked, this, [this, guard] { createProject(guard); });
+    dialog->openOver(this);
+    return dialog;
+}
+
+QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dialog)
+{
+    if (!dialog || dialog->isBusy())
+        co_return;
+    QPointer<HomeScreen> self(this);
+    const QString name = trim(dialog->nameField()->text());
+    if (!isAcceptableProjectName(name)) {
+        showNotice(this, QStringLiteral("Please enter a valid project name (letters, numbers, underscores, hyphens only)"),
+                   NoticeKind::Error);
+        co_return;
+    }
+    if (m_profile.projectsLeft() <= 0) {
+        HomeDialogs::noProjectsLeft()->openOver(this);
+        co_return;
+    }
+
+    setBusy(true);
+    dialog->setBusy(true);
+    try {
+        co_await ProjectStore::createProject(name);
+        if (!self)
+            co_return;
+        try {
+            const std::optional<qint64> left = co_await UsageService().decrementProjects(m_profile.projects);
+            if (!self)
+                co_return;
+            if (left) {
+                m_profile.projects = *left;
+                m_header->setProfile(m_profile);
+            }
+        } catch (const std::exception &error) {
+            if (self)
+                showNotice(this, QStringLiteral("Error updating project count: ") + errorString(error), NoticeKind::Error);
+        }
+        if (!self)
+            co_return;
+        co_await UsageService().incrementAnalytics(QStringLiteral("projects"));
+        if (!self)
+            co_return;
+        co_await loadProjects();
+        if (!isMounted(self))
+            co_return;
+        if (dialog)
+            dialog->accept();
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pushNamed(Routes::codeGen, name);
+    } catch (const std::exception &error) {
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error: ") + errorString(error), NoticeKind::Error);
+    }
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (dialog)
+        dialog->setBusy(false);
+}
+
+QCoro::Task<> HomeScreen::openProject(QString name)
+{
+    QPointer<HomeScreen> self(this);
+    bool generated = false;
+    try {
+        generated = co_await ProjectStore::hasGeneratedCode(name);
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("Could not inspect project %1: %2").arg(name, errorString(error)));
+    }
+    if (!isMounted(self))
+        co_return;
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->pushNamed(generated ? Routes::update : Routes::codeGen, name);
+}
+
+void HomeScreen::askToDelete(const QString &name)
+{
+    ScreenDialog *dialog = HomeDialogs::deleteProject(name);
+    QPointer<ScreenDialog> guard(dialog);
+    QPushButton *remove = dialog->button(QStringLiteral("Delete"));
+    connect(remove, &QPushButton::clicked, this, [this, name, guard, remove] {
+        // One deletion per dialog.
+        remove->setEnabled(false);
+        deleteProject(name, guard);
+    });
+    dialog->openOver(this);
+}
+
+QCoro::Task<> HomeScreen::deleteProject(QString name, QPointer<ScreenDialog> dialog)
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        co_await ProjectStore::deleteProject(name);
+        if (!self)
+            co_return;
+        co_await loadProjects();
+        if (!self)
+            co_return;
+        if (dialog)
+            dialog->accept();
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Project \"%1\" deleted successfully").arg(name), NoticeKind::Success);
+    } catch (const std::exception &error) {
+        if (dialog)
+            dialog->reject();
+        if (isMounted(self))
+            showNotice(this, QStringLiteral("Error deleting project: ") + errorString(error), NoticeKind::Error);
+    }
+}
+
+QCoro::Task<> HomeScreen::logout()
+{
+    QPointer<HomeScreen> self(this);
+    try {
+        co_await AccountService().signOut();
+    } catch (const std::exception &error) {
+        // The local session is gone already; the screen stays as it is.
+        consoleLine(QStringLiteral("Sign-out failed: ") + errorString(error));
+        co_return;
+    }
+    if (!isMounted(self))
+        co_return;
+    if (Navigator *navigator = Navigator::of(this))
+        navigator->replace(new LoginScreen);
+}
+
+void HomeScreen::showFlutterNotInstalled()
+{
+    ScreenDialog *dialog = HomeDialogs::flutterNotInstalled();
+    connect(dialog->button(QStringLiteral("Recommended Tutorial")), &QPushButton::clicked, this,
+            [this] { openAddress(QUrl(m_videoAddress)); });
+    connect(dialog->button(QStringLiteral("Download Flutter")), &QPushButton::clicked, this,
+            [this] { openAddress(m_addresses.flutterInstallGuide); });
+    dialog->openOver(this);
+}
+
+void HomeScreen::showUpdateRequired(const QString &newestVersion)
+{
+    ScreenDialog *dialog = HomeDialogs::updateRequired(newestVersion);
+    connect(dialog->button(QStringLiteral("Download Update")), &QPushButton::clicked, this,
+            [this] { openAddress(m_addresses.downloadPage); });
+    dialog->openOver(this);
+}
+
+void HomeScreen::openAddress(const QUrl &url)
+{
+    if (UrlOpener *opener = Platform::urlOpener())
+        opener->openUrl(url);
+    else
+        consoleLine(QStringLiteral("No URL opener to open ") + url.toString());
+}
+
+void HomeScreen::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_gridStack->setCurrentIndex(busy ? 1 : 0);
+}
+
+void HomeScreen::setCheckingToolchain(bool checking)
+{
+    m_checkingToolchain = checking;
+    m_toolchainOverlay->setActive(checking);
+}

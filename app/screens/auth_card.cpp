@@ -1,0 +1,110 @@
+#include "screens/auth_card.h"
+
+#include "screens/busy_indicator.h"
+#include "screens/card_frame.h"
+#include "screens/form_field.h"
+#include "screens/screen_style.h"
+#include "shell/theme.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+const QColor pageColor(0x2A, 0x2A, 0x2A);
+const QColor cardColor(0x33, 0x33, 0x33);
+constexpr int cardWidth = 400;
+} // namespace
+
+AuthCard::AuthCard(QWidget *screen, const QString &title)
+{
+    screen->setAttribute(Qt::WA_StyledBackground);
+    screen->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
+
+    // The card scrolls when the window is lower than it.
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *page = new QWidget;
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(16, 16, 16, 16);
+    m_card = new CardFrame(cardColor, 16, 16);
+    m_card->setObjectName(QStringLiteral("authCard"));
+    // The shadow margins are outside the card's 400.
+    const QMargins margins = m_card->contentsMargins();
+    m_card->setFixedWidth(cardWidth + margins.left() + margins.right());
+    pageLayout->addWidget(m_card, 0, Qt::AlignCenter);
+    scroll->setWidget(page);
+
+    auto *screenLayout = new QVBoxLayout(screen);
+    screenLayout->setContentsMargins(0, 0, 0, 0);
+    screenLayout->addWidget(scroll);
+
+    auto *inner = new QVBoxLayout;
+    inner->setContentsMargins(24, 32, 24, 24);
+    inner->setSpacing(16);
+    QVBoxLayout *cardLayout = new QVBoxLayout(m_card);
+    cardLayout->setContentsMargins(margins);
+    cardLayout->addLayout(inner);
+    m_layout = inner;
+
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("authTitle"));
+    titleLabel->setFont(themeFont(ThemeFont::Poppins, 28, QFont::Bold));
+    titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    m_layout->addWidget(titleLabel);
+    m_layout->addSpacing(8);
+}
+
+FormField *AuthCard::addField(FormField *field)
+{
+    m_layout->addWidget(field);
+    return field;
+}
+
+QLabel *AuthCard::addErrorLabel()
+{
+    auto *label = new QLabel;
+    label->setObjectName(QStringLiteral("authError"));
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 14px;")
+                             .arg(ScreenStyle::css(ScreenStyle::lightRed)));
+    label->hide();
+    m_layout->addWidget(label);
+    return label;
+}
+
+QStackedWidget *AuthCard::addActionButton(const QString &text, QPushButton **button)
+{
+    auto *stack = new QStackedWidget;
+    stack->setFixedHeight(48);
+    *button = new QPushButton(text);
+    (*button)->setCursor(Qt::PointingHandCursor);
+    (*button)->setMinimumHeight(48);
+    (*button)->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::loginBlue, Qt::white, 8) +
+                             QStringLiteral("QPushButton { font-size: 16px; }"));
+    stack->addWidget(*button);
+    auto *busyPage = new QWidget;
+    auto *busyLayout = new QVBoxLayout(busyPage);
+    busyLayout->setContentsMargins(0, 0, 0, 0);
+    busyLayout->addWidget(new BusyIndicator(ScreenStyle::loginBlue, 36), 0, Qt::AlignCenter);
+    stack->addWidget(busyPage);
+    m_layout->addSpacing(8);
+    m_layout->addWidget(stack);
+    return stack;
+}
+
+QPushButton *AuthCard::addLink(const QString &text)
+{
+    auto *link = new QPushButton(text);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setStyleSheet(ScreenStyle::textButton(ScreenStyle::blue.lighter(130)));
+    m_layout->addWidget(link, 0, Qt::AlignCenter);
+    return link;
+}

@@ -1,0 +1,95 @@
+#include "screens/home_dialogs.h"
+
+#include "screens/busy_indicator.h"
+#include "screens/screen_style.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace HomeDialogs {
+
+CreateProject::CreateProject() : ScreenDialog(QStringLiteral("Create New Project"), Closing::ButtonsOnly)
+{
+    setObjectName(QStringLiteral("createProjectDialog"));
+    auto *row = new QHBoxLayout;
+    auto *label = new QLabel(QStringLiteral("Project Name: "));
+    label->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    row->addWidget(label);
+    m_name = new QLineEdit;
+    m_name->setPlaceholderText(QStringLiteral("smallcase(use_only)"));
+    m_name->setMinimumWidth(220);
+    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 6px;"
+                                         " padding: 8px 10px; font-size: 15px; }")
+                              .arg(Theme::field.name()));
+    QPalette palette = m_name->palette();
+    palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
+    m_name->setPalette(palette);
+    row->addWidget(m_name, 1);
+    body()->addLayout(row);
+    m_indicator = new BusyIndicator(ScreenStyle::blue, 28);
+    m_indicator->hide();
+    body()->addWidget(m_indicator, 0, Qt::AlignHCenter);
+
+    m_cancel = addButton(QStringLiteral("Cancel"), ButtonStyle::Text);
+    m_create = addButton(QStringLiteral("Create"), ButtonStyle::Blue);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CreateProject::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_indicator->setVisible(busy);
+    m_cancel->setEnabled(!busy);
+    m_create->setEnabled(!busy);
+}
+
+ScreenDialog *deleteProject(const QString &projectName)
+{
+    auto *dialog = new ScreenDialog(QStringLiteral("Delete Project"), ScreenDialog::Closing::Dismissible);
+    dialog->setObjectName(QStringLiteral("deleteProjectDialog"));
+    dialog->addMessage(QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.")
+                           .arg(projectName));
+    QObject::connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text),
+                     &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->addButton(QStringLiteral("Delete"), ScreenDialog::ButtonStyle::Red);
+    return dialog;
+}
+
+ScreenDialog *noProjectsLeft()
+{
+    auto *dialog = new ScreenDialog(QStringLiteral("No Projects Left"), ScreenDialog::Closing::Dismissible);
+    dialog->setObjectName(QStringLiteral("noProjectsLeftDialog"));
+    dialog->addMessage(QStringLiteral("You have no projects left for this month. Please wait until next month "
+                                      "or upgrade your plan."));
+    QObject::connect(dialog->addButton(QStringLiteral("OK"), ScreenDialog::ButtonStyle::Text),
+                     &QPushButton::clicked, dialog, &QDialog::reject);
+    // Shown and pressable; there is no plan to upgrade to yet, so the dialog stays.
+    dialog->addButton(QStringLiteral("Upgrade Plan"), ScreenDialog::ButtonStyle::Blue);
+    return dialog;
+}
+
+ScreenDialog *flutterNotInstalled()
+{
+    auto *dialog = new ScreenDialog(QStringLiteral("Flutter Not Installed"), ScreenDialog::Closing::Blocking);
+    dialog->setObjectName(QStringLiteral("flutterNotInstalledDialog"));
+    dialog->addMessage(QStringLiteral("Flutter is required to use this application. Please install Flutter to "
+                                      "continue."));
+    dialog->addButton(QStringLiteral("Recommended Tutorial"), ScreenDialog::ButtonStyle::Text);
+    dialog->addButton(QStringLiteral("Download Flutter"), ScreenDialog::ButtonStyle::Blue);
+    return dialog;
+}
+
+ScreenDialog *updateRequired(const QString &newestVersion)
+{
+    auto *dialog = new ScreenDialog(QStringLiteral("Update Required"), ScreenDialog::Closing::Blocking);
+    dialog->setObjectName(QStringLiteral("updateRequiredDialog"));
+    dialog->addMessage(QStringLiteral("A new version (%1) is available. Please update the app to continue using it.")
+                           .arg(newestVersion));
+    dialog->addButton(QStringLiteral("Download Update"), ScreenDialog::ButtonStyle::Blue);
+    return dialog;
+}
+
+} // namespace HomeDialogs

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class QHBoxLayout;
+
+// The screens' dialog: a title, a body and a row of buttons on the panel colour, opened inside
+// the window over a dimming barrier.
+class ScreenDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    enum class Closing {
+        Dismissible,  // a tap outside or Escape closes it, like its buttons
+        ButtonsOnly,  // only its own buttons (or the navigator's pop) close it
+        Blocking,     // nothing closes it; it stays until the program ends
+    };
+    enum class ButtonStyle { Text, Blue, Red, Green };
+
+    ScreenDialog(const QString &title, Closing closing, QWidget *parent = nullptr);
+
+    QString title() const { return windowTitle(); }
+    Closing closing() const { return m_closing; }
+
+    // A paragraph of text in the body.
+    QLabel *addMessage(const QString &text);
+    // The body, for anything else.
+    QVBoxLayout *body() const { return m_body; }
+    // Buttons line up at the right in the order they are added.
+    QPushButton *addButton(const QString &text, ButtonStyle style);
+    // The header's own close button (a cross at the right of the title); it rejects the dialog.
+    QPushButton *addCloseButton();
+    // The button with this text, or nullptr.
+    QPushButton *button(const QString &text) const;
+
+    // Opens the dialog over the window that `context` is in and finishes with its result.
+    QCoro::Task<int> openOver(QWidget *context);
+
+public Q_SLOTS:
+    void reject() override;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    Closing m_closing;
+    QHBoxLayout *m_header;
+    QVBoxLayout *m_body;
+    QHBoxLayout *m_buttons;
+};
