@@ -1,0 +1,229 @@
+#include "core/errors.h"
+#include "core/wait_for_task.h"
+#include "toolchain/command_runner.h"
+#include "toolchain/toolchain_service.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// Captures what the process writes to one of its own file descriptors (1 or 2).
+class FdCapture
+{
+public:
+    explicit FdCapture(int fd) : m_fd(fd)
+    {
+        std::fflush(nullptr);
+        m_saved = dup(fd);
+        m_file = std::tmpfile();
+        dup2(fileno(m_file), fd);
+    }
+    ~FdCapture() { finish(); }
+    QByteArray finish()
+    {
+        if (m_saved >= 0) {
+            std::fflush(nullptr);
+            dup2(m_saved, m_fd);
+            close(m_saved);
+            m_saved = -1;
+            std::rewind(m_file);
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, m_file)) > 0)
+                m_text.append(buffer, qsizetype(n));
+            std::fclose(m_file);
+        }
+        return m_text;
+    }
+
+private:
+    int m_fd;
+    int m_saved = -1;
+    FILE *m_file = nullptr;
+    QByteArray m_text;
+};
+
+QStringList nulSeparated(const QString &text)
+{
+    QStringList parts = text.split(QChar(u'\0'));
+    parts.removeLast();
+    return parts;
+}
+
+} // namespace
+
+TEST(CommandRunner, NastyArgumentsReachTheChildWhole)
+{
+    const QStringList nasty = {
+        u"two words"_qs, u"\"double\""_qs, u"'single'"_qs, u"a&b"_qs, u"a|b"_qs, u"a;b"_qs,
+        u"100%"_qs, u"%PATH%"_qs, u"$HOME"_qs, u"`id`"_qs, u"line\nbreak"_qs, u"trailing\\"_qs,
+        QString(), u"żółw ✓"_qs, u"  padded  "_qs, u"*"_qs,
+    };
+    QStringList arguments{u"%s\\0"_qs};
+    arguments += nasty;
+    const CommandResult result = waitForTask(CommandRunner::runCommand(u"printf"_qs, arguments));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(nulSeparated(result.stdout_), nasty);
+}
+
+TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
+{
+    const QString password = u"p@ss word&1"_qs;
+    FdCapture out(1);
+    const CommandResult result = waitForTask(
+        CommandRunner::runCommand(u"printf"_qs, {u"%s"_qs, password}, std::nullopt, {1}));
+    const QByteArray echoed = out.finish();
+    EXPECT_EQ(result.stdout_, password);  // the child got the real value
+    EXPECT_FALSE(result.command.contains(password));
+    EXPECT_TRUE(result.command.contains(CommandRunner::mask()));
+    EXPECT_TRUE(echoed.startsWith("$ printf %s " + CommandRunner::mask().toUtf8() + "\n")) << echoed.constData();
+
+    try {
+        waitForTask(CommandRunner::runCommand(u"sh"_qs, {u"-c"_qs, u"exit 4"_qs, password}, std::nullopt, {2}));
+        FAIL() << "no failure";
+    } catch (const CommandFailure &failure) {
+        EXPECT_FALSE(failure.message.contains(password));
+        EXPECT_FALSE(failure.result->command.contains(password));
+        EXPECT_TRUE(failure.message.contains(CommandRunner::mask()));
+        EXPECT_EQ(failure.result->exitCode, 4);
+    }
+}
+
+TEST(CommandRunner, ScriptStopsAtTheFirstFailure)
+{
+    QTemporaryDir dir;
+    try {
+        waitForTask(CommandRunner::run(u"  echo one  \n\nsh -c 'echo err >&2; exit 1'\ntouch third\n"_qs, dir.path()));
+        FAIL() << "no failure";
+    } catch (const CommandFailure &failure) {
+        ASSERT_TRUE(failure.result.has_value());
+        EXPECT_EQ(failure.result->command, u"sh -c 'echo err >&2; exit 1'"_qs);
+        EXPECT_EQ(failure.result->exitCode, 1);
+        EXPECT_EQ(failure.result->stderr_, u"err\n"_qs);
+        EXPECT_TRUE(failure.message.endsWith(u", exitCode 1, workingDirectory: "_qs + dir.path()))
+            << failure.message.toStdString();
+        EXPECT_TRUE(failure.message.startsWith(u"/"_qs)) << "the executable's full path";
+    }
+    EXPECT_FALSE(QFile::exists(dir.filePath(u"third"_qs)));
+}
+
+TEST(CommandRunner, ResultsOfEveryLineInOrder)
+{
+    const auto results = waitForTask(CommandRunner::run(u"echo one\r\nsh -c \"echo two >&2\"\n"_qs));
+    ASSERT_EQ(results.size(), 2);
+    EXPECT_EQ(results[0], (CommandResult{u"echo one"_qs, 0, u"one\n"_qs, QString()}));
+    EXPECT_EQ(results[1], (CommandResult{u"sh -c \"echo two >&2\""_qs, 0, QString(), u"two\n"_qs}));
+    EXPECT_EQ(ToolchainService::formatResults(results),
+              u"Command: echo one\nStdout:\none\n\nCommand: sh -c \"echo two >&2\"\nStderr:\ntwo"_qs);
+}
+
+TEST(CommandRunner, QuotesAreLiteralAndUnterminatedOnesFailAfterEarlierLines)
+{
+    EXPECT_EQ(CommandRunner::splitWords(u"a \"b c\"'d e'f\t'\\n' \"\""_qs),
+              (QStringList{u"a"_qs, u"b cd ef"_qs, u"\\n"_qs, QString()}));
+
+    QTemporaryDir dir;
+    struct Case { QString line; QString message; };
+    const Case cases[] = {
+        {u"echo \"open"_qs, u"Unmatched double quote."_qs},
+        {u"echo it's"_qs, u"Unmatched single quote."_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        QFile::remove(dir.filePath(u"first"_qs));
+        try {
+            waitForTask(CommandRunner::run(u"touch first\n"_qs + c.line, dir.path()));
+            FAIL() << "no failure";
+        } catch (const FormatError &error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_TRUE(QFile::exists(dir.filePath(u"first"_qs)));
+    }
+}
+
+TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
+{
+    QTemporaryDir dir;
+    struct Case { QString executable; QString directory; QString diagnostic; };
+    const Case cases[] = {
+        {u"no_such_tool_here"_qs, dir.path(), u"  Check that no_such_tool_here exists\n    command: no_such_tool_here --x\n"_qs},
+        {u"echo"_qs, dir.filePath(u"gone"_qs), u"Missing working directory "_qs + dir.filePath(u"gone"_qs) + u'\n'},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.executable.toStdString());
+        FdCapture err(2);
+        try {
+            waitForTask(CommandRunner::run(c.executable + u" --x"_qs, c.directory));
+            FAIL() << "no failure";
+        } catch (const CommandFailure &failure) {
+            EXPECT_FALSE(failure.result.has_value());
+            EXPECT_TRUE(failure.message.contains(u", error: "_qs)) << failure.message.toStdString();
+            EXPECT_TRUE(failure.message.endsWith(u", workingDirectory: "_qs + c.directory));
+            EXPECT_EQ(ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs).message(),
+                      u"Failed to run app on Linux: "_qs + failure.message);
+        }
+        EXPECT_TRUE(QString::fromLocal8Bit(err.finish()).endsWith(c.diagnostic));
+    }
+}
+
+TEST(CommandRunner, LargeOutputIsCollectedInFull)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"big"_qs);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray line(1023, 'x');
+    line += '\n';
+    for (int i = 0; i < 4096; ++i)
+        file.write(line);
+    file.close();
+    FdCapture out(1);
+    const CommandResult result = waitForTask(CommandRunner::runCommand(u"cat"_qs, {path}));
+    const QByteArray echoed = out.finish();
+    EXPECT_EQ(result.stdout_.size(), 4096 * 1024);
+    EXPECT_EQ(echoed.size(), 4096 * 1024 + QByteArray("$ cat ").size() + path.size() + 1);
+}
+
+TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
+{
+    const CommandFailure failure(u"ignored"_qs,
+                                 CommandResult{u"flutter build apk --release"_qs, 1, u"out"_qs, u"line 1\nline 2"_qs});
+    EXPECT_EQ(ToolchainService::failureError(failure, u"Build failed"_qs).toString(),
+              u"Exception: Build failed:\nCommand: flutter build apk --release\nExit code: 1\nStderr: line 1\nline 2\n"_qs);
+    EXPECT_EQ(ToolchainService::formatResults({}), QString());
+    EXPECT_EQ(ToolchainService::formatResults({CommandResult{u"x"_qs, 0, {}, {}}}), u"Command: x"_qs);
+}
+
+TEST(ToolchainService, ProjectChecksInOrder)
+{
+    ToolchainService service;
+    auto messageOf = [&] {
+        try {
+            waitForTask(service.ensureProject());
+            return QString();
+        } catch (const Failure &failure) {
+            return failure.message();
+        }
+    };
+    EXPECT_EQ(messageOf(), u"No project selected"_qs);
+    EXPECT_THROW(waitForTask(service.setProject(QString())), Failure);
+    EXPECT_FALSE(service.projectFolder().has_value());
+
+    waitForTask(service.setProject(u"demo"_qs));
+    const QString folder = *service.projectFolder();
+    EXPECT_TRUE(folder.endsWith(u"/quelvo_dev/projects/demo"_qs));
+    EXPECT_EQ(messageOf(), u"Project directory does not exist: "_qs + folder);
+    QDir().mkpath(folder);
+    EXPECT_EQ(messageOf(), u"Not a valid Flutter project: pubspec.yaml not found"_qs);
+    QFile pubspec(folder + u"/pubspec.yaml"_qs);
+    ASSERT_TRUE(pubspec.open(QIODevice::WriteOnly));
+    pubspec.close();
+    EXPECT_EQ(messageOf(), QString());
+}

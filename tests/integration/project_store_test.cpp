@@ -1,0 +1,145 @@
+#include "core/console.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/platform.h"
+#include "core/wait_for_task.h"
+#include "projects/project_store.h"
+#include "support/console_capture.h"
+#include "support/fake_sdk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString failureOf(QCoro::Task<> task)
+{
+    try {
+        waitForTask(std::move(task));
+        return QString();
+    } catch (const std::exception &error) {
+        return errorString(error);
+    }
+}
+
+class ProjectStoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QDir(ProjectStore::projectsRoot()).removeRecursively(); }
+};
+
+} // namespace
+
+TEST_F(ProjectStoreTest, ListingCreatesTheRootAndShowsFoldersNewestFirst)
+{
+    const QString root = ProjectStore::projectsRoot();
+    EXPECT_TRUE(root.endsWith(u"/Documents/quelvo_dev/projects"_qs));
+    EXPECT_TRUE(waitForTask(ProjectStore::listProjects()).isEmpty());
+    EXPECT_TRUE(QFileInfo(root).isDir());
+
+    QDir().mkpath(root + u"/older"_qs);
+    QThread::msleep(1100);  // status-change times have a resolution the file system chooses
+    QDir().mkpath(root + u"/newer"_qs);
+    writeFileAtomically(root + u"/notes.txt"_qs, "a file is not a project");
+    QFile::link(root + u"/older"_qs, root + u"/link"_qs);
+    EXPECT_EQ(waitForTask(ProjectStore::listProjects()), (QStringList{u"newer"_qs, u"older"_qs}));
+}
+
+TEST_F(ProjectStoreTest, ListingFailureGivesAConsoleLineAndAnEmptyList)
+{
+    // A file where the root should be: the root cannot be created.
+    const QString root = ProjectStore::projectsRoot();
+    QDir().mkpath(QFileInfo(root).path());
+    writeFileAtomically(root, "in the way");
+    ConsoleCapture console;
+    EXPECT_TRUE(waitForTask(ProjectStore::listProjects()).isEmpty());
+    EXPECT_TRUE(console.text().startsWith(u"Error fetching projects: "_qs)) << console.text().toStdString();
+    QFile::remove(root);
+}
+
+TEST_F(ProjectStoreTest, CreateChecksTheNameThenTheFolderThenRunsFlutterCreate)
+{
+    FakeSdk sdk;
+    struct Case { QString name; QString failure; };
+    const Case refused[] = {
+        {u"my-app"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"../escape"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"a/b"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"a\\b"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u".."_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {QString(), u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+    };
+    for (const Case &c : refused) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(failureOf(ProjectStore::createProject(c.name)), c.failure);
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
+
+    EXPECT_EQ(failureOf(ProjectStore::createProject(u"my_app2"_qs)), QString());
+    EXPECT_EQ(sdk.commandLines(), QStringList{u"flutter create my_app2"_qs});
+    EXPECT_EQ(sdk.calls().first().workingDirectory, ProjectStore::projectsRoot());
+    EXPECT_TRUE(QFileInfo::exists(ProjectStore::projectPath(u"my_app2"_qs) + u"/pubspec.yaml"_qs));
+
+    sdk.clearLog();
+    EXPECT_EQ(failureOf(ProjectStore::createProject(u"my_app2"_qs)), u"Exception: Project already exists"_qs);
+    EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
+TEST_F(ProjectStoreTest, FailedCreateWrapsTheCommandFailure)
+{
+    FakeSdk sdk;
+    sdk.failOn(u"create"_qs, 3, u"boom"_qs);
+    const QString failure = failureOf(ProjectStore::createProject(u"broken"_qs));
+    EXPECT_TRUE(failure.startsWith(u"Exception: Failed to create project: ShellException("_qs)) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(u", exitCode 3, workingDirectory: "_qs + ProjectStore::projectsRoot()));
+}
+
+TEST_F(ProjectStoreTest, DeleteRemovesOnlyProjectFolders)
+{
+    const QString root = ProjectStore::projectsRoot();
+    QDir().mkpath(root + u"/doomed/lib"_qs);
+    writeFileAtomically(root + u"/doomed/lib/main.dart"_qs, "x");
+    EXPECT_EQ(failureOf(ProjectStore::deleteProject(u"doomed"_qs)), QString());
+    EXPECT_FALSE(QFileInfo::exists(root + u"/doomed"_qs));
+
+    // Names that step out of the root, and links, never delete anything.
+    const QString outside = QFileInfo(root).path() + u"/keep"_qs;
+    QDir().mkpath(outside);
+    QFile::link(outside, root + u"/alias"_qs);
+    for (const QString &name : {u"missing"_qs, u"../keep"_qs, u".."_qs, u"."_qs, QString(), u"alias"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(failureOf(ProjectStore::deleteProject(name)), u"Exception: Project does not exist"_qs);
+    }
+    EXPECT_TRUE(QFileInfo(outside).isDir());
+    EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+TEST_F(ProjectStoreTest, GeneratedCodeDecidesTheFirstScreen)
+{
+    const QString project = ProjectStore::projectPath(u"p"_qs);
+    QDir().mkpath(project + u"/lib"_qs);
+    auto opensOnWorkspace = [&] { return waitForTask(ProjectStore::hasGeneratedCode(u"p"_qs)); };
+    EXPECT_FALSE(opensOnWorkspace());  // missing
+    struct Case { QByteArray mainDart; bool generated; };
+    const Case cases[] = {
+        {"", false},
+        {"import 'x';\nvoid main() { runApp(const MyApp()); }\n", false},
+        {"void main() {\n  runApp(const MyApp());\n}\n", true},
+        {"\xff\xfe not utf-8", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mainDart.constData());
+        writeFileAtomically(project + u"/lib/main.dart"_qs, c.mainDart);
+        EXPECT_EQ(opensOnWorkspace(), c.generated);
+    }
+}
+
+TEST_F(ProjectStoreTest, ProjectTimeOfAMissingFolderIsNow)
+{
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    EXPECT_GE(waitForTask(ProjectStore::projectTime(u"none"_qs)), before);
+}

@@ -1,0 +1,93 @@
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/json.h"
+#include "core/text.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+TEST(Trim, RemovesUnicodeWhiteSpaceAndByteOrderMark)
+{
+    struct Case { QString input; QString expected; };
+    const Case cases[] = {
+        {u"  a b  "_qs, u"a b"_qs},
+        {QString::fromUtf8("\xEF\xBB\xBF" "code\r\n"), u"code"_qs},
+        {QString::fromUtf8("\xC2\xA0\xE2\x80\xA8x\xE3\x80\x80"), u"x"_qs},   // NBSP, LS, ideographic space
+        {QString::fromUtf8("\xE2\x80\x8Bx"), QString::fromUtf8("\xE2\x80\x8Bx")},  // zero-width space is not white space
+        {u"\t\v\f"_qs, QString()},
+        {QString(), QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.input.toStdString());
+        EXPECT_EQ(trim(c.input), c.expected);
+    }
+}
+
+TEST(Errors, StringForms)
+{
+    EXPECT_EQ(Failure(u"No project selected"_qs).toString(), u"Exception: No project selected"_qs);
+    EXPECT_EQ(CommandFailure(u"flutter x, exitCode 1, workingDirectory: /p"_qs, std::nullopt).toString(),
+              u"ShellException(flutter x, exitCode 1, workingDirectory: /p)"_qs);
+    EXPECT_EQ(FormatError(u"Unmatched single quote."_qs).toString(),
+              u"FormatException: Unmatched single quote."_qs);
+    const Failure wrapped(u"Failed to generate code: "_qs + Failure(u"API request failed: body"_qs).toString());
+    EXPECT_EQ(wrapped.toString(), u"Exception: Failed to generate code: Exception: API request failed: body"_qs);
+    EXPECT_STREQ(Failure(u"é"_qs).what(), "Exception: é");
+}
+
+TEST(Errors, NetworkErrorNeverShowsAUrlQuery)
+{
+    const NetworkError error(
+        u"Error transferring https://host/v1beta/models/m:generateContent?key=SECRET123 - server replied: Bad"_qs);
+    EXPECT_FALSE(error.toString().contains(u"SECRET123"_qs));
+    EXPECT_TRUE(error.toString().contains(u"https://host/v1beta/models/m:generateContent"_qs));
+}
+
+TEST(Files, ReadsUtf8AndRefusesInvalidBytes)
+{
+    QTemporaryDir dir;
+    const QString good = dir.filePath(u"good.txt"_qs);
+    writeUtf8FileAtomically(good, u"żółw\n"_qs);
+    EXPECT_EQ(readUtf8File(good), u"żółw\n"_qs);
+
+    const QString bad = dir.filePath(u"bad.txt"_qs);
+    writeFileAtomically(bad, QByteArray("ok \xff\xfe end"));
+    EXPECT_THROW(readUtf8File(bad), FileSystemError);
+
+    EXPECT_THROW(readUtf8File(dir.filePath(u"missing"_qs)), FileSystemError);
+    EXPECT_FALSE(readUtf8FileIfExists(dir.filePath(u"missing"_qs)).has_value());
+}
+
+TEST(Files, AtomicWriteCreatesFoldersAndReplacesWhole)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"a/b/c.txt"_qs);
+    writeFileAtomically(path, QByteArray(100000, 'x'));
+    writeFileAtomically(path, "short");
+    EXPECT_EQ(readFileBytes(path), QByteArray("short"));
+
+    writeFileAtomically(dir.filePath(u"secret"_qs), "s", /*ownerOnly=*/true);
+    EXPECT_EQ(QFile::permissions(dir.filePath(u"secret"_qs)) & (QFile::ReadGroup | QFile::ReadOther),
+              QFile::Permissions());
+}
+
+TEST(Files, AtomicWriteIntoAMissingPlaceFailsAndKeepsNothingHalfWritten)
+{
+    // A folder cannot be replaced by a file: the write fails and the folder stays.
+    QTemporaryDir dir;
+    EXPECT_THROW(writeFileAtomically(dir.path(), "x"), FileSystemError);
+    EXPECT_TRUE(QFileInfo(dir.path()).isDir());
+}
+
+TEST(Json, KeepsMemberOrderAndWritesNonAsciiAsItIs)
+{
+    Json value = Json::object();
+    value["z"] = "ä\"\n";
+    value["a"] = 1.0;
+    EXPECT_EQ(compactJson(value), QByteArray("{\"z\":\"\xC3\xA4\\\"\\n\",\"a\":1.0}"));
+    EXPECT_FALSE(parseJson("{bad").has_value());
+    EXPECT_EQ(stringMember(*parseJson(R"({"k":"v","n":1})"), "k"), u"v"_qs);
+    EXPECT_FALSE(stringMember(*parseJson(R"({"n":1})"), "n").has_value());
+}
