@@ -1,0 +1,222 @@
+#include "engine.h"
+
+#include "engine_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace {
+
+void printError(const QString &text)
+{
+    const QByteArray line = text.toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
+QString resolveEnginePath(const QString &path)
+{
+    if (QDir::isAbsolutePath(path))
+        return path;
+    return QDir::cleanPath(QCoreApplication::applicationDirPath() + u'/' + path);
+}
+
+std::unique_ptr<Engine> Engine::create(const EngineProperties &properties)
+{
+    const QString libraryPath = resolveEnginePath(properties.appLibraryPath);
+    if (!QFileInfo(libraryPath).isFile()) {
+        printError(QStringLiteral("The app library %1 does not exist.").arg(QDir::toNativeSeparators(libraryPath)));
+        return nullptr;
+    }
+    // Never unloaded: the app's code may still be on the stack of a pending task at exit.
+    QLibrary library(libraryPath);
+    if (!library.load()) {
+        printError(QStringLiteral("The app library could not be loaded: ") + library.errorString());
+        return nullptr;
+    }
+    const std::string entryName = properties.entryPoint.empty() ? std::string(QUELVO_DEFAULT_ENTRY_POINT)
+                                                                : properties.entryPoint;
+    auto entry = reinterpret_cast<AppEntryPoint>(library.resolve(entryName.c_str()));
+    if (!entry) {
+        printError(QStringLiteral("The app library has no entry point %1.").arg(QString::fromStdString(entryName)));
+        return nullptr;
+    }
+    return std::unique_ptr<Engine>(new Engine(properties, entry));
+}
+
+Engine::Engine(EngineProperties properties, AppEntryPoint entry)
+    : m_properties(std::move(properties)), m_entry(entry)
+{
+}
+
+Engine::~Engine()
+{
+    delete m_view;
+}
+
+bool Engine::run(int width, int height)
+{
+    m_view = new EngineView(this);
+    m_view->resize(width, height);
+
+    std::vector<const char *> argv;
+    for (const std::string &argument : m_properties.arguments)
+        argv.push_back(argument.c_str());
+    const int argc = int(argv.size());
+    return m_entry(this, argc, argc ? argv.data() : nullptr) == 0;
+}
+
+PluginRegistrar *Engine::registrarForPlugin(const QString &name)
+{
+    auto &registrar = m_registrars[name];
+    if (!registrar)
+        registrar = std::make_unique<PluginRegistrar>(this, name);
+    return registrar.get();
+}
+
+void Engine::setNextFrameCallback(std::function<void()> callback)
+{
+    m_nextFrameCallback = std::move(callback);
+}
+
+void Engine::forceRedraw()
+{
+    scheduleFrame();
+}
+
+void Engine::reloadSystemFonts()
+{
+    if (!m_view)
+        return;
+    // Every widget measures its text again and the layouts follow.
+    QEvent change(QEvent::FontChange);
+    QCoreApplication::sendEvent(m_view, &change);
+    const auto children = m_view->findChildren<QWidget *>();
+    for (QWidget *child : children) {
+        QCoreApplication::sendEvent(child, &change);
+        child->updateGeometry();
+    }
+    scheduleFrame();
+}
+
+QWidget *Engine::view() const
+{
+    return m_view;
+}
+
+void Engine::runApp(QWidget *root)
+{
+    if (!m_view || !root)
+        return;
+    if (m_root && m_root != root)
+        m_root->deleteLater();
+    m_root = root;
+    m_view->setRoot(root);
+    scheduleFrame();
+}
+
+QString Engine::assetsPath() const
+{
+    return resolveEnginePath(m_properties.assetsPath);
+}
+
+void Engine::invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
+                          PluginReplyHandler reply)
+{
+    const auto handler = m_pluginHandlers.constFind(channel);
+    if (handler == m_pluginHandlers.constEnd()) {
+        if (reply)
+            reply(PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles ") + channel});
+        return;
+    }
+    // A plugin that answers nothing (or twice) must not break the caller's one answer.
+    auto once = std::make_shared<PluginReplyHandler>(std::move(reply));
+    (*handler)(method, arguments, [once](const PluginReply &answer) {
+        if (*once) {
+            PluginReplyHandler r = std::move(*once);
+            *once = nullptr;
+            r(answer);
+        }
+    });
+}
+
+void Engine::setMessageHandler(const QString &channel, AppMessageHandler handler)
+{
+    if (!handler) {
+        m_appHandlers.remove(channel);
+        return;
+    }
+    m_appHandlers.insert(channel, handler);
+    std::vector<PendingMessage> pending;
+    std::swap(pending, m_pendingMessages);
+    for (PendingMessage &message : pending) {
+        if (message.channel == channel)
+            handler(message.method, message.arguments);
+        else
+            m_pendingMessages.push_back(std::move(message));
+    }
+}
+
+void Engine::setPluginHandler(const QString &channel, PluginRegistrar::MethodHandler handler)
+{
+    if (handler)
+        m_pluginHandlers.insert(channel, std::move(handler));
+    else
+        m_pluginHandlers.remove(channel);
+}
+
+void Engine::sendToApp(const QString &channel, const QString &method, const QVariant &arguments)
+{
+    const auto handler = m_appHandlers.constFind(channel);
+    if (handler != m_appHandlers.constEnd())
+        (*handler)(method, arguments);
+    else
+        m_pendingMessages.push_back({channel, method, arguments});
+}
+
+void Engine::scheduleFrame()
+{
+    if (m_frameScheduled)
+        return;
+    m_frameScheduled = true;
+    QMetaObject::invokeMethod(this, [this] { drawFrame(); }, Qt::QueuedConnection);
+}
+
+void Engine::drawFrame()
+{
+    m_frameScheduled = false;
+    // Before the app has put anything into the view there is no frame to draw.
+    if (!m_view || !m_root)
+        return;
+    if (m_view->isVisible()) {
+        m_view->update();  // the view's paint reports the frame
+        return;
+    }
+    // The window is still hidden: lay out and paint the app offscreen, so that the window
+    // shows a finished frame the moment it appears.
+    m_view->grab();
+    frameRendered();
+}
+
+void Engine::frameRendered()
+{
+    if (!m_nextFrameCallback)
+        return;
+    std::function<void()> callback = std::move(m_nextFrameCallback);
+    m_nextFrameCallback = nullptr;
+    callback();
+}
+
+QWidget *Engine::takeView()
+{
+    QWidget *view = m_view;
+    m_view = nullptr;
+    return view;
+}
