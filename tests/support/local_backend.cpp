@@ -250,3 +250,31 @@ void LocalBackend::setProfile(const QString &userId, const Json &values) const
     if (reply.status != 204)
         ADD_FAILURE() << "profile update refused: " << reply.status << ' ' << reply.body.toStdString();
 }
+
+QString LocalBackend::confirmationLink(const QString &email) const
+{
+    QFile file(m_dataDir + QStringLiteral("/mailbox.jsonl"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QString link;
+    const std::string wanted = email.trimmed().toLower().toStdString();
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const Json message = parseJson(line).value_or(Json());
+        if (message.is_object() && message.value("to", std::string()) == wanted)
+            link = toQString(message.value("link", std::string()));
+    }
+    return link;
+}
+
+QString LocalBackend::confirmEmail(const QString &email) const
+{
+    const QString link = confirmationLink(email);
+    if (link.isEmpty()) {
+        ADD_FAILURE() << "no confirmation link for " << email.toStdString();
+        return {};
+    }
+    const TestHttpReply reply = TestHttp::send("GET", link);
+    if (reply.status != 303)
+        ADD_FAILURE() << "confirmation link answered " << reply.status << ' ' << reply.body.toStdString();
+    return QString::fromUtf8(reply.header("Location"));
+}

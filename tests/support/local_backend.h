@@ -80,6 +80,14 @@ public:
     // Sets profile columns of any user with the service key (fails the test when refused).
     void setProfile(const QString &userId, const Json &values) const;
 
+    // With --confirm-email the server "mails" a confirmation link (DATA/mailbox.jsonl). The last
+    // link sent to `email`, empty when none.
+    QString confirmationLink(const QString &email) const;
+    // Opens that link as the user's browser would and returns where it redirects: with a PKCE
+    // sign-up, `redirect_to` (or the server's page) with "?code=<auth code>" for
+    // /auth/v1/token?grant_type=pkce. Empty (and ADD_FAILURE) when there is no link.
+    QString confirmEmail(const QString &email) const;
+
     // The server program: $QUELVO_BUILD_DIR/quelvo-backend, else the build folder of the tests.
     static QString programPath();
 
