@@ -26,6 +26,10 @@ namespace {
 
 thread_local std::chrono::steady_clock::time_point requestStart;
 
+// Static: the thread that watches standard input is never joined and may outlive main's scope.
+std::atomic<bool> stopRequested = false;
+std::atomic<bool> listening = true;
+
 // One line per request on standard error: method, path (never the query, which may hold keys),
 // status and time. No header or body is ever written.
 void logRequest(const httplib::Request &request, const httplib::Response &response)
@@ -117,23 +121,25 @@ int main(int argc, char **argv)
         registerStorageRoutes(server, context);
         registerFunctionsProxy(server, context);
 
-        std::atomic<bool> stopping = false;
-        std::thread signalWatcher([&] {
-            const timespec interval{0, 200 * 1000 * 1000};
-            while (!stopping) {
-                if (sigtimedwait(&stopSignals, nullptr, &interval) > 0) {
-                    stopping = true;
+        // A stop request that comes before the server runs would be lost (stop() only acts on
+        // a running server), so the watcher keeps asking until listening has ended.
+        std::thread watcher([&] {
+            const timespec interval{0, 50 * 1000 * 1000};
+            while (listening) {
+                if (!stopRequested && sigtimedwait(&stopSignals, nullptr, &interval) > 0)
+                    stopRequested = true;
+                if (stopRequested) {
                     server.stop();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 }
             }
         });
         if (options.watchStdin) {
-            std::thread([&server, &stopping] {
+            std::thread([] {
                 char buffer[256];
                 while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
                 }
-                stopping = true;
-                server.stop();
+                stopRequested = true;
             }).detach();
         }
 
@@ -143,8 +149,8 @@ int main(int argc, char **argv)
         std::cout << start.dump() << std::endl;
 
         server.listen_after_bind();
-        stopping = true;
-        signalWatcher.join();
+        listening = false;
+        watcher.join();
         std::fputs("quelvo-backend: stopped\n", stderr);
         return 0;
     } catch (const std::exception &error) {

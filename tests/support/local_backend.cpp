@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMessageAuthenticationCode>
 #include <QRandomGenerator>
@@ -103,6 +104,8 @@ void LocalBackend::start()
     environment.insert(m_options.environment);
     environment.insert(QStringLiteral("QUELVO_JWT_SECRET"), m_jwtSecret);
 
+    // The log file goes in the data folder, so the folder must exist before the process does.
+    QDir().mkpath(m_dataDir);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessEnvironment(environment);
     // A file, not a pipe: a test that blocks without an event loop must never stall the server
