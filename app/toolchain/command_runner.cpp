@@ -9,16 +9,73 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStringDecoder>
 
+#include <algorithm>
 #include <cstdio>
+
+#ifdef Q_OS_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
-void writeTo(FILE *stream, const QByteArray &bytes)
+void writeTo(FILE *stream, const char *data, qsizetype size)
 {
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fwrite(data, 1, size_t(size), stream);
     std::fflush(stream);
 }
+
+void writeTo(FILE *stream, const QByteArray &bytes)
+{
+    writeTo(stream, bytes.constData(), bytes.size());
+}
+
+// One output channel of the child: copied through to one of our own streams and decoded as it
+// arrives. Output can be hundreds of megabytes, so it is held once, as text, in one buffer that
+// grows geometrically; the bytes pass through a small reused buffer.
+class OutputCopy
+{
+public:
+    OutputCopy(QProcess::ProcessChannel channel, FILE *stream)
+        : m_channel(channel), m_stream(stream), m_decoder(QStringDecoder::System)
+    {
+    }
+
+    void drain(QProcess &process)
+    {
+        process.setReadChannel(m_channel);
+        for (qint64 available; (available = process.bytesAvailable()) > 0;) {
+            if (m_chunk.size() < available)
+                m_chunk.resize(available);
+            const qint64 read = process.read(m_chunk.data(), available);
+            if (read <= 0)
+                break;
+            writeTo(m_stream, m_chunk.constData(), read);
+            // The system encoding never gives more UTF-16 units than bytes.
+            if (m_length + read > m_text.size())
+                m_text.resize(std::max<qsizetype>(m_length + read, m_text.size() * 2));
+            QChar *begin = m_text.data();
+            m_length = m_decoder.appendToBuffer(begin + m_length, QByteArrayView(m_chunk.constData(), read))
+                       - begin;
+        }
+    }
+
+    QString text()
+    {
+        m_text.truncate(m_length);
+        return std::move(m_text);
+    }
+
+private:
+    QProcess::ProcessChannel m_channel;
+    FILE *m_stream;
+    QStringDecoder m_decoder;
+    QByteArray m_chunk;
+    QString m_text;
+    qsizetype m_length = 0;
+};
 
 bool needsQuotes(const QString &word)
 {
@@ -90,18 +147,18 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
         process.setWorkingDirectory(*workingDirectory);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
-    QByteArray out;
-    QByteArray err;
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
-        const QByteArray chunk = process.readAllStandardOutput();
-        writeTo(stdout, chunk);
-        out += chunk;
+#ifdef Q_OS_LINUX
+    // Bigger pipes mean fewer wake-ups for a chatty child such as a build.
+    process.setChildProcessModifier([] {
+        fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
+        fcntl(STDERR_FILENO, F_SETPIPE_SZ, 1 << 20);
     });
-    QObject::connect(&process, &QProcess::readyReadStandardError, [&] {
-        const QByteArray chunk = process.readAllStandardError();
-        writeTo(stderr, chunk);
-        err += chunk;
-    });
+#endif
+
+    OutputCopy out(QProcess::StandardOutput, stdout);
+    OutputCopy err(QProcess::StandardError, stderr);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.drain(process); });
+    QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.drain(process); });
 
     // Wait for the end of the run or of a failed start: QProcess reports a failed start only
     // through errorOccurred, never through finished, so both end in NotRunning.
@@ -120,17 +177,13 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
     }
 
     // Whatever is still buffered after the last notification.
-    const QByteArray restOut = process.readAllStandardOutput();
-    const QByteArray restErr = process.readAllStandardError();
-    writeTo(stdout, restOut);
-    writeTo(stderr, restErr);
-    out += restOut;
-    err += restErr;
+    out.drain(process);
+    err.drain(process);
 
     // A crash has no exit code of its own; report it as a failure all the same.
     const std::int64_t exitCode = process.exitStatus() == QProcess::CrashExit && process.exitCode() == 0
         ? -1 : process.exitCode();
-    CommandResult result{scriptLine, exitCode, QString::fromLocal8Bit(out), QString::fromLocal8Bit(err)};
+    CommandResult result{scriptLine, exitCode, out.text(), err.text()};
     if (result.exitCode != 0) {
         throw CommandFailure(startedLine + QStringLiteral(", exitCode ") + QString::number(result.exitCode)
                                  + QStringLiteral(", workingDirectory: ") + directory,
