@@ -12,6 +12,7 @@
 #include <httplib.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,6 +83,16 @@ int main(int argc, char **argv)
         httplib::Server server;
         const int threads = options.threads;
         server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+        // Headers and body go out in separate writes; without this each answer waits for the
+        // client's delayed ACK (40 ms).
+        server.set_tcp_nodelay(true);
+        // The library listens with a backlog of 5: a burst of new connections then waits a
+        // second for SYN retransmits. The socket is kept here to listen again with a longer one.
+        std::atomic<int> listeningSocket = -1;
+        server.set_socket_options([&listeningSocket](int socket) {
+            httplib::default_socket_options(socket);
+            listeningSocket = socket;
+        });
         server.set_keep_alive_timeout(5);
         server.set_keep_alive_max_count(10000);
         server.set_read_timeout(30);
@@ -108,6 +119,8 @@ int main(int argc, char **argv)
             port = server.bind_to_any_port(options.host);
         else if (!server.bind_to_port(options.host, port))
             port = -1;
+        if (port > 0 && listeningSocket >= 0)
+            ::listen(listeningSocket, SOMAXCONN);
         if (port <= 0) {
             std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port << '\n';
             return 1;
