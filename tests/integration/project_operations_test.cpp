@@ -1,0 +1,400 @@
+// The workspace's project operations on a starter project made by the stand-in SDK.
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/wait_for_task.h"
+#include "projects/project_store.h"
+#include "support/fake_sdk.h"
+#include "toolchain/toolchain_service.h"
+#include "tools/android_permissions.h"
+#include "tools/asset_uploader.h"
+#include "tools/generator_config.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+template <typename T>
+T await(QCoro::Task<T> task)
+{
+    return waitForTask(std::move(task));
+}
+
+// The message of the program's own failure the task raises; empty when it raises nothing.
+template <typename T>
+QString failureOf(QCoro::Task<T> task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const Failure &failure) {
+        return failure.message();
+    }
+    return {};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+ino_t inodeOf(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    writeFileAtomically(path, bytes);
+}
+
+class ProjectOperations : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // One starter project per test, named after it, so the tests never see each other's edits.
+        name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        await(ProjectStore::createProject(name));
+        folder = ProjectStore::projectPath(name);
+        await(service.setProject(name));
+        sdk.clearLog();
+    }
+
+    QString file(const QString &relative) const { return folder + u'/' + relative; }
+    QString native(const QString &relative) const { return QDir::toNativeSeparators(file(relative)); }
+
+    FakeSdk sdk;
+    QString name;
+    QString folder;
+    ToolchainService service;
+    QTemporaryDir scratch;
+};
+
+TEST_F(ProjectOperations, RunOnEachDevice)
+{
+#if defined(Q_OS_WIN)
+    const QString desktop = QStringLiteral("windows"), label = QStringLiteral("Windows");
+#elif defined(Q_OS_MACOS)
+    const QString desktop = QStringLiteral("macos"), label = QStringLiteral("macOS");
+#else
+    const QString desktop = QStringLiteral("linux"), label = QStringLiteral("Linux");
+#endif
+    const QList<QPair<QString, QString>> devices{{desktop, label}, {"edge", "Edge"}, {"chrome", "Chrome"}};
+    for (const auto &[device, deviceLabel] : devices) {
+        SCOPED_TRACE(device.toStdString());
+        const QString result = await(service.runApp(device));
+        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter run -d ") + device + QStringLiteral("\nStdout:\nLaunching")));
+        EXPECT_TRUE(result.endsWith(QStringLiteral("Application finished.\nApp running on ") + deviceLabel)) << result.toStdString();
+        EXPECT_EQ(QDir(sdk.calls().last().workingDirectory), QDir(folder));
+
+        sdk.failOn(QStringLiteral("flutter run"), 1, QStringLiteral("Error: build failed\nline 2\n"));
+        EXPECT_EQ(failureOf(service.runApp(device)),
+                  QStringLiteral("Failed to run app on ") + deviceLabel + QStringLiteral(":\nCommand: flutter run -d ") + device
+                      + QStringLiteral("\nExit code: 1\nStderr: Error: build failed\nline 2\n\n"));
+        sdk.stopFailing();
+    }
+    sdk.clearLog();
+    EXPECT_EQ(failureOf(service.runApp(QStringLiteral("ios"))), QStringLiteral("Unknown device: ios (expected ") + desktop
+              + QStringLiteral(", edge, chrome)"));
+    EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
+TEST_F(ProjectOperations, BuildEachTarget)
+{
+    struct Case
+    {
+        QString target;
+        QString artefact;
+    };
+    const Case cases[] = {
+        {"apk", "build/app/outputs/apk/release/app-release.apk"},
+        {"APK", "build/app/outputs/apk/release/app-release.apk"},
+        {"Web", "build/web"},
+        {"appbundle", "build/app/outputs/bundle/release/app-release.aab"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.target.toStdString());
+        const QString result = await(service.build(c.target));
+        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter build ") + c.target.toLower() + QStringLiteral(" --release\nStdout:\n")));
+        EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp built successfully for ") + c.target + QStringLiteral(" at ") + native(c.artefact)))
+            << result.toStdString();
+        EXPECT_TRUE(QFileInfo::exists(file(c.artefact)));
+    }
+
+    sdk.clearLog();
+    EXPECT_EQ(failureOf(service.build(QStringLiteral("ipa"))), QStringLiteral("Invalid build target: ipa"));
+    EXPECT_TRUE(sdk.calls().isEmpty());
+
+    sdk.failOn(QStringLiteral("build"), 2, QStringLiteral("Gradle task assembleRelease failed\n"));
+    EXPECT_EQ(failureOf(service.build(QStringLiteral("apk"))),
+              QStringLiteral("Build failed:\nCommand: flutter build apk --release\nExit code: 2\nStderr: Gradle task assembleRelease failed\n\n"));
+}
+
+TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
+{
+    ToolchainService unbound;
+    EXPECT_EQ(failureOf(unbound.build(QStringLiteral("apk"))), QStringLiteral("No project selected"));
+    ToolchainService missing;
+    await(missing.setProject(QStringLiteral("does_not_exist")));
+    EXPECT_EQ(failureOf(missing.runApp(QStringLiteral("chrome"))),
+              QStringLiteral("Project directory does not exist: ") + ProjectStore::projectPath(QStringLiteral("does_not_exist")));
+    QFile::remove(file("pubspec.yaml"));
+    const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
+    EXPECT_EQ(failureOf(service.build(QStringLiteral("nonsense"))), noPubspec);
+    EXPECT_EQ(failureOf(service.currentVersion()), noPubspec);
+    EXPECT_EQ(failureOf(service.renameApp(QString())), noPubspec);
+    EXPECT_EQ(failureOf(service.changeAppIcon(QStringLiteral("/nope.png"))), noPubspec);
+    EXPECT_EQ(failureOf(service.generateKeystore(QString(), QString())), noPubspec);
+    EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
+TEST_F(ProjectOperations, VersionReadAndUpdated)
+{
+    const QByteArray before = bytesOf(file("pubspec.yaml"));
+    EXPECT_EQ(await(service.currentVersion()), QStringLiteral("1.0.0+1"));
+    EXPECT_EQ(await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7"))),
+              QStringLiteral("Version updated successfully to 2.1.0+7"));
+    QByteArray expected = before;
+    expected.replace("\nversion: 1.0.0+1\n", "\nversion: 2.1.0+7\n");
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    EXPECT_EQ(await(service.currentVersion()), QStringLiteral("2.1.0+7"));
+    const auto inode = inodeOf(file("pubspec.yaml"));
+    await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7")));
+    EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
+
+    struct Case
+    {
+        QString version, build, message;
+    };
+    const Case refused[] = {
+        {"1.2", "3", "Invalid version format: 1.2 (expected x.y.z)"},
+        {"1.2.0", "1a", "Invalid build number: 1a (expected integer)"},
+        {"1.2", "1a", "Invalid version format: 1.2 (expected x.y.z)"},
+    };
+    for (const Case &c : refused)
+        EXPECT_EQ(failureOf(service.updateVersion(c.version, c.build)), c.message);
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+
+    // A version without a build number counts as none; updating it reports the failure and writes nothing.
+    writeBytes(file("pubspec.yaml"), "name: a\nversion: 1.0.0\n");
+    EXPECT_EQ(failureOf(service.currentVersion()),
+              QStringLiteral("Failed to get current version: Exception: Version not found in pubspec.yaml"));
+    EXPECT_EQ(failureOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
+              QStringLiteral("Failed to update version: Exception: Version not found in pubspec.yaml"));
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), QByteArray("name: a\nversion: 1.0.0\n"));
+
+    writeBytes(file("pubspec.yaml"), "version: 1.0.0+1\n\xff\n");
+    EXPECT_TRUE(failureOf(service.currentVersion()).startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
+}
+
+TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
+{
+    const QString appName = QStringLiteral("  My \"App\" & 'co' | $(rm -rf x) ; `id` %PATH% \\");
+    const QString result = await(service.renameApp(appName));
+    EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter pub add rename_app\nStdout:\n")));
+    EXPECT_TRUE(result.contains(QStringLiteral("\nCommand: flutter pub get\n")));
+    EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName));
+    const QList<FakeSdkCall> calls = sdk.calls();
+    ASSERT_EQ(calls.size(), 3);
+    EXPECT_EQ(calls[0].arguments, (QStringList{"pub", "add", "rename_app"}));
+    EXPECT_EQ(calls[1].arguments, (QStringList{"pub", "get"}));
+    EXPECT_EQ(calls[2].tool, QStringLiteral("dart"));
+    EXPECT_EQ(calls[2].arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
+    EXPECT_TRUE(QString::fromUtf8(bytesOf(file("android/app/src/main/AndroidManifest.xml")))
+                    .contains(QStringLiteral("android:label=\"") + appName.toHtmlEscaped() + u'"'));
+    EXPECT_EQ(failureOf(service.renameApp(QString())), QStringLiteral("App name cannot be empty"));
+
+    sdk.clearLog();
+    sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
+    EXPECT_EQ(failureOf(service.renameApp(QStringLiteral("x"))),
+              QStringLiteral("Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
+                             "Stderr: Because nothing depends on it...\n\n"));
+    EXPECT_EQ(sdk.calls().size(), 1);
+}
+
+TEST_F(ProjectOperations, PackageName)
+{
+    for (const char *bad : {"Org.sample.app", "org", "org.app;touch x"}) {
+        EXPECT_EQ(failureOf(service.changePackageName(QString::fromUtf8(bad))),
+                  QStringLiteral("Invalid package name format: ") + QString::fromUtf8(bad));
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
+    const QString result = await(service.changePackageName(QStringLiteral("org.sample.my_app")));
+    EXPECT_TRUE(result.endsWith(QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
+    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
+                                               "dart run change_app_package_name:main org.sample.my_app"}));
+    EXPECT_TRUE(bytesOf(file("android/app/build.gradle")).contains("applicationId \"org.sample.my_app\""));
+
+    sdk.failOn(QStringLiteral("dart run"), 255, QString());
+    EXPECT_EQ(failureOf(service.changePackageName(QStringLiteral("org.sample.other"))),
+              QStringLiteral("Failed to change package name:\nCommand: dart run change_app_package_name:main org.sample.other\n"
+                             "Exit code: 255\nStderr: \n"));
+}
+
+TEST_F(ProjectOperations, Permissions)
+{
+    const QString manifest = AndroidPermissions::manifestPath(folder);
+    const QByteArray starter = bytesOf(manifest);
+    const QByteArray opening = "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">";
+    ASSERT_TRUE(starter.startsWith(opening));
+
+    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(
+                  folder, {"android.permission.INTERNET", "android.permission.CAMERA"})),
+              QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    QByteArray expected = starter;
+    expected.insert(opening.size(), "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
+                                    "\n    <uses-permission android:name=\"android.permission.INTERNET\" />");
+    EXPECT_EQ(bytesOf(manifest), expected);
+
+    // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
+    // replacement would bring a new inode).
+    const auto written = inodeOf(manifest);
+    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(
+                  folder, {"android.permission.INTERNET", "android.permission.CAMERA"})),
+              QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.CAMERA")),
+              QStringLiteral("Permission already exists in AndroidManifest.xml"));
+    EXPECT_EQ(inodeOf(manifest), written);
+    EXPECT_EQ(bytesOf(manifest), expected);
+
+    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "com.example.permission.\"X\"&<y>")),
+              QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
+    expected.insert(opening.size(), "\n    <uses-permission android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
+    EXPECT_EQ(bytesOf(manifest), expected);
+
+    writeBytes(manifest, "<application/>\n");
+    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+              QStringLiteral("Failed to add permission"));
+    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+              QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    EXPECT_EQ(bytesOf(manifest), QByteArray("<application/>\n"));
+
+    QFile::remove(manifest);
+    EXPECT_EQ(failureOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+              QStringLiteral("AndroidManifest.xml not found"));
+    EXPECT_EQ(failureOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+              QStringLiteral("AndroidManifest.xml not found"));
+}
+
+TEST_F(ProjectOperations, Assets)
+{
+    QDir().mkpath(scratch.filePath("a"));
+    QDir().mkpath(scratch.filePath("b"));
+    writeBytes(scratch.filePath("a/logo.png"), "first");
+    writeBytes(scratch.filePath("b/logo.png"), "second");
+    writeBytes(scratch.filePath("a/clip.mp4"), QByteArray(3 << 20, 'v'));
+    const QByteArray starter = bytesOf(file("pubspec.yaml"));
+
+    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png"), scratch.filePath("a/clip.mp4"),
+                                                         scratch.filePath("b/logo.png")})),
+              QStringLiteral("Assets uploaded successfully to assets folder"));
+    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("second"));
+    EXPECT_EQ(bytesOf(file("assets/clip.mp4")), QByteArray(3 << 20, 'v'));
+    QByteArray expected = starter;
+    expected.replace("\nflutter:\n\n", "\nflutter:\n  assets:\n    - assets/\n\n");
+    ASSERT_NE(expected, starter);
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    // The dependency entry "  flutter:" is still as it was.
+    EXPECT_TRUE(expected.contains("dependencies:\n  flutter:\n    sdk: flutter\n\n\n"));
+
+    const auto inode = inodeOf(file("pubspec.yaml"));
+    await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png")}));
+    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("first"));
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
+
+    // Without a manifest the files are still copied.
+    QFile::remove(file("pubspec.yaml"));
+    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("b/logo.png")})),
+              QStringLiteral("Assets uploaded successfully to assets folder"));
+    EXPECT_FALSE(QFileInfo::exists(file("pubspec.yaml")));
+
+    // A missing file fails with the file system's error; the one copied before it stays.
+    writeBytes(file("pubspec.yaml"), starter);
+    QFile::remove(file("assets/clip.mp4"));
+    try {
+        await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/clip.mp4"), scratch.filePath("missing.png")}));
+        ADD_FAILURE() << "no failure";
+    } catch (const FileSystemError &error) {
+        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot copy file")));
+    }
+    EXPECT_TRUE(QFileInfo::exists(file("assets/clip.mp4")));
+}
+
+TEST_F(ProjectOperations, AppIcon)
+{
+    const QByteArray jpeg("\xff\xd8\xff\xe0 not really a png");
+    writeBytes(scratch.filePath("photo.jpg"), jpeg);
+    const QByteArray starter = bytesOf(file("pubspec.yaml"));
+
+    EXPECT_EQ(failureOf(service.changeAppIcon(scratch.filePath("none.png"))),
+              QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
+    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
+    EXPECT_EQ(bytesOf(file("assets/Applogo.png")), jpeg);
+    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get", "dart run icons_launcher:create"}));
+    // pub add put the tool into the dependencies; the block follows the trimmed text.
+    const QString pubspec = QString::fromUtf8(bytesOf(file("pubspec.yaml")));
+    EXPECT_TRUE(pubspec.contains(QStringLiteral("  cupertino_icons: ^1.0.6\n  icons_launcher: ^3.0.0\n")));
+    EXPECT_TRUE(pubspec.endsWith(QStringLiteral("see https://flutter.dev/custom-fonts/#from-packages") + GeneratorConfig::iconBlock()));
+    // The generator found its configuration and the image.
+    EXPECT_EQ(bytesOf(file("android/app/src/main/res/mipmap-hdpi/ic_launcher.png")), jpeg);
+
+    const QByteArray once = bytesOf(file("pubspec.yaml"));
+    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), once);
+
+    sdk.clearLog();
+    sdk.failOn(QStringLiteral("dart run icons_launcher:create"), 1, QStringLiteral("Image not found\n"));
+    EXPECT_EQ(failureOf(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+              QStringLiteral("Failed to change app icon:\nCommand: dart run icons_launcher:create\nExit code: 1\nStderr: Image not found\n\n"));
+    Q_UNUSED(starter);
+}
+
+TEST_F(ProjectOperations, SplashScreen)
+{
+    writeBytes(scratch.filePath("logo.png"), "logo one");
+    writeBytes(scratch.filePath("logo2.png"), "logo two");
+    for (const char *bad : {"#12345G", "#123456FF", "2196f3"}) {
+        EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("logo.png"), QString::fromUtf8(bad))),
+                  QStringLiteral("Invalid color format: ") + QString::fromUtf8(bad) + QStringLiteral(" (expected #RRGGBB)"));
+    }
+    // The image check comes before the colour check.
+    EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
+              QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
+    EXPECT_TRUE(sdk.calls().isEmpty());
+
+    // A manifest ending in several blank lines gets exactly one before the block.
+    writeBytes(file("pubspec.yaml"), bytesOf(file("pubspec.yaml")) + "\n\n\n  \n");
+    EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
+              QStringLiteral("Splash screen created successfully"));
+    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
+                                               "flutter pub run flutter_native_splash:create"}));
+    const QByteArray first = bytesOf(file("pubspec.yaml"));
+    EXPECT_TRUE(QString::fromUtf8(first).endsWith(QStringLiteral("#from-packages") + GeneratorConfig::splashBlock(QStringLiteral("#2196f3"))));
+    EXPECT_TRUE(bytesOf(file("android/app/src/main/res/drawable/launch_background.xml")).contains("#2196f3"));
+
+    // Again with another colour and logo: the logo is replaced, the first colour stays.
+    EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo2.png"), QStringLiteral("#FFFFFF"))),
+              QStringLiteral("Splash screen created successfully"));
+    EXPECT_EQ(bytesOf(file("assets/Splashlogo.png")), QByteArray("logo two"));
+    EXPECT_EQ(bytesOf(file("pubspec.yaml")), first);
+
+    // A failing pub add stops the operation; the image was copied already.
+    sdk.clearLog();
+    sdk.failOn(QStringLiteral("pub add"), 1, QStringLiteral("offline\n"));
+    EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#000000"))),
+              QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
+    EXPECT_EQ(bytesOf(file("assets/Splashlogo.png")), QByteArray("logo one"));
+    EXPECT_EQ(sdk.calls().size(), 1);
+}
+
+} // namespace
