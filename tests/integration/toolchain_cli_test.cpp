@@ -1,0 +1,162 @@
+// `quelvo run`, `quelvo build` and `quelvo tool` as a user calls them, with the stand-in SDK and
+// the real keytool.
+#include "core/files.h"
+#include "projects/project_store.h"
+#include "support/fake_sdk.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliRun
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+CliRun quelvo(const QStringList &arguments, const QByteArray &input = {})
+{
+    QProcess process;
+    process.start(QStringLiteral(QUELVO_BUILD_DIR "/quelvo"), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(120000);
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+class ToolchainCli : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!QFileInfo(QStringLiteral(QUELVO_BUILD_DIR "/quelvo")).isExecutable())
+            GTEST_SKIP() << "build the quelvo target first";
+        name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        const CliRun created = quelvo({"projects", "create", name});
+        ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
+        folder = ProjectStore::projectPath(name);
+        sdk.clearLog();
+    }
+
+    QString file(const QString &relative) const { return folder + u'/' + relative; }
+
+    FakeSdk sdk;
+    QString name;
+    QString folder;
+    QTemporaryDir scratch;
+};
+
+TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
+        GTEST_SKIP() << "keytool is not installed";
+    const QString alias = QStringLiteral("al\"ias' & | ; $(touch pwned) `id` %x% \\");
+    const CliRun run = quelvo({"tool", name, "signing", "--alias", alias}, "Pw-Secret-123!\nsecond line\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Pw-Secret")));
+    EXPECT_FALSE(run.err.contains(QStringLiteral("Pw-Secret")));
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (")));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("You can build a signed APK using:\nflutter build apk --release\n")));
+    EXPECT_TRUE(bytesOf(file("android/key.properties")).startsWith("storePassword=Pw-Secret-123!\n"));
+    // The backslash doubled, as java.util.Properties reads it back.
+    EXPECT_TRUE(bytesOf(file("android/key.properties")).contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
+    EXPECT_FALSE(QFileInfo::exists(file("pwned")));
+    QProcess list;
+    list.start(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
+                                           "Pw-Secret-123!", "-alias", alias});
+    list.waitForFinished(60000);
+    EXPECT_EQ(list.exitCode(), 0) << list.readAll().toStdString();
+
+    const CliRun tooShort = quelvo({"tool", name, "signing", "--alias", "a"}, "12345\n");
+    EXPECT_EQ(tooShort.exitCode, 1);
+    EXPECT_EQ(tooShort.err, QStringLiteral("Exception: Password must be at least 6 characters long\n"));
+}
+
+TEST_F(ToolchainCli, AppNameArrivesWhole)
+{
+    const QString appName = QStringLiteral("My App \"x\" & y | z ; $(touch pwned) `id` %PATH% \\");
+    const CliRun run = quelvo({"tool", name, "app-name", appName});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName + u'\n'));
+    ASSERT_EQ(sdk.calls().size(), 3);
+    EXPECT_EQ(sdk.calls().at(2).arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
+    EXPECT_FALSE(QFileInfo::exists(file("pwned")));
+}
+
+TEST_F(ToolchainCli, RunAndBuild)
+{
+    CliRun run = quelvo({"build", name, "web"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nApp built successfully for web at ")
+                                 + QDir::toNativeSeparators(file("build/web")) + u'\n'));
+    run = quelvo({"build", name, "ipa"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid build target: ipa\n"));
+
+    run = quelvo({"run", name, "--device", "chrome"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Application finished.\nApp running on Chrome\n")));
+    sdk.failOn(QStringLiteral("flutter run"), 1, QStringLiteral("Chrome crashed\n"));
+    run = quelvo({"run", name, "--device", "chrome"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral(
+        "Exception: Failed to run app on Chrome:\nCommand: flutter run -d chrome\nExit code: 1\nStderr: Chrome crashed\n\n\n")))
+        << run.err.toStdString();
+    sdk.stopFailing();
+
+    EXPECT_EQ(quelvo({"run", name}).exitCode, 2);
+    EXPECT_EQ(quelvo({"run", name, "--device", "chrome", "--auto-solve"}).exitCode, 2);
+    EXPECT_EQ(quelvo({"build", "../" + name, "apk"}).exitCode, 2);
+}
+
+TEST_F(ToolchainCli, ProjectTools)
+{
+    CliRun run = quelvo({"tool", name, "version"});
+    EXPECT_EQ(run.out, QStringLiteral("1.0.0+1\n"));
+    run = quelvo({"tool", name, "version", "--set", " 2.0.0 ", "--build", "3"});
+    EXPECT_EQ(run.out, QStringLiteral("Version updated successfully to 2.0.0+3\n"));
+    EXPECT_EQ(quelvo({"tool", name, "version", "--set", "2.0.0"}).exitCode, 2);
+
+    run = quelvo({"tool", name, "package", "org.sample.my_app"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nPackage name changed successfully to org.sample.my_app\n")));
+
+    run = quelvo({"tool", name, "permissions", "android.permission.INTERNET", "android.permission.CAMERA"});
+    EXPECT_EQ(run.out, QStringLiteral("Permissions added successfully to AndroidManifest.xml\n"));
+    EXPECT_TRUE(bytesOf(file("android/app/src/main/AndroidManifest.xml"))
+                    .contains("\">\n    <uses-permission android:name=\"android.permission.CAMERA\" />\n"
+                              "    <uses-permission android:name=\"android.permission.INTERNET\" />\n    <application"));
+    run = quelvo({"tool", name, "manual-permission", " android.permission.CAMERA "});
+    EXPECT_EQ(run.out, QStringLiteral("Permission already exists in AndroidManifest.xml\n"));
+
+    writeFileAtomically(scratch.filePath("logo.png"), "png bytes");
+    run = quelvo({"tool", name, "assets", scratch.filePath("logo.png")});
+    EXPECT_EQ(run.out, QStringLiteral("Assets uploaded successfully to assets folder\n"));
+    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("png bytes"));
+
+    run = quelvo({"tool", name, "icon", scratch.filePath("logo.png")});
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("App icon changed successfully\n"))) << run.err.toStdString();
+    run = quelvo({"tool", name, "splash", scratch.filePath("logo.png"), "--color", "#2196f3"});
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Splash screen created successfully\n"))) << run.err.toStdString();
+    run = quelvo({"tool", name, "splash", scratch.filePath("logo.png"), "--color", "#12345G"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
+    EXPECT_EQ(quelvo({"tool", name, "unknown"}).exitCode, 2);
+}
+
+} // namespace
