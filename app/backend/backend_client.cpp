@@ -308,9 +308,11 @@ QCoro::Task<Json> BackendClient::sendRest(QByteArray method, QString table, QByt
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 
-    const HttpAnswer answer = co_await sendHttp(
-        d->network, request, method,
-        body ? std::optional<QByteArray>(compactJson(*body)) : std::nullopt);
+    // Arguments are prepared apart: GCC 12 mishandles a conditional inside a co_await operand.
+    std::optional<QByteArray> payload;
+    if (body)
+        payload = compactJson(*body);
+    const HttpAnswer answer = co_await sendHttp(d->network, request, method, std::move(payload));
     if (answer.status < 200 || answer.status > 299)
         throw restError(answer);
     co_return successBody(answer);
@@ -407,9 +409,10 @@ QCoro::Task<Json> BackendClient::sendAuth(QString path, QByteArray query, Json b
     request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "application/json");
-    const HttpAnswer answer = co_await sendHttp(
-        d->network, request, "POST",
-        body.is_null() ? QByteArray() : compactJson(body));
+    std::optional<QByteArray> payload;
+    if (!body.is_null())
+        payload = compactJson(body);
+    const HttpAnswer answer = co_await sendHttp(d->network, request, "POST", std::move(payload));
     if (answer.status < 200 || answer.status > 299)
         throw authError(answer);
     if (answer.body.trimmed().isEmpty())

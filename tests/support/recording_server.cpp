@@ -83,6 +83,13 @@ CannedResponse CannedResponse::json(int status, const Json &body)
     return json(status, compactJson(body));
 }
 
+CannedResponse CannedResponse::dropped()
+{
+    CannedResponse response;
+    response.dropConnection = true;
+    return response;
+}
+
 CannedResponse CannedResponse::text(int status, const QByteArray &body, const QByteArray &contentType)
 {
     CannedResponse response;

@@ -49,6 +49,9 @@ struct CannedResponse
     std::chrono::milliseconds delay{0};  // answer this much later
     bool dropConnection = false;         // close the connection instead of answering
 
+    // A connection closed without an answer. Qt sends an idempotent request again on a fresh
+    // connection when a kept-alive one closes, so enqueue it for every attempt.
+    static CannedResponse dropped();
     static CannedResponse json(int status, const QByteArray &body);
     static CannedResponse json(int status, const Json &body);
     static CannedResponse text(int status, const QByteArray &body,
@@ -68,6 +71,7 @@ public:
 
     // Responses for the coming requests, used in order of arrival.
     void enqueue(CannedResponse response);
+    void clearQueue() { m_queue.clear(); }
     // The answer once the queue is empty (initially 404 with an empty JSON object).
     void setFallback(CannedResponse response);
     // Decides every answer itself; the queue and the fallback are then unused.
