@@ -37,9 +37,9 @@ struct User
 
 struct Latencies
 {
-    std::vector<double> reads;   // milliseconds
+    std::vector<double> reads; // milliseconds
     std::vector<double> writes;
-    long conflicts = 0;          // conditional writes that found the value changed
+    long conflicts = 0; // conditional writes that found the value changed
     long errors = 0;
     std::string firstError;
 };
@@ -59,7 +59,8 @@ public:
 
     void homeScreenReads(Latencies &latencies)
     {
-        get("/rest/v1/profiles?select=full_name,projects,credits&id=eq." + m_user.id, true, latencies);
+        get("/rest/v1/profiles?select=full_name,projects,credits&id=eq." + m_user.id, true,
+            latencies);
         get("/rest/v1/Important?select=value&name=eq.version", true, latencies);
         get("/rest/v1/Important?select=value&name=eq.video", false, latencies);
         get("/rest/v1/template?select=name,code,features,thumbnail", false, latencies);
@@ -69,7 +70,8 @@ public:
     bool deductCredit(Latencies &latencies)
     {
         for (;;) {
-            const Json row = get("/rest/v1/profiles?select=credits&id=eq." + m_user.id, true, latencies);
+            const Json row =
+                get("/rest/v1/profiles?select=credits&id=eq." + m_user.id, true, latencies);
             if (!row.is_object() || !row["credits"].is_number_integer())
                 return false;
             const long credits = row["credits"].get<long>();
@@ -80,11 +82,13 @@ public:
             headers.emplace("Prefer", "return=representation");
             const auto start = Clock::now();
             const httplib::Result result =
-                m_client.Patch("/rest/v1/profiles?id=eq." + m_user.id + "&credits=eq." + std::to_string(credits)
-                                   + "&select=*",
+                m_client.Patch("/rest/v1/profiles?id=eq." + m_user.id + "&credits=eq." +
+                                   std::to_string(credits) + "&select=*",
                                headers, Json{{"credits", credits - 1}}.dump(), "application/json");
             latencies.writes.push_back(milliseconds(start));
-            const Json rows = result && result->status == 200 ? Json::parse(result->body, nullptr, false) : Json();
+            const Json rows = result && result->status == 200
+                                  ? Json::parse(result->body, nullptr, false)
+                                  : Json();
             if (!rows.is_array()) {
                 fail(latencies, "PATCH", result);
                 return false;
@@ -104,16 +108,17 @@ private:
     void fail(Latencies &latencies, const char *what, const httplib::Result &result)
     {
         if (latencies.errors++ == 0)
-            latencies.firstError = std::string(what) + ": "
-                                   + (result ? std::to_string(result->status) + ' ' + result->body
-                                             : httplib::to_string(result.error()));
+            latencies.firstError = std::string(what) + ": " +
+                                   (result ? std::to_string(result->status) + ' ' + result->body
+                                           : httplib::to_string(result.error()));
     }
 
     Json get(const std::string &path, bool single, Latencies &latencies)
     {
         httplib::Headers headers = m_headers;
         headers.emplace("Accept-Profile", "public");
-        headers.emplace("Accept", single ? "application/vnd.pgrst.object+json" : "application/json");
+        headers.emplace("Accept",
+                        single ? "application/vnd.pgrst.object+json" : "application/json");
         const auto start = Clock::now();
         const httplib::Result result = m_client.Get(path, headers);
         latencies.reads.push_back(milliseconds(start));
@@ -149,8 +154,10 @@ bool runLoad()
 
     std::vector<User> users;
     for (int i = 0; i < userCount; ++i) {
-        const Json session = g_backend->createUser(QStringLiteral("load%1@example.com").arg(i), QStringLiteral("password1"));
-        users.push_back({session["user"]["id"].get<std::string>(), session["access_token"].get<std::string>()});
+        const Json session = g_backend->createUser(QStringLiteral("load%1@example.com").arg(i),
+                                                   QStringLiteral("password1"));
+        users.push_back(
+            {session["user"]["id"].get<std::string>(), session["access_token"].get<std::string>()});
         g_backend->setProfile(toQString(users.back().id), Json{{"credits", credits}});
     }
     g_benchUser = users.front();
@@ -195,8 +202,10 @@ bool runLoad()
         for (int c = u; c < clients; c += userCount)
             taken += deducted[size_t(c)];
         expectedLeft += credits - taken;
-        const TestHttpReply row = g_backend->get(
-            QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + toQString(users[size_t(u)].id), g_backend->serviceKey());
+        const TestHttpReply row =
+            g_backend->get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") +
+                               toQString(users[size_t(u)].id),
+                           g_backend->serviceKey());
         left += row.json()[0]["credits"].get<long>();
     }
     long totalDeducted = 0;
@@ -204,27 +213,31 @@ bool runLoad()
         totalDeducted += d;
 
     const size_t requests = all.reads.size() + all.writes.size();
-    std::printf("backend load: %d clients, %d users, %d rounds: %zu requests in %.2f s = %.0f requests/s\n", clients,
-                userCount, rounds, requests, seconds, double(requests) / seconds);
-    std::printf("  reads  %zu: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", all.reads.size(),
-                percentile(all.reads, 0.5), percentile(all.reads, 0.9), percentile(all.reads, 0.99),
-                percentile(all.reads, 1.0));
-    std::printf("  writes %zu: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n", all.writes.size(),
-                percentile(all.writes, 0.5), percentile(all.writes, 0.9), percentile(all.writes, 0.99),
-                percentile(all.writes, 1.0));
-    std::printf("  deductions %ld of %d, stale conditional writes retried %ld, errors %ld, credits left %ld "
+    std::printf(
+        "backend load: %d clients, %d users, %d rounds: %zu requests in %.2f s = %.0f requests/s\n",
+        clients, userCount, rounds, requests, seconds, double(requests) / seconds);
+    std::printf("  reads  %zu: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                all.reads.size(), percentile(all.reads, 0.5), percentile(all.reads, 0.9),
+                percentile(all.reads, 0.99), percentile(all.reads, 1.0));
+    std::printf("  writes %zu: p50 %.2f ms, p90 %.2f ms, p99 %.2f ms, max %.2f ms\n",
+                all.writes.size(), percentile(all.writes, 0.5), percentile(all.writes, 0.9),
+                percentile(all.writes, 0.99), percentile(all.writes, 1.0));
+    std::printf("  deductions %ld of %d, stale conditional writes retried %ld, errors %ld, credits "
+                "left %ld "
                 "(expected %ld)\n",
                 totalDeducted, clients * rounds, all.conflicts, all.errors, left, expectedLeft);
     if (all.errors)
         std::printf("  first error: %s\n", all.firstError.c_str());
-    const bool ok = all.errors == 0 && totalDeducted == long(clients) * rounds && left == expectedLeft;
+    const bool ok =
+        all.errors == 0 && totalDeducted == long(clients) * rounds && left == expectedLeft;
     std::printf("  %s\n", ok ? "OK: no deduction lost, no error" : "FAILED");
     return ok;
 }
 
 void BM_HomeScreenReads(benchmark::State &state)
 {
-    HomeScreenClient client(g_backend->baseUrl().toStdString(), g_backend->anonKey().toStdString(), g_benchUser);
+    HomeScreenClient client(g_backend->baseUrl().toStdString(), g_backend->anonKey().toStdString(),
+                            g_benchUser);
     Latencies latencies;
     for (auto _ : state)
         client.homeScreenReads(latencies);
@@ -235,7 +248,8 @@ BENCHMARK(BM_HomeScreenReads)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ConditionalDeduction(benchmark::State &state)
 {
-    HomeScreenClient client(g_backend->baseUrl().toStdString(), g_backend->anonKey().toStdString(), g_benchUser);
+    HomeScreenClient client(g_backend->baseUrl().toStdString(), g_backend->anonKey().toStdString(),
+                            g_benchUser);
     Latencies latencies;
     for (auto _ : state)
         client.deductCredit(latencies);

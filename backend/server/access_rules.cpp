@@ -17,7 +17,8 @@ using Operation = AccessRules::Operation;
 
 [[noreturn]] void rowPolicyViolation(const Caller &caller, const TableSpec &table)
 {
-    insufficientPrivilege(caller, "new row violates row-level security policy for table \"" + table.name + "\"");
+    insufficientPrivilege(caller, "new row violates row-level security policy for table \"" +
+                                      table.name + "\"");
 }
 
 bool contains(const std::vector<std::string> &allowed, const std::string &name)
@@ -26,16 +27,18 @@ bool contains(const std::vector<std::string> &allowed, const std::string &name)
 }
 
 // Columns a role may write, per table; absent: no privilege at all.
-std::optional<std::vector<std::string>> writableColumns(const TableSpec &table, Role role, Operation operation)
+std::optional<std::vector<std::string>> writableColumns(const TableSpec &table, Role role,
+                                                        Operation operation)
 {
     if (operation == Operation::Delete)
         return std::nullopt;
     if (table.name == "profiles") {
         if (operation == Operation::Insert)
-            return std::vector<std::string>{"id", "full_name", "plan", "credits", "projects",
-                                            "user_id", "country", "phone_number"};
+            return std::vector<std::string>{"id",       "full_name", "plan",    "credits",
+                                            "projects", "user_id",   "country", "phone_number"};
         if (role == Role::Authenticated)
-            return std::vector<std::string>{"full_name", "credits", "projects", "country", "phone_number"};
+            return std::vector<std::string>{"full_name", "credits", "projects", "country",
+                                            "phone_number"};
         return std::nullopt;
     }
     if (table.name == "analytics" && role == Role::Authenticated) {
@@ -62,7 +65,8 @@ std::string textOf(const Json &row, const char *name)
 
 } // namespace
 
-AccessRules::Scope AccessRules::scope(const TableSpec &table, const Caller &caller, Operation operation) const
+AccessRules::Scope AccessRules::scope(const TableSpec &table, const Caller &caller,
+                                      Operation operation) const
 {
     if (caller.role == Role::ServiceRole)
         return {};
@@ -71,8 +75,8 @@ AccessRules::Scope AccessRules::scope(const TableSpec &table, const Caller &call
             return Scope{true, "0", {}};
         return Scope{false, "\"id\" = ?", {caller.userId}};
     }
-    if (table.name == "Important" && operation == Operation::Select
-        && (caller.role != Role::Authenticated || caller.userId.empty()))
+    if (table.name == "Important" && operation == Operation::Select &&
+        (caller.role != Role::Authenticated || caller.userId.empty()))
         return Scope{true, "0", {}};
     return {};
 }
@@ -98,8 +102,8 @@ void AccessRules::checkInsert(Store &store, const TableSpec &table, const Caller
         return;
     if (table.name == "profiles") {
         const std::string id = textOf(row, "id");
-        if (integerOf(row, "credits") != 20 || textOf(row, "plan") != "Free"
-            || integerOf(row, "projects") != m_options.defaultProjects)
+        if (integerOf(row, "credits") != 20 || textOf(row, "plan") != "Free" ||
+            integerOf(row, "projects") != m_options.defaultProjects)
             rowPolicyViolation(caller, table);
         if (caller.role == Role::Authenticated) {
             if (id != caller.userId)
@@ -109,8 +113,8 @@ void AccessRules::checkInsert(Store &store, const TableSpec &table, const Caller
         // Without a session (the sign-up asked for e-mail confirmation): only a brand-new user
         // that has no profile yet.
         const auto users = store.query("SELECT created_at FROM auth_users WHERE id = ?", {id});
-        const bool recent = !users.empty()
-                            && nowSeconds() - std::get<std::int64_t>(users[0][0]) <= m_options.signupProfileWindow;
+        const bool recent = !users.empty() && nowSeconds() - std::get<std::int64_t>(users[0][0]) <=
+                                                  m_options.signupProfileWindow;
         const bool hasProfile = !store.query("SELECT 1 FROM profiles WHERE id = ?", {id}).empty();
         if (!recent || hasProfile)
             rowPolicyViolation(caller, table);

@@ -40,7 +40,8 @@ public:
     void checkPrivilege(const TableSpec &table, const Caller &caller, Operation operation,
                         const std::vector<std::string> &columns) const;
     // The new row of an insert (with defaults applied); needs the store's lock.
-    void checkInsert(Store &store, const TableSpec &table, const Caller &caller, const Json &row) const;
+    void checkInsert(Store &store, const TableSpec &table, const Caller &caller,
+                     const Json &row) const;
     // One row of an update, before and after.
     void checkUpdate(const TableSpec &table, const Caller &caller, const Json &before,
                      const Json &after) const;

@@ -8,7 +8,7 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 void sendJson(httplib::Response &response, int status, const Json &body,
               const char *contentType = "application/json; charset=utf-8");
@@ -32,7 +32,7 @@ struct AuthError
     int status = 400;
     std::string errorCode;
     std::string message;
-    Json extra = Json::object();  // further members, e.g. "weak_password"
+    Json extra = Json::object(); // further members, e.g. "weak_password"
 };
 void sendAuthError(const httplib::Request &request, httplib::Response &response,
                    const AuthError &error);

@@ -16,8 +16,8 @@
 
 namespace {
 
-constexpr std::int64_t kFlowStateLifetime = 300;           // an auth code, as the real service
-constexpr std::int64_t kConfirmationLifetime = 24 * 3600;  // an e-mail link
+constexpr std::int64_t kFlowStateLifetime = 300;          // an auth code, as the real service
+constexpr std::int64_t kConfirmationLifetime = 24 * 3600; // an e-mail link
 constexpr size_t kMinimumPasswordLength = 6;
 
 // Thrown inside a handler to answer with the service's error shape.
@@ -29,7 +29,8 @@ struct AuthRefusal
 [[noreturn]] void refuse(int status, std::string errorCode, std::string message,
                          Json extra = Json::object())
 {
-    throw AuthRefusal{AuthError{status, std::move(errorCode), std::move(message), std::move(extra)}};
+    throw AuthRefusal{
+        AuthError{status, std::move(errorCode), std::move(message), std::move(extra)}};
 }
 
 Json parseBody(const httplib::Request &request)
@@ -66,22 +67,23 @@ std::string normalizeEmail(std::string email)
 bool plausibleEmail(const std::string &email)
 {
     const size_t at = email.find('@');
-    if (email.size() > 255 || at == 0 || at == std::string::npos || email.find('@', at + 1) != std::string::npos)
+    if (email.size() > 255 || at == 0 || at == std::string::npos ||
+        email.find('@', at + 1) != std::string::npos)
         return false;
     const std::string domain = email.substr(at + 1);
     const size_t dot = domain.find('.');
     if (dot == std::string::npos || dot == 0 || domain.back() == '.')
         return false;
     return std::none_of(email.begin(), email.end(), [](unsigned char c) {
-        return c <= ' ' || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '(' || c == ')'
-               || c == ',' || c == ';' || c == ':' || c == '\\' || c == '[' || c == ']';
+        return c <= ' ' || c == 0x7F || c == '"' || c == '<' || c == '>' || c == '(' || c == ')' ||
+               c == ',' || c == ';' || c == ':' || c == '\\' || c == '[' || c == ']';
     });
 }
 
 struct PkceChallenge
 {
     std::string challenge;
-    std::string method;  // "s256" or "plain"; empty without PKCE
+    std::string method; // "s256" or "plain"; empty without PKCE
 };
 
 PkceChallenge validatePkce(std::string challenge, std::string method)
@@ -89,7 +91,8 @@ PkceChallenge validatePkce(std::string challenge, std::string method)
     if (challenge.empty() && method.empty())
         return {};
     if (challenge.empty() || method.empty())
-        refuse(400, "validation_failed", "PKCE flow requires code_challenge_method and code_challenge");
+        refuse(400, "validation_failed",
+               "PKCE flow requires code_challenge_method and code_challenge");
     std::transform(method.begin(), method.end(), method.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     if (method != "s256" && method != "plain")
@@ -117,8 +120,8 @@ bool allowedRedirect(const ServerContext &context, const std::string &url)
         return scheme != "javascript" && scheme != "data" && scheme != "file";
     for (const char *host : {"://127.0.0.1", "://localhost", "://[::1]"}) {
         const std::string prefix = scheme + host;
-        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0
-            && (url[prefix.size()] == ':' || url[prefix.size()] == '/'))
+        if (url.size() > prefix.size() && url.compare(0, prefix.size(), prefix) == 0 &&
+            (url[prefix.size()] == ':' || url[prefix.size()] == '/'))
             return true;
         if (url.size() == prefix.size() && url == prefix)
             return true;
@@ -144,15 +147,18 @@ Json makeConfirmation(ServerContext &context, const UserRecord &user, const std:
         {sha256Hex(token), user.id, redirectTo.empty() ? SqlValue(nullptr) : SqlValue(redirectTo),
          pkce.method.empty() ? SqlValue(nullptr) : SqlValue(pkce.challenge),
          pkce.method.empty() ? SqlValue(nullptr) : SqlValue(pkce.method), now});
-    context.store.execute("UPDATE auth_users SET confirmation_sent_at = ?, updated_at = ? WHERE id = ?",
-                          {now, now, user.id});
+    context.store.execute(
+        "UPDATE auth_users SET confirmation_sent_at = ?, updated_at = ? WHERE id = ?",
+        {now, now, user.id});
     std::string link = context.baseUrl + "/auth/v1/verify?token=" + token + "&type=signup";
     if (!redirectTo.empty())
         link += "&redirect_to=" + percentEncode(redirectTo);
-    return Json{{"to", user.email}, {"type", "signup"}, {"link", link}, {"sent_at", isoTimeUtc(now)}};
+    return Json{
+        {"to", user.email}, {"type", "signup"}, {"link", link}, {"sent_at", isoTimeUtc(now)}};
 }
 
-void handleSignup(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+void handleSignup(ServerContext &context, const httplib::Request &request,
+                  httplib::Response &response)
 {
     const Json body = parseBody(request);
     std::string email = stringMember(body, "email");
@@ -272,10 +278,10 @@ Json refreshGrant(ServerContext &context, const Json &body)
 
     auto lock = context.store.lock();
     Store::Transaction transaction(context.store);
-    const auto rows = context.store.query(
-        "SELECT t.session_id, t.revoked, s.user_id FROM auth_refresh_tokens t "
-        "JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
-        {sha256Hex(token)});
+    const auto rows =
+        context.store.query("SELECT t.session_id, t.revoked, s.user_id FROM auth_refresh_tokens t "
+                            "JOIN auth_sessions s ON s.id = t.session_id WHERE t.token_hash = ?",
+                            {sha256Hex(token)});
     if (rows.empty())
         refuse(400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found");
     const std::string sessionId = std::get<std::string>(rows[0][0]);
@@ -322,7 +328,8 @@ Json pkceGrant(ServerContext &context, const Json &body)
     const std::string &method = std::get<std::string>(rows[0][2]);
     const std::string computed = method == "s256" ? base64UrlEncode(sha256(verifier)) : verifier;
     if (computed != challenge)
-        refuse(403, "bad_code_verifier", "code challenge does not match previously saved code verifier");
+        refuse(403, "bad_code_verifier",
+               "code challenge does not match previously saved code verifier");
 
     context.store.execute("DELETE FROM auth_flow_states WHERE auth_code_hash = ?", {codeHash});
     auto user = AuthUsers::findById(context.store, std::get<std::string>(rows[0][0]));
@@ -336,7 +343,8 @@ Json pkceGrant(ServerContext &context, const Json &body)
     return answer;
 }
 
-void handleToken(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+void handleToken(ServerContext &context, const httplib::Request &request,
+                 httplib::Response &response)
 {
     const std::string grant = request.get_param_value("grant_type");
     const Json body = parseBody(request);
@@ -367,26 +375,31 @@ SignedInUser requireUser(ServerContext &context, const httplib::Request &request
     if (check.outcome == CallerCheck::Outcome::BadToken) {
         const char *reason = check.tokenFailure == Jwt::Failure::Expired
                                  ? "token has invalid claims: token is expired"
-                             : check.tokenFailure == Jwt::Failure::BadSignature ? "signature is invalid"
-                                                                                : "token is malformed";
-        refuse(403, "bad_jwt", std::string("invalid JWT: unable to parse or verify signature, ") + reason);
+                             : check.tokenFailure == Jwt::Failure::BadSignature
+                                 ? "signature is invalid"
+                                 : "token is malformed";
+        refuse(403, "bad_jwt",
+               std::string("invalid JWT: unable to parse or verify signature, ") + reason);
     }
-    if (check.outcome != CallerCheck::Outcome::Ok || check.caller.role != Role::Authenticated
-        || check.caller.userId.empty())
+    if (check.outcome != CallerCheck::Outcome::Ok || check.caller.role != Role::Authenticated ||
+        check.caller.userId.empty())
         refuse(403, "bad_jwt", "invalid claim: missing sub claim");
 
     auto lock = context.store.lock();
     auto user = AuthUsers::findById(context.store, check.caller.userId);
     if (!user)
         refuse(403, "user_not_found", "User from sub claim in JWT does not exist");
-    if (check.caller.sessionId.empty() || !AuthUsers::sessionExists(context.store, check.caller.sessionId))
+    if (check.caller.sessionId.empty() ||
+        !AuthUsers::sessionExists(context.store, check.caller.sessionId))
         refuse(403, "session_not_found", "Session from session_id claim in JWT does not exist");
     return {check.caller, std::move(*user)};
 }
 
-void handleLogout(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+void handleLogout(ServerContext &context, const httplib::Request &request,
+                  httplib::Response &response)
 {
-    const std::string scope = request.has_param("scope") ? request.get_param_value("scope") : "global";
+    const std::string scope =
+        request.has_param("scope") ? request.get_param_value("scope") : "global";
     if (scope != "local" && scope != "global" && scope != "others")
         refuse(400, "validation_failed", "Unsupported logout scope \"" + scope + "\"");
     const SignedInUser signedIn = requireUser(context, request);
@@ -415,7 +428,8 @@ std::string withQuery(const std::string &url, const std::string &query)
 
 // The link of the confirmation e-mail: confirms the address, then sends the browser on with a
 // PKCE auth code (sign-up with a challenge) or a session in the fragment.
-void handleVerify(ServerContext &context, const httplib::Request &request, httplib::Response &response)
+void handleVerify(ServerContext &context, const httplib::Request &request,
+                  httplib::Response &response)
 {
     const std::string token = request.get_param_value("token");
     std::string target = request.get_param_value("redirect_to");
@@ -429,7 +443,8 @@ void handleVerify(ServerContext &context, const httplib::Request &request, httpl
         "FROM auth_confirmations WHERE token_hash = ?",
         {sha256Hex(token)});
     const std::int64_t now = nowSeconds();
-    if (token.empty() || rows.empty() || now - std::get<std::int64_t>(rows[0][4]) > kConfirmationLifetime) {
+    if (token.empty() || rows.empty() ||
+        now - std::get<std::int64_t>(rows[0][4]) > kConfirmationLifetime) {
         response.set_redirect(target + "#error=access_denied&error_code=otp_expired"
                                        "&error_description=Email+link+is+invalid+or+has+expired",
                               303);
@@ -439,9 +454,9 @@ void handleVerify(ServerContext &context, const httplib::Request &request, httpl
     if (const auto *stored = std::get_if<std::string>(&rows[0][1]))
         target = *stored;
     context.store.execute("DELETE FROM auth_confirmations WHERE user_id = ?", {userId});
-    context.store.execute(
-        "UPDATE auth_users SET confirmed_at = COALESCE(confirmed_at, ?), updated_at = ? WHERE id = ?",
-        {now, now, userId});
+    context.store.execute("UPDATE auth_users SET confirmed_at = COALESCE(confirmed_at, ?), "
+                          "updated_at = ? WHERE id = ?",
+                          {now, now, userId});
     auto user = AuthUsers::findById(context.store, userId);
     if (!user) {
         transaction.commit();
@@ -458,31 +473,34 @@ void handleVerify(ServerContext &context, const httplib::Request &request, httpl
         location = withQuery(target, "code=" + authCode);
     } else {
         const Json session = AuthUsers::issueSession(context, *user);
-        location = target + "#access_token=" + session["access_token"].get<std::string>()
-                   + "&expires_at=" + std::to_string(session["expires_at"].get<std::int64_t>())
-                   + "&expires_in=" + std::to_string(session["expires_in"].get<int>())
-                   + "&refresh_token=" + session["refresh_token"].get<std::string>()
-                   + "&token_type=bearer&type=signup";
+        location = target + "#access_token=" + session["access_token"].get<std::string>() +
+                   "&expires_at=" + std::to_string(session["expires_at"].get<std::int64_t>()) +
+                   "&expires_in=" + std::to_string(session["expires_in"].get<int>()) +
+                   "&refresh_token=" + session["refresh_token"].get<std::string>() +
+                   "&token_type=bearer&type=signup";
     }
     transaction.commit();
     response.set_redirect(location, 303);
 }
 
 // Runs a handler that may refuse; store failures become the service's 500 without details.
-template<typename Handler>
+template <typename Handler>
 httplib::Server::Handler guarded(ServerContext &context, bool needsApiKey, Handler handler)
 {
-    return [&context, needsApiKey, handler](const httplib::Request &request, httplib::Response &response) {
+    return [&context, needsApiKey, handler](const httplib::Request &request,
+                                            httplib::Response &response) {
         try {
-            if (needsApiKey && refuseBadApiKey(identifyCaller(request, context.jwtSecret), response))
+            if (needsApiKey &&
+                refuseBadApiKey(identifyCaller(request, context.jwtSecret), response))
                 return;
             handler(context, request, response);
         } catch (const AuthRefusal &refusal) {
             sendAuthError(request, response, refusal.error);
         } catch (const std::exception &) {
-            sendAuthError(request, response,
-                          AuthError{500, "unexpected_failure",
-                                    "Unexpected failure, please check server logs for more information"});
+            sendAuthError(
+                request, response,
+                AuthError{500, "unexpected_failure",
+                          "Unexpected failure, please check server logs for more information"});
         }
     };
 }
@@ -494,16 +512,18 @@ void registerAuthRoutes(httplib::Server &server, ServerContext &context)
     server.Post("/auth/v1/signup", guarded(context, true, handleSignup));
     server.Post("/auth/v1/token", guarded(context, true, handleToken));
     server.Post("/auth/v1/logout", guarded(context, true, handleLogout));
-    server.Get("/auth/v1/user", guarded(context, true,
-                                        [](ServerContext &ctx, const httplib::Request &request,
-                                           httplib::Response &response) {
-                                            sendJson(response, 200,
-                                                     AuthUsers::toJson(requireUser(ctx, request).user));
-                                        }));
+    server.Get("/auth/v1/user",
+               guarded(context, true,
+                       [](ServerContext &ctx, const httplib::Request &request,
+                          httplib::Response &response) {
+                           sendJson(response, 200,
+                                    AuthUsers::toJson(requireUser(ctx, request).user));
+                       }));
     server.Get("/auth/v1/verify", guarded(context, false, handleVerify));
     server.Get("/auth/v1/confirmed", [](const httplib::Request &, httplib::Response &response) {
-        response.set_content("<!doctype html><meta charset=\"utf-8\"><title>Quelvo</title>"
-                             "<p>Your e-mail address is confirmed. You can return to Quelvo and sign in.</p>",
-                             "text/html; charset=utf-8");
+        response.set_content(
+            "<!doctype html><meta charset=\"utf-8\"><title>Quelvo</title>"
+            "<p>Your e-mail address is confirmed. You can return to Quelvo and sign in.</p>",
+            "text/html; charset=utf-8");
     });
 }

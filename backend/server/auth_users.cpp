@@ -39,8 +39,8 @@ UserRecord fromRow(const SqlRow &row)
 
 std::optional<UserRecord> findOne(Store &store, const std::string &where, const std::string &value)
 {
-    const auto rows = store.query(std::string("SELECT ") + kColumns + " FROM auth_users WHERE " + where,
-                                  {value});
+    const auto rows =
+        store.query(std::string("SELECT ") + kColumns + " FROM auth_users WHERE " + where, {value});
     if (rows.empty())
         return std::nullopt;
     return fromRow(rows.front());
@@ -70,8 +70,8 @@ void insert(Store &store, const UserRecord &user)
     auto optional = [](const std::optional<std::int64_t> &v) -> SqlValue {
         return v ? SqlValue(*v) : SqlValue(nullptr);
     };
-    store.execute(std::string("INSERT INTO auth_users (") + kColumns
-                      + ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+    store.execute(std::string("INSERT INTO auth_users (") + kColumns +
+                      ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                   {user.id, user.email, user.passwordHash, user.createdAt, user.updatedAt,
                    optional(user.confirmationSentAt), optional(user.confirmedAt),
                    optional(user.lastSignInAt), user.userMetadata.dump()});
@@ -120,8 +120,9 @@ Json issueSession(ServerContext &context, const UserRecord &user, std::string se
     const std::int64_t now = nowSeconds();
     if (sessionId.empty()) {
         sessionId = SecureRandom::uuid();
-        context.store.execute("INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)",
-                              {sessionId, user.id, now});
+        context.store.execute(
+            "INSERT INTO auth_sessions (id, user_id, created_at) VALUES (?, ?, ?)",
+            {sessionId, user.id, now});
     }
     const std::string refreshToken = SecureRandom::token(24);
     context.store.execute(

@@ -83,8 +83,8 @@ namespace Jwt {
 
 std::string sign(const Json &claims, const std::string &secret)
 {
-    const std::string input = base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + '.'
-                              + base64UrlEncode(claims.dump());
+    const std::string input =
+        base64UrlEncode(R"({"alg":"HS256","typ":"JWT"})") + '.' + base64UrlEncode(claims.dump());
     return input + '.' + base64UrlEncode(hmacSha256(input, secret));
 }
 
@@ -109,8 +109,8 @@ Verified verify(std::string_view token, const std::string &secret)
         return {Failure::BadSignature, {}};
 
     const std::string expected = hmacSha256(token.substr(0, second), secret);
-    if (signature->size() != expected.size()
-        || CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
+    if (signature->size() != expected.size() ||
+        CRYPTO_memcmp(signature->data(), expected.data(), expected.size()) != 0)
         return {Failure::BadSignature, {}};
 
     if (claims.contains("exp")) {

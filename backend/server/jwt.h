@@ -19,7 +19,7 @@ enum class Failure { None, Malformed, BadSignature, Expired };
 struct Verified
 {
     Failure failure = Failure::None;
-    Json claims;  // set when failure is None
+    Json claims; // set when failure is None
     explicit operator bool() const { return failure == Failure::None; }
 };
 

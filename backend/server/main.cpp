@@ -39,15 +39,17 @@ void logRequest(const httplib::Request &request, const httplib::Response &respon
         std::chrono::steady_clock::now() - requestStart);
     char line[512];
     std::snprintf(line, sizeof line, "%s %s %.200s %d %.1fms\n", isoTimeUtc(nowSeconds()).c_str(),
-                  request.method.c_str(), request.path.c_str(), response.status, double(elapsed.count()) / 1000.0);
+                  request.method.c_str(), request.path.c_str(), response.status,
+                  double(elapsed.count()) / 1000.0);
     std::fputs(line, stderr);
 }
 
 std::string anonKey(const std::string &secret)
 {
     // Fixed claims, so the key stays the same for as long as the secret does.
-    return Jwt::sign(Json{{"iss", "quelvo-backend"}, {"role", "anon"}, {"iat", 1700000000}, {"exp", 4102444800}},
-                     secret);
+    return Jwt::sign(
+        Json{{"iss", "quelvo-backend"}, {"role", "anon"}, {"iat", 1700000000}, {"exp", 4102444800}},
+        secret);
 }
 
 } // namespace
@@ -75,10 +77,15 @@ int main(int argc, char **argv)
     try {
         std::filesystem::create_directories(options.dataDir);
         ::chmod(options.dataDir.c_str(), 0700);
-        const std::string jwtSecret = options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
+        const std::string jwtSecret =
+            options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
         Store store(options.dataDir + "/quelvo.db");
-        ServerContext context{options, store, jwtSecret, anonKey(jwtSecret),
-                              readOrCreateSecret(options.dataDir + "/function_key"), {}};
+        ServerContext context{options,
+                              store,
+                              jwtSecret,
+                              anonKey(jwtSecret),
+                              readOrCreateSecret(options.dataDir + "/function_key"),
+                              {}};
 
         httplib::Server server;
         const int threads = options.threads;
@@ -104,15 +111,18 @@ int main(int argc, char **argv)
         server.set_logger(logRequest);
         server.set_error_handler(httplib::Server::HandlerWithResponse(
             [](const httplib::Request &, httplib::Response &response) {
-            if (!response.body.empty() || response.status != 404)
-                return httplib::Server::HandlerResponse::Unhandled;
-            response.set_content(R"({"message":"no Route matched with those values"})", "application/json");
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        server.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-            response.status = 500;
-            response.set_content(R"({"message":"An unexpected error occurred"})", "application/json");
-        });
+                if (!response.body.empty() || response.status != 404)
+                    return httplib::Server::HandlerResponse::Unhandled;
+                response.set_content(R"({"message":"no Route matched with those values"})",
+                                     "application/json");
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        server.set_exception_handler(
+            [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
+                response.status = 500;
+                response.set_content(R"({"message":"An unexpected error occurred"})",
+                                     "application/json");
+            });
 
         int port = options.port;
         if (port == 0)
@@ -122,7 +132,8 @@ int main(int argc, char **argv)
         if (port > 0 && listeningSocket >= 0)
             ::listen(listeningSocket, SOMAXCONN);
         if (port <= 0) {
-            std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port << '\n';
+            std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port
+                      << '\n';
             return 1;
         }
         const std::string urlHost = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;

@@ -19,8 +19,7 @@ std::string derive(const std::string &password, const std::string &salt, int ite
     if (PKCS5_PBKDF2_HMAC(password.data(), int(password.size()),
                           reinterpret_cast<const unsigned char *>(salt.data()), int(salt.size()),
                           iterations, EVP_sha256(), int(out.size()),
-                          reinterpret_cast<unsigned char *>(out.data()))
-        != 1)
+                          reinterpret_cast<unsigned char *>(out.data())) != 1)
         throw std::runtime_error("PBKDF2 failed");
     return out;
 }
@@ -32,8 +31,8 @@ namespace PasswordHash {
 std::string make(const std::string &password, int iterations)
 {
     const std::string salt = SecureRandom::bytes(16);
-    return "pbkdf2-sha256$" + std::to_string(iterations) + '$' + base64UrlEncode(salt) + '$'
-           + base64UrlEncode(derive(password, salt, iterations));
+    return "pbkdf2-sha256$" + std::to_string(iterations) + '$' + base64UrlEncode(salt) + '$' +
+           base64UrlEncode(derive(password, salt, iterations));
 }
 
 bool verify(const std::string &password, const std::string &stored)

@@ -7,7 +7,7 @@
 namespace httplib {
 struct Request;
 struct Response;
-}
+} // namespace httplib
 
 enum class Role { Anon, Authenticated, ServiceRole };
 
@@ -15,16 +15,16 @@ enum class Role { Anon, Authenticated, ServiceRole };
 struct Caller
 {
     Role role = Role::Anon;
-    std::string userId;     // "sub" of an authenticated token
-    std::string sessionId;  // "session_id" of an authenticated token
+    std::string userId;    // "sub" of an authenticated token
+    std::string sessionId; // "session_id" of an authenticated token
     Json claims;
 };
 
 struct CallerCheck
 {
     enum class Outcome { Ok, NoApiKey, BadApiKey, BadToken, UnknownRole } outcome = Outcome::Ok;
-    Jwt::Failure tokenFailure = Jwt::Failure::None;  // for BadToken
-    std::string role;                                // for UnknownRole
+    Jwt::Failure tokenFailure = Jwt::Failure::None; // for BadToken
+    std::string role;                               // for UnknownRole
     Caller caller;
 };
 

@@ -72,7 +72,8 @@ RestFilter parseFilter(const TableSpec &table, const std::string &name, const st
     filter.op = std::string(rest.substr(0, dot));
     const std::string value(rest.substr(dot + 1));
     static const char *const comparisons[] = {"eq", "neq", "gt", "gte", "lt", "lte"};
-    if (std::find(std::begin(comparisons), std::end(comparisons), filter.op) != std::end(comparisons)) {
+    if (std::find(std::begin(comparisons), std::end(comparisons), filter.op) !=
+        std::end(comparisons)) {
         filter.values.push_back(RestTables::filterValue(*filter.column, value));
     } else if (filter.op == "is") {
         std::string lowered = value;
@@ -83,7 +84,8 @@ RestFilter parseFilter(const TableSpec &table, const std::string &name, const st
     } else if (filter.op == "in") {
         if (value.size() < 2 || value.front() != '(' || value.back() != ')')
             badFilter(text);
-        for (const std::string &item : splitList(std::string_view(value).substr(1, value.size() - 2), true))
+        for (const std::string &item :
+             splitList(std::string_view(value).substr(1, value.size() - 2), true))
             filter.values.push_back(RestTables::filterValue(*filter.column, item));
     } else {
         badFilter(text);

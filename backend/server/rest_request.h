@@ -14,20 +14,20 @@ struct Request;
 struct RestFilter
 {
     const ColumnSpec *column = nullptr;
-    std::string op;  // eq, neq, gt, gte, lt, lte, is, in
+    std::string op; // eq, neq, gt, gte, lt, lte, is, in
     bool negated = false;
-    std::vector<SqlValue> values;  // one, or the members of `in`; none for `is.null`
+    std::vector<SqlValue> values; // one, or the members of `in`; none for `is.null`
 };
 
 // What a REST request asks for, parsed and checked against the table's columns.
 struct RestRequest
 {
     const TableSpec *table = nullptr;
-    std::vector<const ColumnSpec *> columns;  // the select list (all columns for "*")
+    std::vector<const ColumnSpec *> columns; // the select list (all columns for "*")
     std::vector<RestFilter> filters;
-    bool singleObject = false;                // Accept: application/vnd.pgrst.object+json
-    bool returnRepresentation = false;        // Prefer: return=representation
-    std::vector<std::pair<const ColumnSpec *, bool>> order;  // column, descending
+    bool singleObject = false;         // Accept: application/vnd.pgrst.object+json
+    bool returnRepresentation = false; // Prefer: return=representation
+    std::vector<std::pair<const ColumnSpec *, bool>> order; // column, descending
     std::optional<std::int64_t> limit;
     std::int64_t offset = 0;
 

@@ -23,8 +23,8 @@ struct RestApi
 };
 
 // The caller, or a refusal in the REST interface's shape.
-Caller requireCaller(const ServerContext &context, const httplib::Request &request, httplib::Response &response,
-                     bool &refused)
+Caller requireCaller(const ServerContext &context, const httplib::Request &request,
+                     httplib::Response &response, bool &refused)
 {
     const CallerCheck check = identifyCaller(request, context.jwtSecret);
     refused = true;
@@ -40,13 +40,15 @@ Caller requireCaller(const ServerContext &context, const httplib::Request &reque
             message = "JWSError (CompactDecodeError Invalid number of parts: Expected 3 parts)";
         }
         response.set_header("WWW-Authenticate",
-                            "Bearer error=\"invalid_token\", error_description=\"" + message + "\"");
+                            "Bearer error=\"invalid_token\", error_description=\"" + message +
+                                "\"");
         sendRestError(response, RestError{401, code, message, std::nullopt, std::nullopt});
         return {};
     }
     if (check.outcome == CallerCheck::Outcome::UnknownRole) {
-        sendRestError(response, RestError{401, "22023", "role \"" + check.role + "\" does not exist",
-                                          std::nullopt, std::nullopt});
+        sendRestError(response,
+                      RestError{401, "22023", "role \"" + check.role + "\" does not exist",
+                                std::nullopt, std::nullopt});
         return {};
     }
     refused = false;
@@ -93,7 +95,8 @@ void sendRows(httplib::Response &response, int status, const RestRequest &parsed
     } else {
         sendJson(response, status, rows);
     }
-    response.set_header("Content-Range", rows.empty() ? "*/*" : "0-" + std::to_string(rows.size() - 1) + "/*");
+    response.set_header("Content-Range",
+                        rows.empty() ? "*/*" : "0-" + std::to_string(rows.size() - 1) + "/*");
 }
 
 Json parseBody(const httplib::Request &request)
@@ -111,7 +114,8 @@ std::vector<std::string> bodyColumns(const TableSpec &table, const Json &object)
     for (const auto &[name, value] : object.items()) {
         if (!table.column(name))
             refuseRest(400, "PGRST204",
-                       "Could not find the '" + name + "' column of '" + table.name + "' in the schema cache");
+                       "Could not find the '" + name + "' column of '" + table.name +
+                           "' in the schema cache");
         columns.push_back(name);
     }
     return columns;
@@ -131,9 +135,10 @@ Json typedRow(const TableSpec &table, const Json &object)
 [[noreturn]] void duplicateKey(const TableSpec &table, const Json &row)
 {
     const Json &key = row[table.primaryKey];
-    refuseRest(409, "23505", "duplicate key value violates unique constraint \"" + table.name + "_pkey\"",
-               "Key (" + table.primaryKey + ")=(" + (key.is_string() ? key.get<std::string>() : key.dump())
-                   + ") already exists.");
+    refuseRest(409, "23505",
+               "duplicate key value violates unique constraint \"" + table.name + "_pkey\"",
+               "Key (" + table.primaryKey + ")=(" +
+                   (key.is_string() ? key.get<std::string>() : key.dump()) + ") already exists.");
 }
 
 void insertRow(RestApi &api, const TableSpec &table, const Json &row, std::vector<SqlValue> &keyOut)
@@ -150,21 +155,30 @@ void insertRow(RestApi &api, const TableSpec &table, const Json &row, std::vecto
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(RestTables::toStored(table, column, *it));
     }
-    if (row.contains(table.primaryKey)
-        && !store.query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " + quoteIdentifier(table.primaryKey) + " = ?",
-                        {RestTables::toStored(table, *table.column(table.primaryKey), row[table.primaryKey])})
-                .empty())
+    if (row.contains(table.primaryKey) &&
+        !store
+             .query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " +
+                        quoteIdentifier(table.primaryKey) + " = ?",
+                    {RestTables::toStored(table, *table.column(table.primaryKey),
+                                          row[table.primaryKey])})
+             .empty())
         duplicateKey(table, row);
-    if (table.name == "profiles"
-        && store.query("SELECT 1 FROM auth_users WHERE id = ?", {row["id"].get<std::string>()}).empty())
+    if (table.name == "profiles" &&
+        store.query("SELECT 1 FROM auth_users WHERE id = ?", {row["id"].get<std::string>()})
+            .empty())
         refuseRest(409, "23503",
-                   "insert or update on table \"profiles\" violates foreign key constraint \"profiles_id_fkey\"",
-                   "Key (id)=(" + row["id"].get<std::string>() + ") is not present in table \"users\".");
-    store.execute("INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" + marks + ")", params);
+                   "insert or update on table \"profiles\" violates foreign key constraint "
+                   "\"profiles_id_fkey\"",
+                   "Key (id)=(" + row["id"].get<std::string>() +
+                       ") is not present in table \"users\".");
+    store.execute("INSERT INTO " + quoteIdentifier(table.name) + " (" + columns + ") VALUES (" +
+                      marks + ")",
+                  params);
     if (table.generatedKey && !row.contains(table.primaryKey))
         keyOut.push_back(store.query("SELECT last_insert_rowid()")[0][0]);
     else
-        keyOut.push_back(RestTables::toStored(table, *table.column(table.primaryKey), row[table.primaryKey]));
+        keyOut.push_back(
+            RestTables::toStored(table, *table.column(table.primaryKey), row[table.primaryKey]));
 }
 
 Json selectByKeys(RestApi &api, const RestRequest &parsed, const std::vector<SqlValue> &keys)
@@ -173,24 +187,25 @@ Json selectByKeys(RestApi &api, const RestRequest &parsed, const std::vector<Sql
     const TableSpec &table = *parsed.table;
     for (const SqlValue &key : keys) {
         for (const SqlRow &row : api.context.store.query(
-                 "SELECT " + columnList(parsed.columns) + " FROM " + quoteIdentifier(table.name) + " WHERE "
-                     + quoteIdentifier(table.primaryKey) + " = ?",
+                 "SELECT " + columnList(parsed.columns) + " FROM " + quoteIdentifier(table.name) +
+                     " WHERE " + quoteIdentifier(table.primaryKey) + " = ?",
                  {key}))
             rows.push_back(rowJson(parsed.columns, row));
     }
     return rows;
 }
 
-void handleSelect(RestApi &api, const RestRequest &parsed, const Caller &caller, httplib::Response &response)
+void handleSelect(RestApi &api, const RestRequest &parsed, const Caller &caller,
+                  httplib::Response &response)
 {
     const TableSpec &table = *parsed.table;
     const AccessRules::Scope scope = api.rules.scope(table, caller, Operation::Select);
     Json rows = Json::array();
     if (!scope.none) {
         std::vector<SqlValue> params = scope.params;
-        std::string sql = "SELECT " + columnList(parsed.columns) + " FROM " + quoteIdentifier(table.name)
-                          + " WHERE (" + scope.sql + ") AND " + parsed.whereSql(params) + " ORDER BY "
-                          + parsed.orderSql();
+        std::string sql = "SELECT " + columnList(parsed.columns) + " FROM " +
+                          quoteIdentifier(table.name) + " WHERE (" + scope.sql + ") AND " +
+                          parsed.whereSql(params) + " ORDER BY " + parsed.orderSql();
         if (parsed.limit || parsed.offset) {
             sql += " LIMIT ? OFFSET ?";
             params.push_back(parsed.limit.value_or(-1));
@@ -203,8 +218,8 @@ void handleSelect(RestApi &api, const RestRequest &parsed, const Caller &caller,
     sendRows(response, 200, parsed, rows);
 }
 
-void handleInsert(RestApi &api, const RestRequest &parsed, const Caller &caller, const httplib::Request &request,
-                  httplib::Response &response)
+void handleInsert(RestApi &api, const RestRequest &parsed, const Caller &caller,
+                  const httplib::Request &request, httplib::Response &response)
 {
     const TableSpec &table = *parsed.table;
     const Json body = parseBody(request);
@@ -217,7 +232,8 @@ void handleInsert(RestApi &api, const RestRequest &parsed, const Caller &caller,
         api.rules.checkPrivilege(table, caller, Operation::Insert, columns);
         Json row = typedRow(table, object);
         for (const ColumnSpec &column : table.columns) {
-            if (!row.contains(column.name) && !(table.generatedKey && column.name == table.primaryKey))
+            if (!row.contains(column.name) &&
+                !(table.generatedKey && column.name == table.primaryKey))
                 row[column.name] = api.tables.defaultValue(table, column);
         }
         rows.push_back(std::move(row));
@@ -241,8 +257,9 @@ void handleInsert(RestApi &api, const RestRequest &parsed, const Caller &caller,
     transaction.commit();
 }
 
-void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller &caller, Operation operation,
-                          const httplib::Request &request, httplib::Response &response)
+void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller &caller,
+                          Operation operation, const httplib::Request &request,
+                          httplib::Response &response)
 {
     const TableSpec &table = *parsed.table;
     Json changes = Json::object();
@@ -267,9 +284,10 @@ void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller 
         const std::vector<const ColumnSpec *> columns = allColumns(table);
         std::vector<SqlValue> params = scope.params;
         const std::string where = "(" + scope.sql + ") AND " + parsed.whereSql(params);
-        const auto matches = store.query("SELECT rowid, " + columnList(columns) + " FROM " + quoteIdentifier(table.name)
-                                             + " WHERE " + where + " ORDER BY rowid",
-                                         params);
+        const auto matches =
+            store.query("SELECT rowid, " + columnList(columns) + " FROM " +
+                            quoteIdentifier(table.name) + " WHERE " + where + " ORDER BY rowid",
+                        params);
         for (const SqlRow &match : matches) {
             const std::int64_t rowid = std::get<std::int64_t>(match[0]);
             const Json before = rowJson(columns, match, 1);
@@ -279,26 +297,31 @@ void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller 
                     after[name] = value;
                 api.rules.checkUpdate(table, caller, before, after);
                 RestTables::checkConstraints(table, after);
-                if (changes.contains(table.primaryKey) && after[table.primaryKey] != before[table.primaryKey]
-                    && !store.query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE "
-                                        + quoteIdentifier(table.primaryKey) + " = ?",
-                                    {RestTables::toStored(table, *table.column(table.primaryKey),
-                                                          after[table.primaryKey])})
-                            .empty())
+                if (changes.contains(table.primaryKey) &&
+                    after[table.primaryKey] != before[table.primaryKey] &&
+                    !store
+                         .query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " +
+                                    quoteIdentifier(table.primaryKey) + " = ?",
+                                {RestTables::toStored(table, *table.column(table.primaryKey),
+                                                      after[table.primaryKey])})
+                         .empty())
                     duplicateKey(table, after);
                 std::string assignments;
                 std::vector<SqlValue> values;
                 for (const auto &[name, value] : changes.items()) {
-                    assignments += (assignments.empty() ? "" : ", ") + quoteIdentifier(name) + " = ?";
+                    assignments +=
+                        (assignments.empty() ? "" : ", ") + quoteIdentifier(name) + " = ?";
                     values.push_back(RestTables::toStored(table, *table.column(name), value));
                 }
                 if (!assignments.empty()) {
                     values.push_back(rowid);
-                    store.execute("UPDATE " + quoteIdentifier(table.name) + " SET " + assignments + " WHERE rowid = ?",
+                    store.execute("UPDATE " + quoteIdentifier(table.name) + " SET " + assignments +
+                                      " WHERE rowid = ?",
                                   values);
                 }
             } else {
-                store.execute("DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?", {rowid});
+                store.execute("DELETE FROM " + quoteIdentifier(table.name) + " WHERE rowid = ?",
+                              {rowid});
             }
             Json shown = Json::object();
             for (const ColumnSpec *column : parsed.columns)
@@ -312,7 +335,9 @@ void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller 
         if (parsed.singleObject && answer.size() != 1)
             notOneRow(answer.size());
         response.status = 204;
-        response.set_header("Content-Range", answer.empty() ? "*/*" : "0-" + std::to_string(answer.size() - 1) + "/*");
+        response.set_header("Content-Range", answer.empty()
+                                                 ? "*/*"
+                                                 : "0-" + std::to_string(answer.size() - 1) + "/*");
     }
     transaction.commit();
 }
@@ -321,11 +346,14 @@ RestError storeFailure(const StoreError &error)
 {
     const int primary = error.code & 0xFF;
     if (error.code == SQLITE_CONSTRAINT_PRIMARYKEY || error.code == SQLITE_CONSTRAINT_UNIQUE)
-        return RestError{409, "23505", "duplicate key value violates unique constraint", std::nullopt, std::nullopt};
+        return RestError{409, "23505", "duplicate key value violates unique constraint",
+                         std::nullopt, std::nullopt};
     if (error.code == SQLITE_CONSTRAINT_FOREIGNKEY)
-        return RestError{409, "23503", "insert or update violates foreign key constraint", std::nullopt, std::nullopt};
+        return RestError{409, "23503", "insert or update violates foreign key constraint",
+                         std::nullopt, std::nullopt};
     if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
-        return RestError{503, "PGRST000", "Database is busy, try again", std::nullopt, std::nullopt};
+        return RestError{503, "PGRST000", "Database is busy, try again", std::nullopt,
+                         std::nullopt};
     return RestError{500, "XX000", "Internal database error", std::nullopt, std::nullopt};
 }
 
@@ -338,7 +366,8 @@ httplib::Server::Handler restHandler(RestApi &api, Operation operation)
             if (refused)
                 return;
             const bool writes = operation != Operation::Select;
-            const RestRequest parsed = parseRestRequest(request, api.tables, request.matches[1], writes);
+            const RestRequest parsed =
+                parseRestRequest(request, api.tables, request.matches[1], writes);
             switch (operation) {
             case Operation::Select:
                 handleSelect(api, parsed, caller, response);

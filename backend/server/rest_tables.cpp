@@ -5,8 +5,8 @@
 #include <charconv>
 #include <limits>
 
-void refuseRest(int status, std::string code, std::string message, std::optional<std::string> details,
-                std::optional<std::string> hint)
+void refuseRest(int status, std::string code, std::string message,
+                std::optional<std::string> details, std::optional<std::string> hint)
 {
     throw RestRefusal{RestError{status, std::move(code), std::move(message), std::move(details),
                                 std::move(hint)}};
@@ -99,8 +99,8 @@ std::int64_t parseInteger(const std::string &original)
             refuseRest(400, "22003", "value \"" + original + "\" is out of range for type integer");
         invalidInteger(original);
     }
-    if (ec == std::errc::result_out_of_range || value < std::numeric_limits<std::int32_t>::min()
-        || value > std::numeric_limits<std::int32_t>::max())
+    if (ec == std::errc::result_out_of_range || value < std::numeric_limits<std::int32_t>::min() ||
+        value > std::numeric_limits<std::int32_t>::max())
         refuseRest(400, "22003", "value \"" + original + "\" is out of range for type integer");
     return value;
 }
@@ -151,12 +151,12 @@ void RestTables::checkConstraints(const TableSpec &table, const Json &row)
         const bool isNull = it == row.end() || it->is_null();
         if (column.notNull && isNull && !(table.generatedKey && column.name == table.primaryKey))
             refuseRest(400, "23502",
-                       "null value in column \"" + column.name + "\" of relation \"" + table.name
-                           + "\" violates not-null constraint");
-        if (column.minimum && !isNull && it->is_number_integer()
-            && it->get<std::int64_t>() < *column.minimum)
+                       "null value in column \"" + column.name + "\" of relation \"" + table.name +
+                           "\" violates not-null constraint");
+        if (column.minimum && !isNull && it->is_number_integer() &&
+            it->get<std::int64_t>() < *column.minimum)
             refuseRest(400, "23514",
-                       "new row for relation \"" + table.name + "\" violates check constraint \""
-                           + table.name + "_" + column.name + "_check\"");
+                       "new row for relation \"" + table.name + "\" violates check constraint \"" +
+                           table.name + "_" + column.name + "_check\"");
     }
 }

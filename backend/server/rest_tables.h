@@ -22,7 +22,7 @@ struct ColumnSpec
     std::string name;
     ColumnType type = ColumnType::Text;
     bool notNull = false;
-    std::optional<std::int64_t> minimum;  // CHECK (column >= minimum)
+    std::optional<std::int64_t> minimum; // CHECK (column >= minimum)
 };
 
 // A table of the REST interface as its clients see it (schema "public").
@@ -38,7 +38,7 @@ struct TableSpec
     std::string name;
     std::vector<ColumnSpec> columns;
     std::string primaryKey;
-    bool generatedKey = false;  // the key comes from the database (template.id)
+    bool generatedKey = false; // the key comes from the database (template.id)
 
     const ColumnSpec *column(const std::string &name) const;
 };

@@ -38,7 +38,8 @@ std::string readOrCreateSecret(const std::string &path)
         if (fd >= 0) {
             const std::string secret = SecureRandom::token(48);
             const std::string line = secret + '\n';
-            const bool ok = ::write(fd, line.data(), line.size()) == ssize_t(line.size()) && ::fsync(fd) == 0;
+            const bool ok =
+                ::write(fd, line.data(), line.size()) == ssize_t(line.size()) && ::fsync(fd) == 0;
             ::close(fd);
             if (!ok)
                 throw std::runtime_error("cannot write " + path);

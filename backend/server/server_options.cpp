@@ -12,8 +12,8 @@ int parseInt(std::string_view text, const std::string &what, int min, int max)
     int value = 0;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
-        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(min)
-                                    + " to " + std::to_string(max));
+        throw std::invalid_argument(what + " must be a whole number from " + std::to_string(min) +
+                                    " to " + std::to_string(max));
     return value;
 }
 

@@ -7,22 +7,23 @@
 struct ServerOptions
 {
     std::string host = "127.0.0.1";
-    int port = 0;                 // 0: a free port
+    int port = 0; // 0: a free port
     std::string dataDir;
-    bool confirmEmail = false;    // sign-up answers with the user only, as with e-mail confirmation
-    bool watchStdin = false;      // end when standard input closes (the parent went away)
+    bool confirmEmail = false; // sign-up answers with the user only, as with e-mail confirmation
+    bool watchStdin = false;   // end when standard input closes (the parent went away)
     int threads = 64;
 
     // Environment.
-    std::optional<std::string> jwtSecret;  // QUELVO_JWT_SECRET
-    int accessTokenTtl = 3600;             // QUELVO_ACCESS_TOKEN_TTL, seconds
-    int defaultProjects = 5;               // QUELVO_DEFAULT_PROJECTS
-    int pbkdf2Iterations = 600000;         // QUELVO_PBKDF2_ITERATIONS
-    int signupProfileWindow = 600;         // QUELVO_SIGNUP_PROFILE_WINDOW, seconds
-    std::string geminiApiKey;              // GEMINI_API_KEY (never logged)
-    std::string geminiModel = "gemini-2.5-flash";                          // QUELVO_GEMINI_MODEL
-    std::string geminiBaseUrl = "https://generativelanguage.googleapis.com"; // QUELVO_GEMINI_BASE_URL
-    std::string siteUrl;                   // QUELVO_SITE_URL: where e-mail links land by default
+    std::optional<std::string> jwtSecret;         // QUELVO_JWT_SECRET
+    int accessTokenTtl = 3600;                    // QUELVO_ACCESS_TOKEN_TTL, seconds
+    int defaultProjects = 5;                      // QUELVO_DEFAULT_PROJECTS
+    int pbkdf2Iterations = 600000;                // QUELVO_PBKDF2_ITERATIONS
+    int signupProfileWindow = 600;                // QUELVO_SIGNUP_PROFILE_WINDOW, seconds
+    std::string geminiApiKey;                     // GEMINI_API_KEY (never logged)
+    std::string geminiModel = "gemini-2.5-flash"; // QUELVO_GEMINI_MODEL
+    std::string geminiBaseUrl =
+        "https://generativelanguage.googleapis.com"; // QUELVO_GEMINI_BASE_URL
+    std::string siteUrl; // QUELVO_SITE_URL: where e-mail links land by default
 
     // Throws std::invalid_argument with a usage message on a bad command line.
     static ServerOptions parse(int argc, char **argv);

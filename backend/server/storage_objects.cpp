@@ -85,12 +85,15 @@ const Thumbnail kThumbnails[] = {
 
 std::string thumbnailSvg(const Thumbnail &thumbnail)
 {
-    return std::string(R"(<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" viewBox="0 0 320 200">)")
-           + R"(<rect width="320" height="200" rx="16" fill=")" + thumbnail.background + R"("/>)"
-           + R"(<circle cx="250" cy="60" r="70" fill=")" + thumbnail.accent + R"(" opacity="0.35"/>)"
-           + R"(<rect x="28" y="36" width="72" height="72" rx="18" fill=")" + thumbnail.accent + R"("/>)"
-           + R"(<text x="28" y="160" font-family="sans-serif" font-size="26" font-weight="bold" fill="#ffffff">)"
-           + thumbnail.title + "</text></svg>";
+    return std::string(
+               R"(<svg xmlns="http://www.w3.org/2000/svg" width="320" height="200" viewBox="0 0 320 200">)") +
+           R"(<rect width="320" height="200" rx="16" fill=")" + thumbnail.background + R"("/>)" +
+           R"(<circle cx="250" cy="60" r="70" fill=")" + thumbnail.accent +
+           R"(" opacity="0.35"/>)" +
+           R"(<rect x="28" y="36" width="72" height="72" rx="18" fill=")" + thumbnail.accent +
+           R"("/>)" +
+           R"(<text x="28" y="160" font-family="sans-serif" font-size="26" font-weight="bold" fill="#ffffff">)" +
+           thumbnail.title + "</text></svg>";
 }
 
 } // namespace
@@ -107,7 +110,8 @@ std::optional<StorageObject> signedObject(const std::string &path)
 {
     if (path != logoPath())
         return std::nullopt;
-    return StorageObject{std::string(reinterpret_cast<const char *>(kLogoPng), sizeof kLogoPng), "image/png"};
+    return StorageObject{std::string(reinterpret_cast<const char *>(kLogoPng), sizeof kLogoPng),
+                         "image/png"};
 }
 
 std::optional<StorageObject> publicObject(const std::string &path)

@@ -13,7 +13,7 @@ struct StorageObject
 // the template thumbnails (public bucket "thumbnails"). All of them are our own drawings.
 namespace StorageObjects {
 
-const std::string &logoPath();  // "app/new logo.png"
+const std::string &logoPath(); // "app/new logo.png"
 std::optional<StorageObject> signedObject(const std::string &path);
 std::optional<StorageObject> publicObject(const std::string &path);
 // The server-relative address of a thumbnail.

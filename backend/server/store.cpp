@@ -95,9 +95,9 @@ std::string quoteIdentifier(const std::string &name)
 
 Store::Store(const std::string &path)
 {
-    const int rc = sqlite3_open_v2(path.c_str(), &m_db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+        nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = m_db ? sqlite3_errmsg(m_db) : "out of memory";
         sqlite3_close(m_db);
@@ -182,8 +182,10 @@ std::vector<SqlRow> Store::query(const std::string &sql, const std::vector<SqlVa
                 row.emplace_back(sqlite3_column_double(statement.get(), c));
                 break;
             default: {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), c));
-                row.emplace_back(std::string(text, size_t(sqlite3_column_bytes(statement.get(), c))));
+                const auto *text =
+                    reinterpret_cast<const char *>(sqlite3_column_text(statement.get(), c));
+                row.emplace_back(
+                    std::string(text, size_t(sqlite3_column_bytes(statement.get(), c))));
             }
             }
         }

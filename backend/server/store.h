@@ -16,7 +16,7 @@ class StoreError : public std::runtime_error
 {
 public:
     StoreError(const std::string &message, int code) : std::runtime_error(message), code(code) {}
-    int code;  // SQLite's extended result code
+    int code; // SQLite's extended result code
 };
 
 // The server's SQLite database: the tables of the REST interface and the authentication

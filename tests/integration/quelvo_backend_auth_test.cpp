@@ -17,14 +17,16 @@ const char *const kVerifier = "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
 
 std::string text(const Json &json, const char *name)
 {
-    return json.is_object() && json.contains(name) && json[name].is_string() ? json[name].get<std::string>() : "";
+    return json.is_object() && json.contains(name) && json[name].is_string()
+               ? json[name].get<std::string>()
+               : "";
 }
 
 TestHttpReply token(const LocalBackend &backend, const char *grant, const Json &body,
                     const TestHttpHeaders &headers = {})
 {
-    return backend.send("POST", QStringLiteral("/auth/v1/token?grant_type=") + QLatin1String(grant), body, {},
-                        headers);
+    return backend.send("POST", QStringLiteral("/auth/v1/token?grant_type=") + QLatin1String(grant),
+                        body, {}, headers);
 }
 
 QString bearer(const Json &session)
@@ -38,7 +40,8 @@ TEST(QuelvoBackendAuth, SignUpWithoutConfirmationAnswersWithASession)
 {
     LocalBackend backend;
     const qint64 before = QDateTime::currentSecsSinceEpoch();
-    const Json session = backend.signUp(QStringLiteral("New.User@Example.com"), QStringLiteral("secret 1"));
+    const Json session =
+        backend.signUp(QStringLiteral("New.User@Example.com"), QStringLiteral("secret 1"));
     ASSERT_TRUE(session.is_object());
     EXPECT_FALSE(text(session, "access_token").empty());
     EXPECT_EQ(text(session, "token_type"), "bearer");
@@ -56,9 +59,12 @@ TEST(QuelvoBackendAuth, SignUpWithoutConfirmationAnswersWithASession)
     EXPECT_EQ(text(me.json(), "id"), text(user, "id"));
 
     // The password is taken as typed: the blank matters.
-    EXPECT_EQ(token(backend, "password", Json{{"email", "new.user@example.com"}, {"password", "secret1"}}).status, 400);
-    const TestHttpReply signIn =
-        token(backend, "password", Json{{"email", "NEW.USER@example.com"}, {"password", "secret 1"}});
+    EXPECT_EQ(
+        token(backend, "password", Json{{"email", "new.user@example.com"}, {"password", "secret1"}})
+            .status,
+        400);
+    const TestHttpReply signIn = token(
+        backend, "password", Json{{"email", "NEW.USER@example.com"}, {"password", "secret 1"}});
     ASSERT_EQ(signIn.status, 200) << signIn.body.toStdString();
     EXPECT_EQ(text(signIn.json()["user"], "id"), text(user, "id"));
 }
@@ -66,7 +72,8 @@ TEST(QuelvoBackendAuth, SignUpWithoutConfirmationAnswersWithASession)
 TEST(QuelvoBackendAuth, SignUpWithConfirmationAnswersWithTheUserAndConfirmsThroughPkce)
 {
     LocalBackend backend(LocalBackend::Options{{QStringLiteral("--confirm-email")}, {}, {}});
-    const Json user = backend.signUp(QStringLiteral("confirm@example.com"), QStringLiteral("password1"));
+    const Json user =
+        backend.signUp(QStringLiteral("confirm@example.com"), QStringLiteral("password1"));
     ASSERT_TRUE(user.is_object());
     EXPECT_FALSE(user.contains("access_token"));
     EXPECT_FALSE(user.contains("session"));
@@ -74,8 +81,8 @@ TEST(QuelvoBackendAuth, SignUpWithConfirmationAnswersWithTheUserAndConfirmsThrou
     EXPECT_FALSE(user.contains("email_confirmed_at"));
     const std::string userId = text(user, "id");
 
-    const TestHttpReply unconfirmed =
-        token(backend, "password", Json{{"email", "confirm@example.com"}, {"password", "password1"}});
+    const TestHttpReply unconfirmed = token(
+        backend, "password", Json{{"email", "confirm@example.com"}, {"password", "password1"}});
     EXPECT_EQ(unconfirmed.status, 400);
     EXPECT_EQ(unconfirmed.json()["error_code"], "email_not_confirmed");
 
@@ -84,23 +91,26 @@ TEST(QuelvoBackendAuth, SignUpWithConfirmationAnswersWithTheUserAndConfirmsThrou
     ASSERT_FALSE(code.isEmpty()) << location.toString().toStdString();
     EXPECT_TRUE(location.toString().startsWith(backend.baseUrl()));
 
-    const TestHttpReply wrong = token(backend, "pkce", Json{{"auth_code", code.toStdString()},
-                                                            {"code_verifier", std::string(43, 'x')}});
+    const TestHttpReply wrong =
+        token(backend, "pkce",
+              Json{{"auth_code", code.toStdString()}, {"code_verifier", std::string(43, 'x')}});
     EXPECT_EQ(wrong.status, 403);
     EXPECT_EQ(wrong.json()["error_code"], "bad_code_verifier");
 
-    const TestHttpReply exchanged =
-        token(backend, "pkce", Json{{"auth_code", code.toStdString()}, {"code_verifier", kVerifier}});
+    const TestHttpReply exchanged = token(
+        backend, "pkce", Json{{"auth_code", code.toStdString()}, {"code_verifier", kVerifier}});
     ASSERT_EQ(exchanged.status, 200) << exchanged.body.toStdString();
     EXPECT_EQ(text(exchanged.json()["user"], "id"), userId);
     EXPECT_FALSE(text(exchanged.json(), "access_token").empty());
 
-    const TestHttpReply reused =
-        token(backend, "pkce", Json{{"auth_code", code.toStdString()}, {"code_verifier", kVerifier}});
+    const TestHttpReply reused = token(
+        backend, "pkce", Json{{"auth_code", code.toStdString()}, {"code_verifier", kVerifier}});
     EXPECT_EQ(reused.status, 404);
     EXPECT_EQ(reused.json()["error_code"], "flow_state_not_found");
 
-    EXPECT_EQ(token(backend, "password", Json{{"email", "confirm@example.com"}, {"password", "password1"}}).status,
+    EXPECT_EQ(token(backend, "password",
+                    Json{{"email", "confirm@example.com"}, {"password", "password1"}})
+                  .status,
               200);
 }
 
@@ -122,8 +132,8 @@ TEST(QuelvoBackendAuth, ConfirmationLinkRedirectsOnlyToTheAppOrLoopback)
         const QString email = QStringLiteral("redirect%1@example.com").arg(n++);
         const TestHttpReply reply = backend.send(
             "POST",
-            QStringLiteral("/auth/v1/signup?redirect_to=")
-                + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(c.redirect))),
+            QStringLiteral("/auth/v1/signup?redirect_to=") +
+                QString::fromLatin1(QUrl::toPercentEncoding(QString::fromLatin1(c.redirect))),
             Json{{"email", email.toStdString()},
                  {"password", "password1"},
                  {"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"},
@@ -140,7 +150,8 @@ TEST(QuelvoBackendAuth, RefusalsHaveTheServiceStatusAndCode)
     LocalBackend backend;
     backend.signUp(QStringLiteral("taken@example.com"), QStringLiteral("password1"));
     LocalBackend::Options otherSecret;
-    otherSecret.environment.insert(QStringLiteral("QUELVO_JWT_SECRET"), QStringLiteral("another-secret-entirely-0123456789"));
+    otherSecret.environment.insert(QStringLiteral("QUELVO_JWT_SECRET"),
+                                   QStringLiteral("another-secret-entirely-0123456789"));
     LocalBackend other(otherSecret);
 
     struct Case
@@ -150,33 +161,82 @@ TEST(QuelvoBackendAuth, RefusalsHaveTheServiceStatusAndCode)
         Json body;
         TestHttpHeaders headers;
         int status;
-        const char *errorCode;  // empty: the gateway's {"message"} shape
+        const char *errorCode; // empty: the gateway's {"message"} shape
         const char *message;
     };
     const std::vector<Case> cases = {
-        {"wrong password", "/auth/v1/token?grant_type=password",
-         Json{{"email", "taken@example.com"}, {"password", "password2"}}, {}, 400, "invalid_credentials",
+        {"wrong password",
+         "/auth/v1/token?grant_type=password",
+         Json{{"email", "taken@example.com"}, {"password", "password2"}},
+         {},
+         400,
+         "invalid_credentials",
          "Invalid login credentials"},
-        {"unknown e-mail", "/auth/v1/token?grant_type=password",
-         Json{{"email", "nobody@example.com"}, {"password", "password1"}}, {}, 400, "invalid_credentials",
+        {"unknown e-mail",
+         "/auth/v1/token?grant_type=password",
+         Json{{"email", "nobody@example.com"}, {"password", "password1"}},
+         {},
+         400,
+         "invalid_credentials",
          "Invalid login credentials"},
-        {"e-mail taken", "/auth/v1/signup", Json{{"email", "taken@example.com"}, {"password", "password1"}}, {},
-         422, "user_already_exists", "User already registered"},
-        {"short password", "/auth/v1/signup", Json{{"email", "short@example.com"}, {"password", "12345"}}, {}, 422,
-         "weak_password", "Password should be at least 6 characters."},
-        {"bad e-mail", "/auth/v1/signup", Json{{"email", "not an address"}, {"password", "password1"}}, {}, 400,
-         "email_address_invalid", "Unable to validate email address: invalid format"},
-        {"challenge without method", "/auth/v1/signup",
-         Json{{"email", "pkce@example.com"}, {"password", "password1"}, {"code_challenge", std::string(43, 'a')}},
-         {}, 400, "validation_failed", "PKCE flow requires code_challenge_method and code_challenge"},
-        {"unknown refresh token", "/auth/v1/token?grant_type=refresh_token", Json{{"refresh_token", "nope"}}, {},
-         400, "refresh_token_not_found", "Invalid Refresh Token: Refresh Token Not Found"},
-        {"unknown grant", "/auth/v1/token?grant_type=magic", Json::object(), {}, 400, "invalid_credentials",
+        {"e-mail taken",
+         "/auth/v1/signup",
+         Json{{"email", "taken@example.com"}, {"password", "password1"}},
+         {},
+         422,
+         "user_already_exists",
+         "User already registered"},
+        {"short password",
+         "/auth/v1/signup",
+         Json{{"email", "short@example.com"}, {"password", "12345"}},
+         {},
+         422,
+         "weak_password",
+         "Password should be at least 6 characters."},
+        {"bad e-mail",
+         "/auth/v1/signup",
+         Json{{"email", "not an address"}, {"password", "password1"}},
+         {},
+         400,
+         "email_address_invalid",
+         "Unable to validate email address: invalid format"},
+        {"challenge without method",
+         "/auth/v1/signup",
+         Json{{"email", "pkce@example.com"},
+              {"password", "password1"},
+              {"code_challenge", std::string(43, 'a')}},
+         {},
+         400,
+         "validation_failed",
+         "PKCE flow requires code_challenge_method and code_challenge"},
+        {"unknown refresh token",
+         "/auth/v1/token?grant_type=refresh_token",
+         Json{{"refresh_token", "nope"}},
+         {},
+         400,
+         "refresh_token_not_found",
+         "Invalid Refresh Token: Refresh Token Not Found"},
+        {"unknown grant",
+         "/auth/v1/token?grant_type=magic",
+         Json::object(),
+         {},
+         400,
+         "invalid_credentials",
          "unsupported_grant_type"},
-        {"no apikey", "/auth/v1/token?grant_type=password", Json::object(), {{"apikey", ""}}, 401, "",
+        {"no apikey",
+         "/auth/v1/token?grant_type=password",
+         Json::object(),
+         {{"apikey", ""}},
+         401,
+         "",
          "No API key found in request"},
-        {"apikey of another server", "/auth/v1/token?grant_type=password", Json::object(),
-         {{"apikey", other.anonKey().toLatin1()}}, 401, "", "Invalid API key"},
+        {"apikey of another server",
+         "/auth/v1/token?grant_type=password",
+         Json::object(),
+         {{"apikey", other.anonKey().toLatin1()}},
+         401,
+         "",
+         "Invalid API key"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,25 +259,30 @@ TEST(QuelvoBackendAuth, RefusalsHaveTheServiceStatusAndCode)
         token(backend, "password", Json{{"email", "taken@example.com"}, {"password", "x"}},
               {{"X-Supabase-Api-Version", "2024-01-01"}});
     EXPECT_EQ(versioned.status, 400);
-    EXPECT_EQ(versioned.json(), (Json{{"code", "invalid_credentials"}, {"message", "Invalid login credentials"}}));
+    EXPECT_EQ(versioned.json(),
+              (Json{{"code", "invalid_credentials"}, {"message", "Invalid login credentials"}}));
 }
 
 TEST(QuelvoBackendAuth, RefreshTokensAreSingleUseAndAReuseEndsTheSession)
 {
     LocalBackend backend;
-    const Json first = backend.signUp(QStringLiteral("rotate@example.com"), QStringLiteral("password1"));
-    const TestHttpReply refreshed = token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}});
+    const Json first =
+        backend.signUp(QStringLiteral("rotate@example.com"), QStringLiteral("password1"));
+    const TestHttpReply refreshed =
+        token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}});
     ASSERT_EQ(refreshed.status, 200) << refreshed.body.toStdString();
     const Json second = refreshed.json();
     EXPECT_NE(second["refresh_token"], first["refresh_token"]);
     EXPECT_EQ(second["user"]["id"], first["user"]["id"]);
     EXPECT_EQ(backend.get(QStringLiteral("/auth/v1/user"), bearer(second)).status, 200);
 
-    const TestHttpReply reuse = token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}});
+    const TestHttpReply reuse =
+        token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}});
     EXPECT_EQ(reuse.status, 400);
     EXPECT_EQ(reuse.json()["error_code"], "refresh_token_already_used");
     // Someone else held the old token: the whole session is gone, the newer token too.
-    const TestHttpReply after = token(backend, "refresh_token", Json{{"refresh_token", second["refresh_token"]}});
+    const TestHttpReply after =
+        token(backend, "refresh_token", Json{{"refresh_token", second["refresh_token"]}});
     EXPECT_EQ(after.status, 400);
     EXPECT_EQ(after.json()["error_code"], "refresh_token_not_found");
 }
@@ -227,19 +292,24 @@ TEST(QuelvoBackendAuth, ExpiredAccessTokensAreRefusedAndARefreshRestoresAccess)
     LocalBackend::Options options;
     options.environment.insert(QStringLiteral("QUELVO_ACCESS_TOKEN_TTL"), QStringLiteral("1"));
     LocalBackend backend(options);
-    const Json session = backend.createUser(QStringLiteral("expire@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("expire@example.com"), QStringLiteral("password1"));
     EXPECT_EQ(session["expires_in"], 1);
     QTest::qWait(2100);
 
     const QString profile = QStringLiteral("/rest/v1/profiles?select=credits");
     const TestHttpReply rest = backend.get(profile, bearer(session));
     EXPECT_EQ(rest.status, 401);
-    EXPECT_EQ(rest.json(), (Json{{"code", "PGRST303"}, {"details", nullptr}, {"hint", nullptr}, {"message", "JWT expired"}}));
+    EXPECT_EQ(rest.json(), (Json{{"code", "PGRST303"},
+                                 {"details", nullptr},
+                                 {"hint", nullptr},
+                                 {"message", "JWT expired"}}));
     const TestHttpReply user = backend.get(QStringLiteral("/auth/v1/user"), bearer(session));
     EXPECT_EQ(user.status, 403);
     EXPECT_EQ(user.json()["error_code"], "bad_jwt");
 
-    const TestHttpReply refreshed = token(backend, "refresh_token", Json{{"refresh_token", session["refresh_token"]}});
+    const TestHttpReply refreshed =
+        token(backend, "refresh_token", Json{{"refresh_token", session["refresh_token"]}});
     ASSERT_EQ(refreshed.status, 200);
     const TestHttpReply again = backend.get(profile, bearer(refreshed.json()));
     EXPECT_EQ(again.status, 200);
@@ -249,44 +319,62 @@ TEST(QuelvoBackendAuth, ExpiredAccessTokensAreRefusedAndARefreshRestoresAccess)
 TEST(QuelvoBackendAuth, LocalLogoutEndsOnlyThatSession)
 {
     LocalBackend backend;
-    const Json first = backend.signUp(QStringLiteral("logout@example.com"), QStringLiteral("password1"));
-    const Json second = backend.signIn(QStringLiteral("logout@example.com"), QStringLiteral("password1"));
+    const Json first =
+        backend.signUp(QStringLiteral("logout@example.com"), QStringLiteral("password1"));
+    const Json second =
+        backend.signIn(QStringLiteral("logout@example.com"), QStringLiteral("password1"));
 
-    const TestHttpReply logout = backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json(), bearer(first));
+    const TestHttpReply logout =
+        backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json(), bearer(first));
     EXPECT_EQ(logout.status, 204);
     EXPECT_TRUE(logout.body.isEmpty());
 
     const TestHttpReply me = backend.get(QStringLiteral("/auth/v1/user"), bearer(first));
     EXPECT_EQ(me.status, 403);
     EXPECT_EQ(me.json()["error_code"], "session_not_found");
-    EXPECT_EQ(token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}}).status, 400);
+    EXPECT_EQ(
+        token(backend, "refresh_token", Json{{"refresh_token", first["refresh_token"]}}).status,
+        400);
     EXPECT_EQ(backend.get(QStringLiteral("/auth/v1/user"), bearer(second)).status, 200);
 
     // A second logout with the ended session is refused with a status the client ignores.
-    EXPECT_EQ(backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json(), bearer(first)).status, 403);
-    const TestHttpReply anonymous = backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json());
+    EXPECT_EQ(
+        backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json(), bearer(first))
+            .status,
+        403);
+    const TestHttpReply anonymous =
+        backend.send("POST", QStringLiteral("/auth/v1/logout?scope=local"), Json());
     EXPECT_EQ(anonymous.status, 403);
 }
 
 TEST(QuelvoBackendAuth, ForgedTokensAreRefused)
 {
     LocalBackend backend;
-    const Json session = backend.createUser(QStringLiteral("forge@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("forge@example.com"), QStringLiteral("password1"));
     const std::string userId = session["user"]["id"];
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    Json claims{{"sub", userId}, {"role", "authenticated"}, {"exp", now + 600}, {"session_id", "x"}};
+    Json claims{
+        {"sub", userId}, {"role", "authenticated"}, {"exp", now + 600}, {"session_id", "x"}};
 
     LocalBackend::Options otherOptions;
-    otherOptions.environment.insert(QStringLiteral("QUELVO_JWT_SECRET"), QStringLiteral("a-different-secret-for-this-one"));
+    otherOptions.environment.insert(QStringLiteral("QUELVO_JWT_SECRET"),
+                                    QStringLiteral("a-different-secret-for-this-one"));
     LocalBackend other(otherOptions);
     const QString foreign = other.signToken(claims);
     const QByteArray unsignedToken =
-        QByteArray(R"({"alg":"none","typ":"JWT"})").toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)
-        + '.' + compactJson(claims).toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) + '.';
+        QByteArray(R"({"alg":"none","typ":"JWT"})")
+            .toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals) +
+        '.' +
+        compactJson(claims).toBase64(QByteArray::Base64UrlEncoding |
+                                     QByteArray::OmitTrailingEquals) +
+        '.';
 
-    for (const QString &forged : {foreign, QString::fromLatin1(unsignedToken), QStringLiteral("not-a-token")}) {
+    for (const QString &forged :
+         {foreign, QString::fromLatin1(unsignedToken), QStringLiteral("not-a-token")}) {
         SCOPED_TRACE(forged.toStdString());
-        const TestHttpReply rest = backend.get(QStringLiteral("/rest/v1/profiles?select=credits"), forged);
+        const TestHttpReply rest =
+            backend.get(QStringLiteral("/rest/v1/profiles?select=credits"), forged);
         EXPECT_EQ(rest.status, 401);
         EXPECT_EQ(rest.json()["code"], "PGRST301");
         EXPECT_EQ(backend.get(QStringLiteral("/auth/v1/user"), forged).status, 403);

@@ -30,18 +30,23 @@ QNetworkRequest request(const LocalBackend &backend, const QString &path, const 
 }
 
 // The requests are built outside the coroutine: string literals in a coroutine body trip GCC 12.
-QNetworkRequest readCredits(const LocalBackend &backend, const QString &token, const QString &userId)
+QNetworkRequest readCredits(const LocalBackend &backend, const QString &token,
+                            const QString &userId)
 {
-    QNetworkRequest read = request(backend, QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId, token);
+    QNetworkRequest read =
+        request(backend, QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId, token);
     read.setRawHeader("Accept", "application/vnd.pgrst.object+json");
     read.setRawHeader("Accept-Profile", "public");
     return read;
 }
 
-QNetworkRequest writeCredits(const LocalBackend &backend, const QString &token, const QString &userId, qint64 old)
+QNetworkRequest writeCredits(const LocalBackend &backend, const QString &token,
+                             const QString &userId, qint64 old)
 {
     QNetworkRequest write = request(
-        backend, QStringLiteral("/rest/v1/profiles?id=eq.%1&credits=eq.%2&select=*").arg(userId).arg(old), token);
+        backend,
+        QStringLiteral("/rest/v1/profiles?id=eq.%1&credits=eq.%2&select=*").arg(userId).arg(old),
+        token);
     write.setRawHeader("Content-Profile", "public");
     write.setRawHeader("Prefer", "return=representation");
     write.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/json"));
@@ -75,7 +80,8 @@ QCoro::Task<Outcome> deductUntilEmpty(const LocalBackend &backend, QString token
     QNetworkAccessManager manager;
     Outcome outcome;
     for (;;) {
-        std::unique_ptr<QNetworkReply> readReply(co_await manager.get(readCredits(backend, token, userId)));
+        std::unique_ptr<QNetworkReply> readReply(
+            co_await manager.get(readCredits(backend, token, userId)));
         const std::optional<qint64> credits = creditsOf(readReply->readAll());
         if (readReply->error() != QNetworkReply::NoError || !credits) {
             ++outcome.errors;
@@ -103,7 +109,8 @@ QCoro::Task<Outcome> deductUntilEmpty(const LocalBackend &backend, QString token
 TEST(QuelvoBackendConcurrency, ConditionalDeductionsLoseNothing)
 {
     LocalBackend backend;
-    const Json session = backend.createUser(QStringLiteral("busy@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("busy@example.com"), QStringLiteral("password1"));
     const QString userId = toQString(session["user"]["id"].get<std::string>());
     const QString token = toQString(session["access_token"].get<std::string>());
     constexpr int kCredits = 120;
@@ -124,8 +131,9 @@ TEST(QuelvoBackendConcurrency, ConditionalDeductionsLoseNothing)
 
     EXPECT_EQ(total.errors, 0);
     EXPECT_EQ(total.taken, kCredits);
-    const TestHttpReply row = backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
-                                          backend.serviceKey());
+    const TestHttpReply row = backend.get(
+        QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId, backend.serviceKey());
     EXPECT_EQ(row.json(), (Json::array({Json{{"credits", 0}}})));
-    std::cout << "deductions " << total.taken << ", refused stale writes " << total.conflicts << '\n';
+    std::cout << "deductions " << total.taken << ", refused stale writes " << total.conflicts
+              << '\n';
 }

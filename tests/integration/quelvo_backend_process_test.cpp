@@ -15,7 +15,9 @@ namespace {
 
 int fileMode(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return -1;
     return int(info.st_mode & 0777);
@@ -23,12 +25,14 @@ int fileMode(const QString &path)
 
 QString apiUrlOf(const LocalBackend &backend, const QString &token)
 {
-    const TestHttpReply row = backend.get(QStringLiteral("/rest/v1/Important?select=value&name=eq.apiUrl"), token,
-                                          {{"Accept", "application/vnd.pgrst.object+json"}});
+    const TestHttpReply row =
+        backend.get(QStringLiteral("/rest/v1/Important?select=value&name=eq.apiUrl"), token,
+                    {{"Accept", "application/vnd.pgrst.object+json"}});
     return toQString(row.json().value("value", std::string()));
 }
 
-const QByteArray kGenerateBody = R"({"contents":[{"parts":[{"text":"Make an app"}]}],"generationConfig":{"temperature":1.0}})";
+const QByteArray kGenerateBody =
+    R"({"contents":[{"parts":[{"text":"Make an app"}]}],"generationConfig":{"temperature":1.0}})";
 
 } // namespace
 
@@ -40,7 +44,8 @@ TEST(QuelvoBackendProcess, RestartsOnItsDataAndStopsCleanly)
     LocalBackend backend(options);
     EXPECT_TRUE(backend.baseUrl().startsWith(QLatin1String("http://127.0.0.1:")));
     const QString anonKey = backend.anonKey();
-    const Json session = backend.createUser(QStringLiteral("keep@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("keep@example.com"), QStringLiteral("password1"));
     backend.setProfile(toQString(session["user"]["id"].get<std::string>()), Json{{"credits", 3}});
 
     EXPECT_EQ(backend.stop(), 0);
@@ -49,16 +54,20 @@ TEST(QuelvoBackendProcess, RestartsOnItsDataAndStopsCleanly)
 
     backend.restart();
     EXPECT_EQ(backend.anonKey(), anonKey);
-    const Json again = backend.signIn(QStringLiteral("keep@example.com"), QStringLiteral("password1"));
+    const Json again =
+        backend.signIn(QStringLiteral("keep@example.com"), QStringLiteral("password1"));
     const QString token = toQString(again["access_token"].get<std::string>());
     EXPECT_EQ(backend.get(QStringLiteral("/rest/v1/profiles?select=credits"), token).json(),
               (Json::array({Json{{"credits", 3}}})));
     // Rows that name the server follow its new port.
-    EXPECT_TRUE(apiUrlOf(backend, token).startsWith(backend.baseUrl() + QStringLiteral("/functions/v1/generate?key=")));
-    const Json templates = backend.get(QStringLiteral("/rest/v1/template?select=name,thumbnail"), token).json();
+    EXPECT_TRUE(apiUrlOf(backend, token)
+                    .startsWith(backend.baseUrl() + QStringLiteral("/functions/v1/generate?key=")));
+    const Json templates =
+        backend.get(QStringLiteral("/rest/v1/template?select=name,thumbnail"), token).json();
     ASSERT_EQ(templates.size(), 6u);
     for (const Json &row : templates)
-        EXPECT_EQ(row["thumbnail"].get<std::string>().rfind(backend.baseUrl().toStdString(), 0), 0u);
+        EXPECT_EQ(row["thumbnail"].get<std::string>().rfind(backend.baseUrl().toStdString(), 0),
+                  0u);
 }
 
 TEST(QuelvoBackendProcess, MakesItsSecretOnceAndKeepsItsFilesPrivate)
@@ -88,31 +97,42 @@ TEST(QuelvoBackendProcess, MakesItsSecretOnceAndKeepsItsFilesPrivate)
 TEST(QuelvoBackendProcess, ServesTheLogoAndThumbnails)
 {
     LocalBackend backend;
-    const Json session = backend.createUser(QStringLiteral("pictures@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("pictures@example.com"), QStringLiteral("password1"));
     const QString token = toQString(session["access_token"].get<std::string>());
 
-    const TestHttpReply signing = backend.send("POST", QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"),
-                                               Json{{"expiresIn", 60}}, token);
+    const TestHttpReply signing =
+        backend.send("POST", QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"),
+                     Json{{"expiresIn", 60}}, token);
     ASSERT_EQ(signing.status, 200) << signing.body.toStdString();
     const QString signedPath = toQString(signing.json()["signedURL"].get<std::string>());
     EXPECT_TRUE(signedPath.startsWith(QLatin1String("/object/sign/app/new%20logo.png?token=")));
 
-    const TestHttpReply logo = TestHttp::send("GET", backend.url(QStringLiteral("/storage/v1") + signedPath));
+    const TestHttpReply logo =
+        TestHttp::send("GET", backend.url(QStringLiteral("/storage/v1") + signedPath));
     EXPECT_EQ(logo.status, 200);
     EXPECT_EQ(logo.header("Content-Type"), "image/png");
     EXPECT_TRUE(logo.body.startsWith("\x89PNG"));
 
     const QString path = signedPath.left(signedPath.indexOf(u'?'));
     EXPECT_EQ(TestHttp::send("GET", backend.url(QStringLiteral("/storage/v1") + path)).status, 400);
-    EXPECT_EQ(TestHttp::send("GET", backend.url(QStringLiteral("/storage/v1") + path + QStringLiteral("?token=x.y.z"))).status,
+    EXPECT_EQ(TestHttp::send("GET", backend.url(QStringLiteral("/storage/v1") + path +
+                                                QStringLiteral("?token=x.y.z")))
+                  .status,
               400);
     // Anonymous callers cannot sign.
-    EXPECT_EQ(backend.send("POST", QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"), Json::object()).status, 400);
+    EXPECT_EQ(backend
+                  .send("POST", QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"),
+                        Json::object())
+                  .status,
+              400);
 
-    const Json thumbnails = backend.get(QStringLiteral("/rest/v1/template?select=thumbnail"), token).json();
+    const Json thumbnails =
+        backend.get(QStringLiteral("/rest/v1/template?select=thumbnail"), token).json();
     ASSERT_EQ(thumbnails.size(), 6u);
     for (const Json &row : thumbnails) {
-        const TestHttpReply image = TestHttp::send("GET", toQString(row["thumbnail"].get<std::string>()));
+        const TestHttpReply image =
+            TestHttp::send("GET", toQString(row["thumbnail"].get<std::string>()));
         EXPECT_EQ(image.status, 200);
         EXPECT_EQ(image.header("Content-Type"), "image/svg+xml");
         EXPECT_TRUE(image.body.startsWith("<svg"));
@@ -124,53 +144,63 @@ TEST(QuelvoBackendProcess, GenerateWithoutAKeySaysHowToEnableIt)
     LocalBackend::Options options;
     options.environment.insert(QStringLiteral("GEMINI_API_KEY"), QString());
     LocalBackend backend(options);
-    const Json session = backend.createUser(QStringLiteral("nokey@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("nokey@example.com"), QStringLiteral("password1"));
     const QString apiUrl = apiUrlOf(backend, toQString(session["access_token"].get<std::string>()));
 
     // As the generative client sends it: only a content type.
-    const TestHttpReply reply = TestHttp::send("POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}},
-                                               kGenerateBody);
+    const TestHttpReply reply = TestHttp::send(
+        "POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}}, kGenerateBody);
     EXPECT_EQ(reply.status, 503);
-    EXPECT_NE(reply.json().value("message", std::string()).find("set GEMINI_API_KEY"), std::string::npos);
+    EXPECT_NE(reply.json().value("message", std::string()).find("set GEMINI_API_KEY"),
+              std::string::npos);
 
     // Without the function's key, nobody gets through.
-    const TestHttpReply keyless = TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
-                                                 {{"Content-Type", "application/json"}}, kGenerateBody);
+    const TestHttpReply keyless =
+        TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
+                       {{"Content-Type", "application/json"}}, kGenerateBody);
     EXPECT_EQ(keyless.status, 401);
-    const TestHttpReply wrongKey = TestHttp::send(
-        "POST", backend.url(QStringLiteral("/functions/v1/generate?key=guess")), {{"Content-Type", "application/json"}},
-        kGenerateBody);
+    const TestHttpReply wrongKey =
+        TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate?key=guess")),
+                       {{"Content-Type", "application/json"}}, kGenerateBody);
     EXPECT_EQ(wrongKey.status, 401);
 }
 
 TEST(QuelvoBackendProcess, GenerateForwardsTheBodyAndAnswersAsTheApiDid)
 {
     RecordingServer upstream;
-    const Json answer{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", "done"}}})}}}}})},
-                      {"usageMetadata", Json{{"promptTokenCount", 1}, {"candidatesTokenCount", 2}, {"totalTokenCount", 3}}}};
+    const Json answer{
+        {"candidates",
+         Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", "done"}}})}}}}})},
+        {"usageMetadata",
+         Json{{"promptTokenCount", 1}, {"candidatesTokenCount", 2}, {"totalTokenCount", 3}}}};
     upstream.enqueue(CannedResponse::json(200, answer));
-    upstream.enqueue(CannedResponse::json(429, Json{{"error", Json{{"code", 429}, {"message", "Resource exhausted"}}}}));
+    upstream.enqueue(CannedResponse::json(
+        429, Json{{"error", Json{{"code", 429}, {"message", "Resource exhausted"}}}}));
 
     const QString geminiKey = QStringLiteral("gemini-test-key-5e1d0c");
     LocalBackend::Options options;
     options.environment.insert(QStringLiteral("GEMINI_API_KEY"), geminiKey);
-    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"), upstream.baseUrl() + QStringLiteral("/proxy/"));
+    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"),
+                               upstream.baseUrl() + QStringLiteral("/proxy/"));
     options.environment.insert(QStringLiteral("QUELVO_GEMINI_MODEL"), QStringLiteral("test-model"));
     LocalBackend backend(options);
-    const Json session = backend.createUser(QStringLiteral("gen@example.com"), QStringLiteral("password secret"));
+    const Json session =
+        backend.createUser(QStringLiteral("gen@example.com"), QStringLiteral("password secret"));
     const QString token = toQString(session["access_token"].get<std::string>());
     const QString apiUrl = apiUrlOf(backend, token);
 
-    const TestHttpReply first = TestHttp::send("POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}},
-                                               kGenerateBody);
+    const TestHttpReply first = TestHttp::send(
+        "POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}}, kGenerateBody);
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(first.json(), answer);
     // A signed-in user's token is as good as the function's key.
-    const TestHttpReply second = TestHttp::send(
-        "POST", backend.url(QStringLiteral("/functions/v1/generate")),
-        {{"Content-Type", "application/json"}, {"apikey", backend.anonKey().toLatin1()},
-         {"Authorization", "Bearer " + token.toLatin1()}},
-        kGenerateBody);
+    const TestHttpReply second =
+        TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
+                       {{"Content-Type", "application/json"},
+                        {"apikey", backend.anonKey().toLatin1()},
+                        {"Authorization", "Bearer " + token.toLatin1()}},
+                       kGenerateBody);
     EXPECT_EQ(second.status, 429);
     EXPECT_EQ(second.json()["error"]["message"], "Resource exhausted");
 
@@ -187,7 +217,8 @@ TEST(QuelvoBackendProcess, GenerateForwardsTheBodyAndAnswersAsTheApiDid)
     EXPECT_TRUE(log.contains("POST /functions/v1/generate 200"));
     const QString functionKey = QUrl(apiUrl).query().section(u'=', 1);
     for (const QString &secret : {geminiKey, functionKey, token, backend.anonKey(),
-                                  toQString(session["refresh_token"].get<std::string>()), QStringLiteral("password secret")}) {
+                                  toQString(session["refresh_token"].get<std::string>()),
+                                  QStringLiteral("password secret")}) {
         SCOPED_TRACE(secret.left(12).toStdString());
         ASSERT_FALSE(secret.isEmpty());
         EXPECT_FALSE(log.contains(secret.toUtf8()));
@@ -200,13 +231,16 @@ TEST(QuelvoBackendProcess, AnUnreachableApiIsABadGateway)
     const QString deadUrl = closed.baseUrl();
     LocalBackend::Options options;
     options.environment.insert(QStringLiteral("GEMINI_API_KEY"), QStringLiteral("k"));
-    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"), QStringLiteral("http://127.0.0.1:1"));
+    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"),
+                               QStringLiteral("http://127.0.0.1:1"));
     LocalBackend backend(options);
-    const Json session = backend.createUser(QStringLiteral("gateway@example.com"), QStringLiteral("password1"));
+    const Json session =
+        backend.createUser(QStringLiteral("gateway@example.com"), QStringLiteral("password1"));
     const TestHttpReply reply = TestHttp::send(
         "POST", apiUrlOf(backend, toQString(session["access_token"].get<std::string>())),
         {{"Content-Type", "application/json"}}, kGenerateBody);
     EXPECT_EQ(reply.status, 502);
-    EXPECT_NE(reply.json().value("message", std::string()).find("could not be reached"), std::string::npos);
+    EXPECT_NE(reply.json().value("message", std::string()).find("could not be reached"),
+              std::string::npos);
     (void)deadUrl;
 }

@@ -126,7 +126,8 @@ void LocalBackend::start()
             m_process->waitForFinished(5000);
             startFailed(QStringLiteral("no start line; log:\n") + log);
         }
-        m_process->waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(deadline.remainingTime(), 1000))));
+        m_process->waitForReadyRead(
+            int(qMax<qint64>(1, qMin<qint64>(deadline.remainingTime(), 1000))));
     }
     const QByteArray line = m_process->readLine().trimmed();
     const Json start = parseJson(line).value_or(Json());
@@ -177,8 +178,9 @@ QByteArray LocalBackend::log() const
 TestHttpReply LocalBackend::get(const QString &path, const QString &bearer,
                                 const TestHttpHeaders &extraHeaders) const
 {
-    TestHttpHeaders headers{{"apikey", m_anonKey.toLatin1()},
-                            {"Authorization", "Bearer " + (bearer.isEmpty() ? m_anonKey : bearer).toLatin1()}};
+    TestHttpHeaders headers{
+        {"apikey", m_anonKey.toLatin1()},
+        {"Authorization", "Bearer " + (bearer.isEmpty() ? m_anonKey : bearer).toLatin1()}};
     headers += extraHeaders;
     return TestHttp::send("GET", url(path), headers);
 }
@@ -186,21 +188,24 @@ TestHttpReply LocalBackend::get(const QString &path, const QString &bearer,
 TestHttpReply LocalBackend::send(const QByteArray &method, const QString &path, const Json &body,
                                  const QString &bearer, const TestHttpHeaders &extraHeaders) const
 {
-    TestHttpHeaders headers{{"apikey", m_anonKey.toLatin1()},
-                            {"Authorization", "Bearer " + (bearer.isEmpty() ? m_anonKey : bearer).toLatin1()},
-                            {"Content-Type", "application/json"}};
+    TestHttpHeaders headers{
+        {"apikey", m_anonKey.toLatin1()},
+        {"Authorization", "Bearer " + (bearer.isEmpty() ? m_anonKey : bearer).toLatin1()},
+        {"Content-Type", "application/json"}};
     headers += extraHeaders;
-    return TestHttp::send(method, url(path), headers, body.is_null() ? QByteArray() : compactJson(body));
+    return TestHttp::send(method, url(path), headers,
+                          body.is_null() ? QByteArray() : compactJson(body));
 }
 
 Json LocalBackend::signUp(const QString &email, const QString &password) const
 {
     // A fixed challenge is enough here: tests that exchange codes build their own.
-    const TestHttpReply reply = send("POST", QStringLiteral("/auth/v1/signup"),
-                                     Json{{"email", email.toStdString()},
-                                          {"password", password.toStdString()},
-                                          {"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"},
-                                          {"code_challenge_method", "s256"}});
+    const TestHttpReply reply =
+        send("POST", QStringLiteral("/auth/v1/signup"),
+             Json{{"email", email.toStdString()},
+                  {"password", password.toStdString()},
+                  {"code_challenge", "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"},
+                  {"code_challenge_method", "s256"}});
     if (reply.status != 200) {
         ADD_FAILURE() << "sign-up refused: " << reply.status << ' ' << reply.body.toStdString();
         return Json();
@@ -210,9 +215,9 @@ Json LocalBackend::signUp(const QString &email, const QString &password) const
 
 Json LocalBackend::signIn(const QString &email, const QString &password) const
 {
-    const TestHttpReply reply = send("POST", QStringLiteral("/auth/v1/token?grant_type=password"),
-                                     Json{{"email", email.toStdString()},
-                                          {"password", password.toStdString()}});
+    const TestHttpReply reply =
+        send("POST", QStringLiteral("/auth/v1/token?grant_type=password"),
+             Json{{"email", email.toStdString()}, {"password", password.toStdString()}});
     if (reply.status != 200) {
         ADD_FAILURE() << "sign-in refused: " << reply.status << ' ' << reply.body.toStdString();
         return Json();
@@ -238,20 +243,23 @@ Json LocalBackend::createUser(const QString &email, const QString &password,
              {"user_id", fullName.toStdString() + "_" + id.substr(0, 10)},
              {"country", "United States"},
              {"phone_number", "+15550100"}},
-        toQString(session["access_token"].get<std::string>()),
-        {{"Content-Profile", "public"}});
+        toQString(session["access_token"].get<std::string>()), {{"Content-Profile", "public"}});
     if (reply.status != 201)
-        ADD_FAILURE() << "profile insert refused: " << reply.status << ' ' << reply.body.toStdString();
+        ADD_FAILURE() << "profile insert refused: " << reply.status << ' '
+                      << reply.body.toStdString();
     return session;
 }
 
 void LocalBackend::setProfile(const QString &userId, const Json &values) const
 {
     const TestHttpReply reply = send(
-        "PATCH", QStringLiteral("/rest/v1/profiles?id=eq.") + QString::fromLatin1(QUrl::toPercentEncoding(userId)),
+        "PATCH",
+        QStringLiteral("/rest/v1/profiles?id=eq.") +
+            QString::fromLatin1(QUrl::toPercentEncoding(userId)),
         values, m_serviceKey, {{"apikey", m_serviceKey.toLatin1()}, {"Content-Profile", "public"}});
     if (reply.status != 204)
-        ADD_FAILURE() << "profile update refused: " << reply.status << ' ' << reply.body.toStdString();
+        ADD_FAILURE() << "profile update refused: " << reply.status << ' '
+                      << reply.body.toStdString();
 }
 
 QString LocalBackend::confirmationLink(const QString &email) const
@@ -278,6 +286,7 @@ QString LocalBackend::confirmEmail(const QString &email) const
     }
     const TestHttpReply reply = TestHttp::send("GET", link);
     if (reply.status != 303)
-        ADD_FAILURE() << "confirmation link answered " << reply.status << ' ' << reply.body.toStdString();
+        ADD_FAILURE() << "confirmation link answered " << reply.status << ' '
+                      << reply.body.toStdString();
     return QString::fromUtf8(reply.header("Location"));
 }

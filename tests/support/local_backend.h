@@ -22,9 +22,9 @@ class LocalBackend
 public:
     struct Options
     {
-        QStringList arguments;          // extra arguments, e.g. "--confirm-email"
+        QStringList arguments;           // extra arguments, e.g. "--confirm-email"
         QProcessEnvironment environment; // added to (and overriding) the test's environment
-        QString dataDir;                // empty: a fresh temporary folder owned by this object
+        QString dataDir;                 // empty: a fresh temporary folder owned by this object
     };
 
     // Starts the server and waits for its start line; a failed start is a fatal test failure
@@ -36,7 +36,7 @@ public:
     LocalBackend(const LocalBackend &) = delete;
     LocalBackend &operator=(const LocalBackend &) = delete;
 
-    QString baseUrl() const { return m_baseUrl; }   // "http://127.0.0.1:PORT", no trailing slash
+    QString baseUrl() const { return m_baseUrl; } // "http://127.0.0.1:PORT", no trailing slash
     QString anonKey() const { return m_anonKey; }
     QString url(const QString &path) const { return m_baseUrl + path; }
     BackendConfig config() const;
@@ -65,8 +65,7 @@ public:
     TestHttpReply get(const QString &path, const QString &bearer = {},
                       const TestHttpHeaders &extraHeaders = {}) const;
     TestHttpReply send(const QByteArray &method, const QString &path, const Json &body,
-                       const QString &bearer = {},
-                       const TestHttpHeaders &extraHeaders = {}) const;
+                       const QString &bearer = {}, const TestHttpHeaders &extraHeaders = {}) const;
 
     // POST /auth/v1/signup; the answer as it came (a session, or the user alone with
     // --confirm-email). ADD_FAILURE and a null value on a refused sign-up.

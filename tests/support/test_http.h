@@ -14,10 +14,10 @@
 
 struct TestHttpReply
 {
-    int status = 0;              // 0 when no HTTP answer came (transport failure)
+    int status = 0; // 0 when no HTTP answer came (transport failure)
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
-    QString transportError;      // empty when an answer came
+    QString transportError; // empty when an answer came
 
     // The first header of that name (case-insensitive); empty when missing.
     QByteArray header(const QByteArray &name) const;
