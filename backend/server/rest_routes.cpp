@@ -132,6 +132,16 @@ Json typedRow(const TableSpec &table, const Json &object)
     return row;
 }
 
+bool keyExists(Store &store, const TableSpec &table, const Json &key)
+{
+    const ColumnSpec &column = *table.column(table.primaryKey);
+    return !store
+                .query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " +
+                           quoteIdentifier(column.name) + " = ?",
+                       {RestTables::toStored(table, column, key)})
+                .empty();
+}
+
 [[noreturn]] void duplicateKey(const TableSpec &table, const Json &row)
 {
     const Json &key = row[table.primaryKey];
@@ -155,13 +165,7 @@ void insertRow(RestApi &api, const TableSpec &table, const Json &row, std::vecto
         marks += marks.empty() ? "?" : ", ?";
         params.push_back(RestTables::toStored(table, column, *it));
     }
-    if (row.contains(table.primaryKey) &&
-        !store
-             .query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " +
-                        quoteIdentifier(table.primaryKey) + " = ?",
-                    {RestTables::toStored(table, *table.column(table.primaryKey),
-                                          row[table.primaryKey])})
-             .empty())
+    if (row.contains(table.primaryKey) && keyExists(store, table, row[table.primaryKey]))
         duplicateKey(table, row);
     if (table.name == "profiles" &&
         store.query("SELECT 1 FROM auth_users WHERE id = ?", {row["id"].get<std::string>()})
@@ -299,12 +303,7 @@ void handleUpdateOrDelete(RestApi &api, const RestRequest &parsed, const Caller 
                 RestTables::checkConstraints(table, after);
                 if (changes.contains(table.primaryKey) &&
                     after[table.primaryKey] != before[table.primaryKey] &&
-                    !store
-                         .query("SELECT 1 FROM " + quoteIdentifier(table.name) + " WHERE " +
-                                    quoteIdentifier(table.primaryKey) + " = ?",
-                                {RestTables::toStored(table, *table.column(table.primaryKey),
-                                                      after[table.primaryKey])})
-                         .empty())
+                    keyExists(store, table, after[table.primaryKey]))
                     duplicateKey(table, after);
                 std::string assignments;
                 std::vector<SqlValue> values;
