@@ -22,9 +22,12 @@ void AiCodeService::requireProject() const
 
 QCoro::Task<> AiCodeService::spendCredit()
 {
-    if (!co_await m_usage.hasCredits())
+    // Awaited into variables: GCC 12 crashes on resuming a co_await inside an if condition.
+    const bool hasCredits = co_await m_usage.hasCredits();
+    if (!hasCredits)
         throw Failure(QStringLiteral("INSUFFICIENT_CREDITS"));
-    if (!co_await m_usage.deductCredit())
+    const bool deducted = co_await m_usage.deductCredit();
+    if (!deducted)
         throw Failure(QStringLiteral("Failed to deduct credit"));
 }
 
