@@ -303,7 +303,8 @@ QCoro::Task<> CodeGenScreen::fetchProfile()
 {
     QPointer<CodeGenScreen> self(this);
     try {
-        const std::optional<Row> row = co_await AccountService().fetchProfile(QStringLiteral("full_name"));
+        AccountService account;
+        const std::optional<Row> row = co_await account.fetchProfile(QStringLiteral("full_name"));
         if (!isMounted(self))
             co_return;
         if (row) {
@@ -321,7 +322,8 @@ QCoro::Task<> CodeGenScreen::fetchProfile()
 QCoro::Task<> CodeGenScreen::fetchCredits()
 {
     QPointer<CodeGenScreen> self(this);
-    const qint64 credits = co_await UsageService().creditsLeft();
+    UsageService usage;
+    const qint64 credits = co_await usage.creditsLeft();
     if (!isMounted(self))
         co_return;
     m_credits = credits;
@@ -439,7 +441,8 @@ QCoro::Task<> CodeGenScreen::generate(QString description)
     QPointer<CodeGenScreen> self(this);
     // Between the press and the overlay a second press must not start a second generation.
     m_starting = true;
-    const bool hasCredits = co_await UsageService().hasCredits();
+    UsageService usage;
+    const bool hasCredits = co_await usage.hasCredits();
     if (!self)
         co_return;
     m_starting = false;

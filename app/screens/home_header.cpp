@@ -29,6 +29,8 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("#homeHeader { background: #0C0C0C; border-bottom: 1px solid #1E1E1E; }"));
     setFixedHeight(64);
+    // A narrow window squeezes the header rather than the window refusing to get narrower.
+    setMinimumWidth(1);
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(20, 0, 20, 0);
@@ -43,8 +45,9 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
     title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: white;"));
-    layout->addWidget(title);
-    layout->addStretch(1);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title->setMinimumWidth(title->sizeHint().width() / 3);
+    layout->addWidget(title, 1);
 
     m_tutorial = new QPushButton(QStringLiteral("Watch Tutorial"));
     m_tutorial->setIcon(materialIcon(QStringLiteral("play_circle_outline"), ScreenStyle::amber));

@@ -146,7 +146,8 @@ QCoro::Task<> HomeScreen::fetchProfile()
 {
     QPointer<HomeScreen> self(this);
     try {
-        const std::optional<Row> row = co_await AccountService().fetchProfile(QStringLiteral("full_name, projects, credits"));
+        AccountService account;
+        const std::optional<Row> row = co_await account.fetchProfile(QStringLiteral("full_name, projects, credits"));
         if (!isMounted(self))
             co_return;
         m_profile = row ? UserProfile::fromRow(*row) : UserProfile{};
@@ -312,12 +313,13 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
 
     setBusy(true);
     dialog->setBusy(true);
+    UsageService usage;
     try {
         co_await ProjectStore::createProject(name);
         if (!self)
             co_return;
         try {
-            const std::optional<qint64> left = co_await UsageService().decrementProjects(m_profile.projects);
+            const std::optional<qint64> left = co_await usage.decrementProjects(m_profile.projects);
             if (!self)
                 co_return;
             if (left) {
@@ -330,7 +332,7 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
         }
         if (!self)
             co_return;
-        co_await UsageService().incrementAnalytics(QStringLiteral("projects"));
+        co_await usage.incrementAnalytics(QStringLiteral("projects"));
         if (!self)
             co_return;
         co_await loadProjects();
@@ -404,8 +406,9 @@ QCoro::Task<> HomeScreen::deleteProject(QString name, QPointer<ScreenDialog> dia
 QCoro::Task<> HomeScreen::logout()
 {
     QPointer<HomeScreen> self(this);
+    AccountService account;
     try {
-        co_await AccountService().signOut();
+        co_await account.signOut();
     } catch (const std::exception &error) {
         // The local session is gone already; the screen stays as it is.
         consoleLine(QStringLiteral("Sign-out failed: ") + errorString(error));

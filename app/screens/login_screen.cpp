@@ -46,10 +46,11 @@ QCoro::Task<> LoginScreen::signIn()
     QPointer<LoginScreen> self(this);
     setBusy(true);
     setErrorMessage({});
+    AccountService account;
     QString error;
     bool signedIn = false;
     try {
-        co_await AccountService().signIn(m_email->text(), m_password->text());
+        co_await account.signIn(m_email->text(), m_password->text());
         signedIn = true;
     } catch (const AuthFailure &failure) {
         error = failure.message;

@@ -3,7 +3,9 @@
 #include "screens/busy_indicator.h"
 #include "shell/theme.h"
 
+#include <QBuffer>
 #include <QCoroNetworkReply>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -57,9 +59,21 @@ QCoro::Task<> NetworkImage::load(QUrl url)
     reply->deleteLater();
     if (!self || self->m_url != url)
         co_return;
-    QPixmap pixmap;
-    if (reply->error() == QNetworkReply::NoError && pixmap.loadFromData(reply->readAll())) {
-        m_pixmap = pixmap;
+    QImage image;
+    if (reply->error() == QNetworkReply::NoError) {
+        QBuffer buffer;
+        buffer.setData(reply->readAll());
+        QImageReader reader(&buffer);
+        // Vector images are drawn at the size they are shown at, not their nominal one.
+        if (reader.format() == "svg" || reader.format() == "svgz") {
+            const QSize nominal = reader.size().isValid() ? reader.size() : QSize(256, 256);
+            const QSize wanted = size().expandedTo(QSize(64, 64)) * (devicePixelRatioF() * 2);
+            reader.setScaledSize(nominal.scaled(wanted, Qt::KeepAspectRatioByExpanding));
+        }
+        image = reader.read();
+    }
+    if (!image.isNull()) {
+        m_pixmap = QPixmap::fromImage(image);
         setState(State::Loaded);
     } else {
         setState(State::Failed);

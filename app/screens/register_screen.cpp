@@ -85,10 +85,11 @@ QCoro::Task<> RegisterScreen::registerAccount()
     form.dialCode = m_dialCode;
     form.phoneNumber = m_phone->text();
 
+    AccountService account;
     std::optional<SignUpOutcome> outcome;
     QString error;
     try {
-        outcome = co_await AccountService().signUp(form);
+        outcome = co_await account.signUp(form);
     } catch (const AuthFailure &failure) {
         error = failure.message;
     } catch (const std::exception &) {

@@ -1,0 +1,292 @@
+#include "ui_harness.h"
+
+#include "screens/code_gen_screen.h"
+#include "screens/home_dialogs.h"
+#include "screens/home_header.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "screens/project_card.h"
+#include "screens/project_grid.h"
+#include "screens/update_placeholder_screen.h"
+
+#include "core/files.h"
+
+#include <QFileInfo>
+#include <QMenu>
+
+namespace {
+
+class HomeScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { userId = ui.signedInUser(); }
+
+    // Opens the home screen and waits for its opening tasks.
+    HomeScreen *openHome(QSize size = {1280, 720})
+    {
+        ui.open(new HomeScreen, size);
+        auto *home = ui.top<HomeScreen>();
+        EXPECT_NE(home, nullptr);
+        UI_EXPECT_EVENTUALLY(home->profile().credits.has_value() && !home->isCheckingToolchain() && !home->isBusy());
+        return home;
+    }
+
+    QList<ProjectCard *> cards(HomeScreen *home) const
+    {
+        QList<ProjectCard *> result;
+        for (QWidget *cell : home->grid()->cells()) {
+            if (auto *card = qobject_cast<ProjectCard *>(cell))
+                result.append(card);
+        }
+        return result;
+    }
+
+    qint64 storedProjectsLeft() const
+    {
+        const TestHttpReply reply =
+            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=projects&id=eq.") + userId, ui.backend.serviceKey());
+        return reply.json()[0]["projects"].get<qint64>();
+    }
+
+    UiHarness ui;
+    FakeSdk sdk;
+    QString userId;
+};
+
+} // namespace
+
+TEST_F(HomeScreenTest, HeaderShowsTheProfileAndTheGridFollowsTheWindowWidth)
+{
+    ui.backend.setProfile(userId, Json{{"projects", 7}});
+    HomeScreen *home = openHome();
+    EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 7"));
+    EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 20"));
+    EXPECT_EQ(home->header()->avatarText(), QStringLiteral("A"));
+    EXPECT_EQ(home->videoAddress().isEmpty(), false);
+    // Only the create card while there are no projects.
+    ASSERT_EQ(home->grid()->cells().size(), 1);
+    EXPECT_NE(qobject_cast<CreateProjectCard *>(home->grid()->cells().first()), nullptr);
+
+    struct Case
+    {
+        int width;
+        int columns;
+    };
+    for (const Case &c : {Case{1280, 4}, Case{900, 3}, Case{899, 2}, Case{600, 2}, Case{599, 1}, Case{250, 1}}) {
+        SCOPED_TRACE(c.width);
+        ui.shell->resize(c.width, 720);
+        UI_EXPECT_EVENTUALLY(home->grid()->columns() == c.columns);
+        const QSize cell = home->grid()->cellSize();
+        EXPECT_NEAR(double(cell.width()) / cell.height(), 1.2, 0.02);
+    }
+}
+
+TEST_F(HomeScreenTest, UserMenuShowsTheAccountAndLogsOut)
+{
+    HomeScreen *home = openHome();
+    QMenu *menu = home->header()->openUserMenu();
+    QStringList entries;
+    for (QAction *action : menu->actions())
+        entries.append(action->isSeparator() ? QStringLiteral("--") : action->text());
+    const qint64 projects = home->profile().projectsLeft();
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Projects left: %1").arg(projects),
+                                    QStringLiteral("Credits: 20"), QStringLiteral("--"), QStringLiteral("Logout")}));
+    EXPECT_FALSE(menu->actions().first()->isEnabled());
+    menu->actions().last()->trigger();
+    UI_WAIT_UNTIL(ui.top<LoginScreen>() != nullptr);
+    EXPECT_FALSE(BackendClient::instance()->currentSession().has_value());
+}
+
+TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
+{
+    ui.backend.setProfile(userId, Json{{"projects", 3}});
+    HomeScreen *home = openHome();
+    sdk.clearLog();
+    HomeDialogs::CreateProject *dialog = home->openCreateDialog();
+    EXPECT_EQ(ui.dialogName(), QStringLiteral("createProjectDialog"));
+    EXPECT_EQ(dialog->nameField()->placeholderText(), QStringLiteral("smallcase(use_only)"));
+
+    // Blanks inside a name fail the dialog's own check; the dialog stays.
+    UiHarness::type(dialog->nameField(), QStringLiteral("my app"));
+    UiHarness::click(dialog->createButton());
+    EXPECT_EQ(ui.notice(), QStringLiteral("Please enter a valid project name (letters, numbers, underscores, hyphens only)"));
+    EXPECT_EQ(ui.noticeKind(), NoticeKind::Error);
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+
+    // A hyphen passes the dialog and is refused by the store.
+    UiHarness::type(dialog->nameField(), QStringLiteral("my-app"));
+    UiHarness::click(dialog->createButton());
+    UI_WAIT_UNTIL(!dialog->isBusy() && ui.notice().startsWith(QStringLiteral("Error: ")));
+    EXPECT_EQ(ui.notice(), QStringLiteral("Error: Exception: Invalid project name (use letters, numbers, underscores only)"));
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    EXPECT_TRUE(dialog->createButton()->isEnabled());
+
+    // Escape does not close it; a click on the barrier does not either.
+    QTest::keyClick(dialog->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+
+    UiHarness::type(dialog->nameField(), QStringLiteral("  Todo_App  "));
+    UiHarness::click(dialog->createButton());
+    EXPECT_TRUE(dialog->isBusy());
+    EXPECT_FALSE(dialog->createButton()->isEnabled());
+    EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
+    EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("Todo_App"));
+    EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
+    EXPECT_TRUE(QFileInfo(ProjectStore::projectPath(QStringLiteral("Todo_App")) + QStringLiteral("/pubspec.yaml")).isFile());
+    EXPECT_EQ(storedProjectsLeft(), 2);
+    EXPECT_EQ(home->profile().projectsLeft(), 2);
+    EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 2"));
+    EXPECT_EQ(home->projectNames(), QStringList{QStringLiteral("Todo_App")});
+    const TestHttpReply counter =
+        ui.backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.projects"), ui.backend.serviceKey());
+    EXPECT_EQ(counter.json()[0]["value"], 1) << counter.body.toStdString();
+
+    // The home screen stays below the code generation screen; back shows it unchanged.
+    EXPECT_EQ(ui.navigator()->screenCount(), 2);
+    ui.navigator()->pop();
+    EXPECT_EQ(ui.top<HomeScreen>(), home);
+    ASSERT_EQ(cards(home).size(), 1);
+    ProjectCard *card = cards(home).first();
+    EXPECT_EQ(card->slugText(), QStringLiteral("todo_app"));
+    UI_EXPECT_EVENTUALLY(card->lastModifiedText() == QStringLiteral("Last modified: 0m ago"));
+}
+
+TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
+{
+    ui.backend.setProfile(userId, Json{{"projects", 0}});
+    HomeScreen *home = openHome();
+    sdk.clearLog();
+    HomeDialogs::CreateProject *dialog = home->openCreateDialog();
+    UiHarness::type(dialog->nameField(), QStringLiteral("another_app"));
+    UiHarness::click(dialog->createButton());
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("noProjectsLeftDialog"));
+    ScreenDialog *noneLeft = ui.dialog();
+    EXPECT_EQ(noneLeft->title(), QStringLiteral("No Projects Left"));
+    EXPECT_EQ(ui.navigator()->dialogCount(), 2);
+    EXPECT_TRUE(sdk.calls().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(ProjectStore::projectPath(QStringLiteral("another_app"))));
+
+    // "Upgrade Plan" does nothing yet; "OK" closes; the create dialog is still there.
+    UiHarness::click(noneLeft->button(QStringLiteral("Upgrade Plan")));
+    EXPECT_EQ(ui.navigator()->topDialog(), noneLeft);
+    UiHarness::click(noneLeft->button(QStringLiteral("OK")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 1);
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    UiHarness::click(dialog->cancelButton());
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+}
+
+TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
+{
+    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("empty_main")));
+    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("Starter")));
+    // An empty main file opens on code generation; the SDK's multi-line starter on the workspace.
+    writeUtf8FileAtomically(ProjectStore::projectPath(QStringLiteral("empty_main")) + QStringLiteral("/lib/main.dart"),
+                            QString());
+    HomeScreen *home = openHome();
+    ASSERT_EQ(cards(home).size(), 2);
+
+    auto cardNamed = [&](const QString &name) -> ProjectCard * {
+        for (ProjectCard *card : cards(home)) {
+            if (card->projectName() == name)
+                return card;
+        }
+        ADD_FAILURE() << "no card " << name.toStdString();
+        return nullptr;
+    };
+    EXPECT_EQ(cardNamed(QStringLiteral("Starter"))->slugText(), QStringLiteral("starter"));
+
+    UiHarness::click(cardNamed(QStringLiteral("empty_main")));
+    UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
+    EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("empty_main"));
+    ui.navigator()->pop();
+    UiHarness::click(cardNamed(QStringLiteral("Starter")));
+    UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
+    EXPECT_EQ(ui.top<UpdatePlaceholderScreen>()->projectName(), QStringLiteral("Starter"));
+    UiHarness::click(UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
+    ASSERT_EQ(ui.top<HomeScreen>(), home);
+
+    // Cancel keeps the project; Delete removes it.
+    UiHarness::click(cardNamed(QStringLiteral("empty_main"))->deleteButton());
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteProjectDialog"));
+    EXPECT_EQ(ui.dialog()->findChildren<QLabel *>().last()->text(),
+              QStringLiteral("Are you sure you want to delete \"empty_main\"? This action cannot be undone."));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+    EXPECT_TRUE(QFileInfo::exists(ProjectStore::projectPath(QStringLiteral("empty_main"))));
+
+    UiHarness::click(cardNamed(QStringLiteral("empty_main"))->deleteButton());
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Delete")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0 && !ui.notice().isEmpty());
+    EXPECT_EQ(ui.notice(), QStringLiteral("Project \"empty_main\" deleted successfully"));
+    EXPECT_EQ(ui.noticeKind(), NoticeKind::Success);
+    EXPECT_FALSE(QFileInfo::exists(ProjectStore::projectPath(QStringLiteral("empty_main"))));
+    UI_WAIT_UNTIL(cards(home).size() == 1);
+    EXPECT_EQ(home->projectNames(), QStringList{QStringLiteral("Starter")});
+}
+
+TEST_F(HomeScreenTest, MissingFlutterBlocksTheProgram)
+{
+    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("kept")));
+    sdk.failOn(QStringLiteral("flutter --version"));
+    ui.open(new HomeScreen);
+    auto *home = ui.top<HomeScreen>();
+    EXPECT_TRUE(home->isCheckingToolchain());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("flutterNotInstalledDialog"));
+    EXPECT_FALSE(home->isCheckingToolchain());
+    ScreenDialog *dialog = ui.dialog();
+    EXPECT_EQ(dialog->title(), QStringLiteral("Flutter Not Installed"));
+    EXPECT_NE(dialog->button(QStringLiteral("Recommended Tutorial")), nullptr);
+    EXPECT_NE(dialog->button(QStringLiteral("Download Flutter")), nullptr);
+    // The project list is not loaded.
+    EXPECT_TRUE(home->projectNames().isEmpty());
+
+    // Nothing closes it: its buttons, Escape, the navigator's pop, a click beside it.
+    UiHarness::click(dialog->button(QStringLiteral("Download Flutter")));
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    ui.navigator()->pop();
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, 5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+}
+
+TEST_F(HomeScreenTest, VersionGate)
+{
+    struct Case
+    {
+        const char *newest;
+        bool blocks;
+        const char *notice;
+    };
+    const Case cases[] = {
+        {"0.0.1", false, ""},
+        {"0.0.10", true, ""},
+        {"0.1", true, ""},
+        {"0.0.x", false, "Error checking version: FormatException: "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.newest);
+        ui.setImportant(QStringLiteral("version"), QString::fromUtf8(c.newest));
+        HomeScreen *home = openHome();
+        UI_WAIT_UNTIL(home->newestVersion() == QString::fromUtf8(c.newest));
+        QCoreApplication::processEvents();
+        if (c.blocks) {
+            ASSERT_EQ(ui.dialogName(), QStringLiteral("updateRequiredDialog"));
+            ScreenDialog *dialog = ui.dialog();
+            EXPECT_EQ(dialog->title(), QStringLiteral("Update Required"));
+            EXPECT_EQ(dialog->findChildren<QLabel *>().last()->text(),
+                      QStringLiteral("A new version (%1) is available. Please update the app to continue using it.")
+                          .arg(QString::fromUtf8(c.newest)));
+            UiHarness::click(dialog->button(QStringLiteral("Download Update")));
+            ui.navigator()->pop();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+        } else {
+            EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
+        }
+        if (*c.notice)
+            UI_EXPECT_EVENTUALLY(ui.notice().startsWith(QString::fromUtf8(c.notice)));
+        ui.shell.reset();
+    }
+}
