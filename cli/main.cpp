@@ -25,7 +25,8 @@ std::map<std::string, CliHandler> &commands()
 const char usage[] =
     R"(usage: quelvo COMMAND [ARGUMENTS]
 
-  signup --email E --full-name N [--country C] [--phone P]   (password, then confirmation, on stdin)
+  signup --email E --full-name N [--country C] [--dial-code D] [--phone P]
+                                                           (password, then confirmation, on stdin)
   login --email E                                          (password on stdin)
   logout
   whoami                                                   (JSON {"full_name","projects","credits"})

@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "project_allowance.h"
 
 #include "projects/project_store.h"
 
@@ -16,7 +17,7 @@ QCoro::Task<int> projects(QStringList arguments)
     if (action == u"create") {
         const QString name = takeWord(arguments, QStringLiteral("NAME"));
         expectNoMoreArguments(arguments);
-        co_await ProjectStore::createProject(name);
+        co_await createProjectWithAllowance(name);
         printLine(ProjectStore::projectPath(name));
         co_return 0;
     }
