@@ -1,0 +1,258 @@
+// UsageService: credits, the project allowance and the global counters, against quelvo-backend
+// over HTTP, and against a recording server for data the real one will not hold.
+
+#include "backend/usage_service.h"
+#include "support/client_harness.h"
+#include "support/console_capture.h"
+#include "support/local_backend.h"
+#include "support/recording_server.h"
+
+#include <QDateTime>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+template<typename T>
+T await(QCoro::Task<T> &&task)
+{
+    return waitForTask(std::move(task));
+}
+
+int requestCount(const LocalBackend &backend)
+{
+    QThread::msleep(100);
+    return int(backend.log().count('\n'));
+}
+
+class UsageServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const Json session = backend.createUser("ada@example.com", "secret");
+        userId = toQString(session["user"]["id"].get<std::string>());
+        waitForTask(harness.client()->signInWithPassword("ada@example.com", "secret"));
+    }
+
+    Json profile(const char *column)
+    {
+        const TestHttpReply reply = backend.get(
+            "/rest/v1/profiles?select=" + QString::fromLatin1(column) + "&id=eq." + userId,
+            backend.serviceKey());
+        return reply.json().at(0).at(column);
+    }
+
+    Json counter(const QString &name)
+    {
+        const Json rows =
+            backend.get("/rest/v1/analytics?select=value&name=eq." + name, backend.serviceKey()).json();
+        return rows.empty() ? Json() : rows[0]["value"];
+    }
+
+    LocalBackend backend;
+    ClientHarness harness{backend.config()};
+    UsageService usage{harness.client()};
+    QString userId;
+};
+
+TEST_F(UsageServiceTest, LastCreditIsSpentOnce)
+{
+    backend.setProfile(userId, Json{{"credits", 1}});
+    EXPECT_EQ(await(usage.creditsLeft()), 1);
+    EXPECT_TRUE(await(usage.hasCredits()));
+    EXPECT_TRUE(await(usage.deductCredit()));
+    EXPECT_EQ(profile("credits"), 0);
+
+    const int before = requestCount(backend);
+    EXPECT_FALSE(await(usage.deductCredit()));
+    EXPECT_EQ(requestCount(backend), before + 1);  // the read, no write
+    EXPECT_FALSE(await(usage.hasCredits()));
+}
+
+TEST_F(UsageServiceTest, NullCreditsCountAsNone)
+{
+    backend.setProfile(userId, Json{{"credits", nullptr}});
+    ConsoleCapture console;
+    EXPECT_EQ(await(usage.creditsLeft()), 0);
+    EXPECT_FALSE(await(usage.hasCredits()));
+    EXPECT_FALSE(await(usage.deductCredit()));
+    EXPECT_TRUE(console.lines().isEmpty());
+    EXPECT_TRUE(profile("credits").is_null());
+}
+
+TEST_F(UsageServiceTest, SignedOutGivesNeutralValuesWithoutRequests)
+{
+    waitForTask(harness.client()->signOut());
+    const int before = requestCount(backend);
+    EXPECT_EQ(await(usage.creditsLeft()), 0);
+    EXPECT_FALSE(await(usage.hasCredits()));
+    EXPECT_FALSE(await(usage.deductCredit()));
+    EXPECT_FALSE(await(usage.decrementProjects(5)));
+    EXPECT_EQ(requestCount(backend), before);
+}
+
+// Overlapping deductions all read the same balance; only one write may land on it, so no
+// credit is ever given away.
+TEST_F(UsageServiceTest, ConcurrentDeductionsSpendEachCreditOnce)
+{
+    backend.setProfile(userId, Json{{"credits", 20}});
+    constexpr int attempts = 12;
+    std::vector<QCoro::Task<bool>> running;
+    for (int i = 0; i < attempts; ++i)
+        running.push_back(usage.deductCredit());
+    int taken = 0;
+    for (auto &task : running)
+        taken += await(std::move(task)) ? 1 : 0;
+    EXPECT_GE(taken, 1);
+    EXPECT_EQ(profile("credits").get<int>(), 20 - taken);
+}
+
+TEST_F(UsageServiceTest, ProjectAllowanceFollowsTheHeldValue)
+{
+    backend.setProfile(userId, Json{{"projects", 5}});
+
+    const int before = requestCount(backend);
+    EXPECT_FALSE(await(usage.decrementProjects(0)));
+    EXPECT_FALSE(await(usage.decrementProjects(std::nullopt)));
+    EXPECT_EQ(requestCount(backend), before);
+    EXPECT_EQ(profile("projects"), 5);
+
+    EXPECT_EQ(await(usage.decrementProjects(5)), 4);
+    EXPECT_EQ(profile("projects"), 4);
+
+    // A stale held value (another screen used one meanwhile) changes nothing.
+    EXPECT_FALSE(await(usage.decrementProjects(5)));
+    EXPECT_EQ(profile("projects"), 4);
+}
+
+TEST_F(UsageServiceTest, Counters)
+{
+    ASSERT_TRUE(counter("projects").is_null());  // not seeded
+    ConsoleCapture console;
+    await(usage.incrementAnalytics("projects"));
+    EXPECT_EQ(counter("projects"), 1);
+    await(usage.incrementAnalytics("projects"));
+    EXPECT_EQ(counter("projects"), 2);
+
+    const Json builds = counter("appBuild");
+    ASSERT_TRUE(builds.is_number_integer());
+    await(usage.incrementAnalytics("appBuild"));
+    EXPECT_EQ(counter("appBuild"), builds.get<int>() + 1);
+    EXPECT_TRUE(console.lines().isEmpty()) << console.text().toStdString();
+}
+
+TEST_F(UsageServiceTest, ServerGoneGivesNeutralValuesAndConsoleLines)
+{
+    backend.stop();
+    ConsoleCapture console;
+    EXPECT_EQ(await(usage.creditsLeft()), 0);
+    EXPECT_FALSE(await(usage.deductCredit()));
+    await(usage.incrementAnalytics("appBuild"));
+    try {
+        await(usage.decrementProjects(3));
+        ADD_FAILURE() << "decrementProjects raises";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.toString(), "Connection refused");
+    }
+    EXPECT_EQ(console.lines(), (QStringList{"Error fetching credits: Connection refused",
+                                            "Error deducting credit: Connection refused",
+                                            "Error incrementing analytics for appBuild: Connection refused"}));
+}
+
+// Data quelvo-backend's typed columns cannot hold, from a recording server.
+class UsageServiceOddData : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
+        server.enqueue(CannedResponse::json(
+            200, Json{{"access_token", "access"}, {"expires_at", expiresAt}, {"refresh_token", "r"},
+                      {"user", {{"id", "user-1"}}}}));
+        waitForTask(harness.client()->signInWithPassword("a@b.c", "x"));
+        server.clearRequests();
+    }
+
+    RecordingServer server;
+    ClientHarness harness{{server.baseUrl(), QStringLiteral("anon")}};
+    UsageService usage{harness.client()};
+};
+
+TEST_F(UsageServiceOddData, ProjectsCounterStoredAsText)
+{
+    const QList<std::pair<QByteArray, int>> cases = {
+        {R"([{"value":"41"}])", 42},
+        {R"([{"value":" 7 "}])", 8},
+        {R"([{"value":"forty"}])", 1},
+        {R"([{"value":"0x10"}])", 1},
+        {R"([{"value":null}])", 1},
+        {R"([{"value":2.5}])", 1},
+    };
+    for (const auto &[answer, written] : cases) {
+        SCOPED_TRACE(answer.toStdString());
+        server.clearRequests();
+        server.enqueue(CannedResponse::json(200, answer));
+        server.enqueue(CannedResponse::text(204, ""));
+        await(usage.incrementAnalytics("projects"));
+        ASSERT_EQ(server.requests().size(), 2u);
+        EXPECT_EQ(server.requests()[1].method, "PATCH");
+        EXPECT_EQ(server.requests()[1].queryValue("name"), "eq.projects");
+        EXPECT_EQ(server.requests()[1].jsonBody(), (Json{{"value", written}}));
+    }
+}
+
+TEST_F(UsageServiceOddData, BuildCounterIsNeverCreated)
+{
+    struct Case
+    {
+        CannedResponse answer;
+        QString line;
+    };
+    const QList<Case> cases = {
+        {CannedResponse::json(406, QByteArray(R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")),
+         "Error incrementing analytics for appBuild: PostgrestException(message: JSON object "
+         "requested, multiple (or no) rows returned, code: PGRST116, details: The result contains "
+         "0 rows, hint: null)"},
+        {CannedResponse::json(200, QByteArray(R"({"value":"12"})")),
+         "Error incrementing analytics for appBuild: Exception: value is not a number: \"12\""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        server.clearRequests();
+        server.enqueue(c.answer);
+        ConsoleCapture console;
+        await(usage.incrementAnalytics("appBuild"));
+        EXPECT_EQ(console.lines(), QStringList{c.line});
+        ASSERT_EQ(server.requests().size(), 1u);  // read only, no insert, no update
+        EXPECT_EQ(server.requests()[0].method, "GET");
+    }
+
+    server.clearRequests();
+    server.enqueue(CannedResponse::json(200, QByteArray(R"({"value":null})")));
+    server.enqueue(CannedResponse::text(204, ""));
+    await(usage.incrementAnalytics("appBuild"));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].jsonBody(), (Json{{"value", 1}}));
+}
+
+TEST_F(UsageServiceOddData, CreditsThatAreNotAnIntegerCountAsNone)
+{
+    server.enqueue(CannedResponse::json(200, QByteArray(R"({"credits":"5"})")));
+    ConsoleCapture console;
+    EXPECT_EQ(await(usage.creditsLeft()), 0);
+    EXPECT_EQ(console.lines(), QStringList{"Error fetching credits: Exception: credits is not an integer: \"5\""});
+
+    // A deduction whose conditional write matched no row took nothing.
+    server.clearRequests();
+    server.enqueue(CannedResponse::json(200, QByteArray(R"({"credits":5})")));
+    server.enqueue(CannedResponse::json(200, QByteArray("[]")));
+    EXPECT_FALSE(await(usage.deductCredit()));
+    ASSERT_EQ(server.requests().size(), 2u);
+    EXPECT_EQ(server.requests()[1].queryItems(),
+              (QList<std::pair<QString, QString>>{{"id", "eq.user-1"}, {"credits", "eq.5"}, {"select", "*"}}));
+    EXPECT_EQ(server.requests()[1].jsonBody(), (Json{{"credits", 4}}));
+}
+
+} // namespace

@@ -1,0 +1,41 @@
+#include "client_harness.h"
+
+#include "core/platform.h"
+#include "core/preferences_file.h"
+
+ClientHarness::ClientHarness(BackendConfig config) : m_config(std::move(config))
+{
+    Platform::setPreferences(std::make_unique<PreferencesFile>(preferencesPath()));
+    restart();
+}
+
+BackendClient *ClientHarness::restart()
+{
+    m_client = waitForTask(BackendClient::initialize(m_config));
+    track();
+    return m_client;
+}
+
+void ClientHarness::track()
+{
+    QObject::connect(m_client, &BackendClient::authStateChanged, m_client,
+                     [this](AuthEvent event) { events.push_back(event); });
+}
+
+QString ClientHarness::preferencesPath() const
+{
+    return m_dir.filePath(QStringLiteral("preferences.json"));
+}
+
+PreferencesStore *ClientHarness::preferences() const
+{
+    return Platform::preferences();
+}
+
+Json ClientHarness::storedSession() const
+{
+    const auto text = Platform::preferences()->value(m_client->sessionStorageKey());
+    if (!text)
+        return Json(Json::value_t::discarded);
+    return parseJson(text->toUtf8()).value_or(Json(Json::value_t::discarded));
+}

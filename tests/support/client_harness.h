@@ -1,0 +1,51 @@
+#pragma once
+
+// A BackendClient of a test's own: a fresh preferences file (where the client keeps its
+// session), the authentication events it announced, and a restart as at the program's next start.
+
+#include "backend/backend_client.h"
+#include "core/errors.h"
+#include "core/platform.h"
+#include "core/wait_for_task.h"
+
+#include <QString>
+#include <QTemporaryDir>
+
+#include <vector>
+
+class ClientHarness
+{
+public:
+    explicit ClientHarness(BackendConfig config);
+
+    BackendClient *client() const { return m_client; }
+    // A new client on the same preferences file, as the program makes at its next start
+    // (the saved session is installed, not yet validated). The earlier client must be idle.
+    BackendClient *restart();
+
+    QString preferencesPath() const;
+    PreferencesStore *preferences() const;
+    // The saved session as stored, parsed; a discarded value when absent or not JSON.
+    Json storedSession() const;
+
+    std::vector<AuthEvent> events;
+
+private:
+    void track();
+
+    BackendConfig m_config;
+    QTemporaryDir m_dir;
+    BackendClient *m_client = nullptr;
+};
+
+// The string form of what the task raised; empty when it succeeded.
+template<typename T>
+QString failureOf(QCoro::Task<T> &&task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const std::exception &error) {
+        return errorString(error);
+    }
+    return {};
+}
