@@ -13,20 +13,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return waitForTask(std::move(task));
-}
-
-// The server's request log has one line per answered request; it is written just after the
-// answer, so give it a moment.
-int requestCount(const LocalBackend &backend)
-{
-    QThread::msleep(100);
-    return int(backend.log().count('\n'));
-}
-
 Json profileRow(const LocalBackend &backend, const QString &userId)
 {
     const TestHttpReply reply =
@@ -130,9 +116,9 @@ TEST(AccountServiceConfirmation, SignUpAwaitingConfirmationStillCreatesTheProfil
     EXPECT_EQ(row["phone_number"], "+15550100");
 
     // Nobody is signed in, so there is no profile to read and no request for it.
-    const int before = requestCount(backend);
+    const int before = answeredRequestCount(backend);
     EXPECT_FALSE(await(account.fetchProfile("full_name, projects, credits")));
-    EXPECT_EQ(requestCount(backend), before);
+    EXPECT_EQ(answeredRequestCount(backend), before);
 
     // The confirmation link comes back to the program as a deep link with a PKCE code.
     const QString redirect = backend.confirmEmail("grace@example.com");
@@ -150,9 +136,9 @@ TEST_F(AccountServiceTest, SignUpRefusals)
     // Different by one trailing blank: refused before any request.
     RegistrationForm differing = form("grace@example.com");
     differing.passwordConfirmation += u' ';
-    const int before = requestCount(backend);
+    const int before = answeredRequestCount(backend);
     EXPECT_EQ(failureOf(account.signUp(differing)), "Exception: Passwords do not match");
-    EXPECT_EQ(requestCount(backend), before);
+    EXPECT_EQ(answeredRequestCount(backend), before);
 
     await(account.signUp(form("grace@example.com")));
     await(account.signOut());

@@ -5,15 +5,13 @@
 #include "backend/pkce.h"
 #include "core/errors.h"
 #include "core/platform.h"
-#include "core/preferences_file.h"
-#include "core/wait_for_task.h"
+#include "support/client_harness.h"
 #include "support/recording_server.h"
 
 #include <QCoroTask>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -39,36 +37,13 @@ Json sessionAnswer(const QString &access, const QString &refresh, qint64 expires
                 {"user", {{"id", userId.toStdString()}, {"email", "ada@example.com"}}}};
 }
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return waitForTask(std::move(task));
-}
-
-// Runs the task and returns the string form of what it raised; empty when it succeeded.
-template<typename T>
-QString failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const std::exception &error) {
-        return errorString(error);
-    }
-    return {};
-}
-
 class WireTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        Platform::setPreferences(std::make_unique<PreferencesFile>(prefsDir.filePath("prefs.json")));
-        client = await(BackendClient::initialize({server.baseUrl(), anonKey}));
         QObject::connect(client, &BackendClient::authStateChanged, client,
-                         [this](AuthEvent event) {
-                             events.push_back(event);
-                             requestsAtEvent.push_back(server.requests().size());
-                         });
+                         [this](AuthEvent) { requestsAtEvent.push_back(server.requests().size()); });
     }
 
     // Signs in against canned answers; the session expires at expiresAt.
@@ -83,11 +58,11 @@ protected:
 
     const RecordedRequest &request(size_t i) { return server.requests().at(i); }
 
-    QTemporaryDir prefsDir;
     RecordingServer server;
-    BackendClient *client = nullptr;
-    std::vector<AuthEvent> events;
-    std::vector<size_t> requestsAtEvent;
+    ClientHarness harness{{server.baseUrl(), anonKey}};
+    BackendClient *client = harness.client();
+    std::vector<AuthEvent> &events = harness.events;
+    std::vector<size_t> requestsAtEvent;  // how many requests had come when each event was sent
 };
 
 TEST_F(WireTest, SelectShapes)
@@ -282,8 +257,8 @@ TEST(WireTransport, ServerNotRunning)
         RecordingServer closed;
         port = closed.port();
     }
-    BackendClient *client = await(BackendClient::initialize(
-        {QStringLiteral("http://127.0.0.1:%1").arg(port), anonKey}));
+    ClientHarness harness({QStringLiteral("http://127.0.0.1:%1").arg(port), anonKey});
+    BackendClient *client = harness.client();
     try {
         await(client->selectSingle("Important", "value", "name", "apiKey"));
         ADD_FAILURE() << "no failure";

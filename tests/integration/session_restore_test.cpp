@@ -19,12 +19,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return waitForTask(std::move(task));
-}
-
 qint64 now()
 {
     return QDateTime::currentSecsSinceEpoch();

@@ -14,18 +14,6 @@
 
 namespace {
 
-template<typename T>
-T await(QCoro::Task<T> &&task)
-{
-    return waitForTask(std::move(task));
-}
-
-int requestCount(const LocalBackend &backend)
-{
-    QThread::msleep(100);
-    return int(backend.log().count('\n'));
-}
-
 class UsageServiceTest : public ::testing::Test
 {
 protected:
@@ -65,9 +53,9 @@ TEST_F(UsageServiceTest, LastCreditIsSpentOnce)
     EXPECT_TRUE(await(usage.deductCredit()));
     EXPECT_EQ(profile("credits"), 0);
 
-    const int before = requestCount(backend);
+    const int before = answeredRequestCount(backend);
     EXPECT_FALSE(await(usage.deductCredit()));
-    EXPECT_EQ(requestCount(backend), before + 1);  // the read, no write
+    EXPECT_EQ(answeredRequestCount(backend), before + 1);  // the read, no write
     EXPECT_FALSE(await(usage.hasCredits()));
 }
 
@@ -85,12 +73,12 @@ TEST_F(UsageServiceTest, NullCreditsCountAsNone)
 TEST_F(UsageServiceTest, SignedOutGivesNeutralValuesWithoutRequests)
 {
     waitForTask(harness.client()->signOut());
-    const int before = requestCount(backend);
+    const int before = answeredRequestCount(backend);
     EXPECT_EQ(await(usage.creditsLeft()), 0);
     EXPECT_FALSE(await(usage.hasCredits()));
     EXPECT_FALSE(await(usage.deductCredit()));
     EXPECT_FALSE(await(usage.decrementProjects(5)));
-    EXPECT_EQ(requestCount(backend), before);
+    EXPECT_EQ(answeredRequestCount(backend), before);
 }
 
 // Overlapping deductions all read the same balance; only one write may land on it, so no
@@ -113,10 +101,10 @@ TEST_F(UsageServiceTest, ProjectAllowanceFollowsTheHeldValue)
 {
     backend.setProfile(userId, Json{{"projects", 5}});
 
-    const int before = requestCount(backend);
+    const int before = answeredRequestCount(backend);
     EXPECT_FALSE(await(usage.decrementProjects(0)));
     EXPECT_FALSE(await(usage.decrementProjects(std::nullopt)));
-    EXPECT_EQ(requestCount(backend), before);
+    EXPECT_EQ(answeredRequestCount(backend), before);
     EXPECT_EQ(profile("projects"), 5);
 
     EXPECT_EQ(await(usage.decrementProjects(5)), 4);

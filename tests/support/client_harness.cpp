@@ -1,7 +1,9 @@
 #include "client_harness.h"
 
-#include "core/platform.h"
 #include "core/preferences_file.h"
+#include "local_backend.h"
+
+#include <QThread>
 
 ClientHarness::ClientHarness(BackendConfig config) : m_config(std::move(config))
 {
@@ -38,4 +40,10 @@ Json ClientHarness::storedSession() const
     if (!text)
         return Json(Json::value_t::discarded);
     return parseJson(text->toUtf8()).value_or(Json(Json::value_t::discarded));
+}
+
+int answeredRequestCount(const LocalBackend &backend)
+{
+    QThread::msleep(100);
+    return int(backend.log().count('\n'));
 }

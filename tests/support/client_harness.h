@@ -4,9 +4,8 @@
 // session), the authentication events it announced, and a restart as at the program's next start.
 
 #include "backend/backend_client.h"
-#include "core/errors.h"
 #include "core/platform.h"
-#include "core/wait_for_task.h"
+#include "task_helpers.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -38,14 +37,8 @@ private:
     BackendClient *m_client = nullptr;
 };
 
-// The string form of what the task raised; empty when it succeeded.
-template<typename T>
-QString failureOf(QCoro::Task<T> &&task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const std::exception &error) {
-        return errorString(error);
-    }
-    return {};
-}
+class LocalBackend;
+
+// How many requests the local backend has answered so far (its request log has a line for each,
+// written just after the answer, so this waits a moment first).
+int answeredRequestCount(const LocalBackend &backend);
