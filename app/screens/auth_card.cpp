@@ -24,10 +24,6 @@ AuthCard::AuthCard(QWidget *screen, const QString &title)
     screen->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
 
     // The card scrolls when the window is lower than it.
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 16);
@@ -37,15 +33,15 @@ AuthCard::AuthCard(QWidget *screen, const QString &title)
     const QMargins margins = m_card->contentsMargins();
     m_card->setFixedWidth(cardWidth + margins.left() + margins.right());
     pageLayout->addWidget(m_card, 0, Qt::AlignCenter);
-    scroll->setWidget(page);
+    auto *scroll = ScreenStyle::transparentScrollArea(page);
 
     auto *screenLayout = new QVBoxLayout(screen);
     screenLayout->setContentsMargins(0, 0, 0, 0);
     screenLayout->addWidget(scroll);
 
     auto *inner = new QVBoxLayout;
-    inner->setContentsMargins(24, 32, 24, 24);
-    inner->setSpacing(16);
+    inner->setContentsMargins(24, 28, 24, 20);
+    inner->setSpacing(12);
     QVBoxLayout *cardLayout = new QVBoxLayout(m_card);
     cardLayout->setContentsMargins(margins);
     cardLayout->addLayout(inner);

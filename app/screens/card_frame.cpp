@@ -32,14 +32,13 @@ void CardFrame::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF card = cardRect();
-    // The shadow: layers of faint black, each a little larger, offset downwards.
+    // The shadow: faint layers, each a little smaller, offset downwards; they add up to a soft
+    // edge that is darkest next to the card.
     painter.setPen(Qt::NoPen);
-    for (int i = m_shadow; i > 0; i -= 2) {
-        const qreal spread = i;
-        QColor shade(0, 0, 0, std::max(2, 40 * (m_shadow - i + 2) / (m_shadow * m_shadow / 2 + 1)));
-        painter.setBrush(shade);
-        painter.drawRoundedRect(card.adjusted(-spread / 2, -spread / 4, spread / 2, spread),
-                                m_radius + spread / 2, m_radius + spread / 2);
+    painter.setBrush(QColor(0, 0, 0, 14));
+    for (int spread = m_shadow; spread > 0; spread -= 2) {
+        painter.drawRoundedRect(card.adjusted(-spread / 2.0, -spread / 4.0, spread / 2.0, spread * 1.0),
+                                m_radius + spread / 2.0, m_radius + spread / 2.0);
     }
     painter.setBrush(m_color);
     if (m_outlineWidth > 0 && m_outline.isValid())

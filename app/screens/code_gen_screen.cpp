@@ -94,19 +94,16 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_creditsBadge->setStyleSheet(QStringLiteral("#creditsBadge { background: %1; color: black; border-radius: 14px;"
                                                  " padding: 4px 14px; font-weight: bold; font-size: 13px; }")
                                       .arg(ScreenStyle::css(ScreenStyle::amber)));
+    m_creditsBadge->setFixedHeight(28);
     barLayout->addWidget(m_creditsBadge);
     layout->addWidget(bar);
 
     // Everything below the bar scrolls when the window is low.
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    auto *page = new QWidget;
+        auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 40, 24, 24);
     column->setSpacing(20);
-    scroll->setWidget(page);
+    auto *scroll = ScreenStyle::transparentScrollArea(page);
     layout->addWidget(scroll, 1);
 
     m_greeting = new QLabel;
@@ -209,16 +206,13 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *loadingPage = new QWidget;
     (new QVBoxLayout(loadingPage))->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
     m_strip->addWidget(loadingPage);
-    auto *cardsScroll = new QScrollArea;
-    cardsScroll->setFrameShape(QFrame::NoFrame);
-    cardsScroll->setWidgetResizable(true);
-    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *cards = new QWidget;
     m_cardsRow = new QHBoxLayout(cards);
     m_cardsRow->setContentsMargins(0, 0, 0, 0);
     m_cardsRow->setSpacing(12);
     m_cardsRow->addStretch(1);
-    cardsScroll->setWidget(cards);
+    auto *cardsScroll = ScreenStyle::transparentScrollArea(cards);
+    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->addWidget(cardsScroll);
     auto *nothing = label(QStringLiteral("No App available"), QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
     nothing->setAlignment(Qt::AlignCenter);
@@ -394,8 +388,6 @@ ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)
     dialog->setObjectName(QStringLiteral("templateDetailsDialog"));
     dialog->addCloseButton();
     const int width = std::min(window()->width() * 9 / 10, 500);
-    dialog->setMinimumWidth(std::min(width, 320));
-    dialog->setMaximumWidth(width);
     dialog->setFixedWidth(width);
     dialog->setMaximumHeight(600);
     if (appTemplate.thumbnail && !appTemplate.thumbnail->isEmpty()) {
@@ -414,11 +406,7 @@ ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)
         features->setTextFormat(Qt::PlainText);
         features->setWordWrap(true);
         features->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;"));
-        auto *scroll = new QScrollArea;
-        scroll->setFrameShape(QFrame::NoFrame);
-        scroll->setWidgetResizable(true);
-        scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-        scroll->setWidget(features);
+        auto *scroll = ScreenStyle::transparentScrollArea(features);
         scroll->setMaximumHeight(220);
         dialog->body()->addWidget(scroll);
     }

@@ -64,7 +64,7 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     m_avatar->setFixedSize(36, 36);
     m_avatar->setCursor(Qt::PointingHandCursor);
     m_avatar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                           " border-radius: 18px; font-weight: bold; font-size: 16px; }"
+                                           " border-radius: 18px; font-weight: bold; font-size: 16px; padding: 0; }"
                                            "QPushButton:hover { background: %2; }")
                                 .arg(ScreenStyle::css(ScreenStyle::blue), ScreenStyle::css(ScreenStyle::blue.lighter(115))));
     layout->addWidget(m_avatar);

@@ -18,6 +18,7 @@
 #include "screens/project_card.h"
 #include "screens/project_grid.h"
 #include "screens/project_grid_metrics.h"
+#include "screens/screen_style.h"
 #include "shell/navigator.h"
 #include "shell/notice.h"
 #include "shell/routes.h"
@@ -95,19 +96,15 @@ HomeScreen::HomeScreen(QWidget *parent)
     content->addWidget(heading(QStringLiteral("Recent projects")));
 
     m_gridStack = new QStackedWidget;
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("projectScroll"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *gridPage = new QWidget;
     auto *gridPageLayout = new QVBoxLayout(gridPage);
     gridPageLayout->setContentsMargins(0, 0, 0, 0);
     m_grid = new ProjectGrid;
     gridPageLayout->addWidget(m_grid);
     gridPageLayout->addStretch(1);
-    scroll->setWidget(gridPage);
+    auto *scroll = ScreenStyle::transparentScrollArea(gridPage);
+    scroll->setObjectName(QStringLiteral("projectScroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_gridStack->addWidget(scroll);
     auto *busyPage = new QWidget;
     auto *busyLayout = new QVBoxLayout(busyPage);

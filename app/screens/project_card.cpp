@@ -73,10 +73,13 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(name);
 
-    m_slug = new QLabel(slug(projectName));
+    m_slug = new ElidedLabel(slug(projectName), 1);
     m_slug->setObjectName(QStringLiteral("projectSlug"));
-    m_slug->setTextFormat(Qt::PlainText);
-    m_slug->setStyleSheet(QStringLiteral("color: rgba(255,255,255,179); font-size: 13px; background: transparent;"));
+    QFont slugFont = m_slug->font();
+    slugFont.setPixelSize(13);
+    m_slug->setFont(slugFont);
+    palette.setColor(QPalette::WindowText, Theme::secondaryText);
+    m_slug->setPalette(palette);
     m_slug->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_slug);
 

@@ -36,7 +36,7 @@ protected:
 
 private:
     QString m_projectName;
-    QLabel *m_slug;
+    ElidedLabel *m_slug;
     QLabel *m_modified;
     QPushButton *m_delete;
     QTimer m_holdTimer;

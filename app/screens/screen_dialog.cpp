@@ -38,7 +38,7 @@ ScreenDialog::ScreenDialog(const QString &title, Closing closing, QWidget *paren
     setStyleSheet(QStringLiteral("ScreenDialog { background: %1; border-radius: 12px; }"
                                  "QLabel { color: white; background: transparent; }")
                       .arg(ScreenStyle::css(ScreenStyle::panel)));
-    setMinimumWidth(320);
+    setMinimumWidth(400);
     setMaximumWidth(560);
 
     auto *layout = new QVBoxLayout(this);

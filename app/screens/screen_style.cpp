@@ -1,6 +1,21 @@
 #include "screens/screen_style.h"
 
+#include <QScrollArea>
+
 namespace ScreenStyle {
+
+QScrollArea *transparentScrollArea(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
+    scroll->setWidget(content);
+    // setWidget() turns the content's background filling on.
+    content->setAutoFillBackground(false);
+    return scroll;
+}
 
 QString css(const QColor &color)
 {

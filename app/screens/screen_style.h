@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QString>
 
+class QScrollArea;
+class QWidget;
+
 // Colours and button looks that several screens share.
 namespace ScreenStyle {
 
@@ -18,6 +21,10 @@ inline const QColor lightRed{0xFF, 0x8A, 0x80};   // error messages on the cards
 QString filledButton(const QColor &background, const QColor &text = Qt::white, int radius = 4);
 // A push button that is only its text.
 QString textButton(const QColor &text);
+
+// A frameless scroll area around `content` that shows what lies behind it, for content on a
+// screen's own colour.
+QScrollArea *transparentScrollArea(QWidget *content);
 
 // "#RRGGBB" or "rgba(r,g,b,a)" for a style sheet.
 QString css(const QColor &color);

@@ -37,6 +37,7 @@ TemplateCard::TemplateCard(const AppTemplate &appTemplate, QWidget *parent)
     font.setPixelSize(13);
     font.setBold(true);
     name->setFont(font);
+    name->setFixedHeight(2 * QFontMetrics(font).lineSpacing());
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(name);
     layout->addStretch(1);

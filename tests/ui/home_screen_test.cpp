@@ -285,8 +285,9 @@ TEST_F(HomeScreenTest, VersionGate)
         } else {
             EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
         }
-        if (*c.notice)
+        if (*c.notice) {
             UI_EXPECT_EVENTUALLY(ui.notice().startsWith(QString::fromUtf8(c.notice)));
+        }
         ui.shell.reset();
     }
 }

@@ -47,7 +47,7 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     ui.shell.reset();
 
     const QString userId = ui.signedInUser();
-    for (const char *name : {"todo_list", "Weather Station", "habit_tracker_with_a_rather_long_name_indeed", "notes"})
+    for (const char *name : {"todo_list", "Weather_Station", "habit_tracker_with_a_rather_long_name_indeed", "notes"})
         QCoro::waitFor(ProjectStore::createProject(QString::fromUtf8(name)));
     ui.open(new HomeScreen);
     auto *home = ui.top<HomeScreen>();
@@ -66,4 +66,32 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     UI_WAIT_UNTIL(!codeGen->templatesLoading() && codeGen->credits() > 0);
     QTest::keyClicks(codeGen->descriptionField(), QStringLiteral("A todo list app with a blue theme"));
     save(ui.shell.get(), QStringLiteral("code_gen"));
+
+    // A generation whose answer comes late shows the busy overlay, then the workspace route.
+    RecordingServer model;
+    CannedResponse answer = CannedResponse::json(
+        200, Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", "// File: main.dart\nvoid main() {}"}}})}}}}})},
+                  {"usageMetadata", Json{{"promptTokenCount", 1}, {"candidatesTokenCount", 1}, {"totalTokenCount", 2}}}});
+    answer.delay = std::chrono::milliseconds(1500);
+    model.enqueue(answer);
+    ui.setImportant(QStringLiteral("apiUrl"), model.baseUrl() + QStringLiteral("/generate"));
+    UiHarness::click(codeGen->generateButton());
+    UI_WAIT_UNTIL(codeGen->isBusy());
+    save(ui.shell.get(), QStringLiteral("code_gen_busy"));
+    UI_WAIT_UNTIL(ui.navigator()->topScreen() != codeGen);
+    save(ui.shell.get(), QStringLiteral("update_placeholder"));
+
+    ui.backend.setProfile(userId, Json{{"credits", 0}});
+    ui.navigator()->pushNamed(QStringLiteral("/code-gen"), QStringLiteral("notes"));
+    codeGen = ui.top<CodeGenScreen>();
+    UI_WAIT_UNTIL(!codeGen->templatesLoading());
+    UiHarness::click(codeGen->generateButton());
+    UI_WAIT_UNTIL(ui.navigator()->topDialog() != nullptr);
+    save(ui.shell.get(), QStringLiteral("code_gen_no_credits"));
+    ui.shell.reset();
+
+    sdk.failOn(QStringLiteral("flutter --version"));
+    ui.open(new HomeScreen);
+    UI_WAIT_UNTIL(ui.navigator()->topDialog() != nullptr);
+    save(ui.shell.get(), QStringLiteral("home_flutter_missing"));
 }
