@@ -207,6 +207,16 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     UiHarness::click(UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
     ASSERT_EQ(ui.top<HomeScreen>(), home);
 
+    // Pressing and holding a card asks to delete it, and letting go then opens nothing.
+    ProjectCard *held = cardNamed(QStringLiteral("empty_main"));
+    QTest::mousePress(held, Qt::LeftButton, {}, held->rect().center());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("deleteProjectDialog"));
+    QTest::mouseRelease(held, Qt::LeftButton, {}, held->rect().center());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ui.top<HomeScreen>(), home);
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+
     // Cancel keeps the project; Delete removes it.
     UiHarness::click(cardNamed(QStringLiteral("empty_main"))->deleteButton());
     ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteProjectDialog"));
