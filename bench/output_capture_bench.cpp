@@ -63,7 +63,7 @@ void CaptureByRunner(benchmark::State &state)
     for (auto _ : state) {
         StdoutToNull quiet;
         const CommandResult result = waitForTask(CommandRunner::runCommand(QStringLiteral("cat"), {file}));
-        benchmark::DoNotOptimize(result.stdout_.size());
+        benchmark::DoNotOptimize(result.stdoutBytes.size());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
 }

@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,49 +31,39 @@ void writeTo(FILE *stream, const QByteArray &bytes)
     writeTo(stream, bytes.constData(), bytes.size());
 }
 
-// One output channel of the child: copied through to one of our own streams and decoded as it
-// arrives. Output can be hundreds of megabytes, so it is held once, as text, in one buffer that
-// grows geometrically; the bytes pass through a small reused buffer.
+// One output channel of the child: copied through to one of our own streams and collected in
+// full. It is read straight into one buffer that grows geometrically: output can be hundreds of
+// megabytes, and every extra copy or fresh page shows.
 class OutputCopy
 {
 public:
-    OutputCopy(QProcess::ProcessChannel channel, FILE *stream)
-        : m_channel(channel), m_stream(stream), m_decoder(QStringDecoder::System)
-    {
-    }
+    OutputCopy(QProcess::ProcessChannel channel, FILE *stream) : m_channel(channel), m_stream(stream) {}
 
     void drain(QProcess &process)
     {
         process.setReadChannel(m_channel);
         for (qint64 available; (available = process.bytesAvailable()) > 0;) {
-            if (m_chunk.size() < available)
-                m_chunk.resize(available);
-            const qint64 read = process.read(m_chunk.data(), available);
+            if (m_size + available > m_bytes.size())
+                m_bytes.resize(std::max<qsizetype>(m_size + available, m_bytes.size() * 2));
+            const qint64 read = process.read(m_bytes.data() + m_size, available);
             if (read <= 0)
                 break;
-            writeTo(m_stream, m_chunk.constData(), read);
-            // The system encoding never gives more UTF-16 units than bytes.
-            if (m_length + read > m_text.size())
-                m_text.resize(std::max<qsizetype>(m_length + read, m_text.size() * 2));
-            QChar *begin = m_text.data();
-            m_length = m_decoder.appendToBuffer(begin + m_length, QByteArrayView(m_chunk.constData(), read))
-                       - begin;
+            writeTo(m_stream, m_bytes.constData() + m_size, read);
+            m_size += read;
         }
     }
 
-    QString text()
+    QByteArray bytes()
     {
-        m_text.truncate(m_length);
-        return std::move(m_text);
+        m_bytes.truncate(m_size);
+        return std::move(m_bytes);
     }
 
 private:
     QProcess::ProcessChannel m_channel;
     FILE *m_stream;
-    QStringDecoder m_decoder;
-    QByteArray m_chunk;
-    QString m_text;
-    qsizetype m_length = 0;
+    QByteArray m_bytes;
+    qsizetype m_size = 0;
 };
 
 bool needsQuotes(const QString &word)
@@ -183,7 +172,7 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
     // A crash has no exit code of its own; report it as a failure all the same.
     const std::int64_t exitCode = process.exitStatus() == QProcess::CrashExit && process.exitCode() == 0
         ? -1 : process.exitCode();
-    CommandResult result{scriptLine, exitCode, out.text(), err.text()};
+    CommandResult result{scriptLine, exitCode, out.bytes(), err.bytes()};
     if (result.exitCode != 0) {
         throw CommandFailure(startedLine + QStringLiteral(", exitCode ") + QString::number(result.exitCode)
                                  + QStringLiteral(", workingDirectory: ") + directory,

@@ -29,10 +29,10 @@ QString ToolchainService::formatResults(const QList<CommandResult> &results)
     QString text;
     for (const CommandResult &result : results) {
         text += QStringLiteral("Command: ") + result.command + u'\n';
-        if (!result.stdout_.isEmpty())
-            text += QStringLiteral("Stdout:\n") + result.stdout_ + u'\n';
-        if (!result.stderr_.isEmpty())
-            text += QStringLiteral("Stderr:\n") + result.stderr_ + u'\n';
+        if (!result.stdoutBytes.isEmpty())
+            text += QStringLiteral("Stdout:\n") + result.stdoutText() + u'\n';
+        if (!result.stderrBytes.isEmpty())
+            text += QStringLiteral("Stderr:\n") + result.stderrText() + u'\n';
     }
     return trim(text);
 }
@@ -43,6 +43,6 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
         return Failure(label + QStringLiteral(": ") + failure.message);
     const CommandResult &result = *failure.result;
     return Failure(label + QStringLiteral(":\nCommand: ") + result.command + QStringLiteral("\nExit code: ")
-                   + QString::number(result.exitCode) + QStringLiteral("\nStderr: ") + result.stderr_
+                   + QString::number(result.exitCode) + QStringLiteral("\nStderr: ") + result.stderrText()
                    + u'\n');
 }

@@ -70,7 +70,7 @@ TEST(CommandRunner, NastyArgumentsReachTheChildWhole)
     arguments += nasty;
     const CommandResult result = waitForTask(CommandRunner::runCommand(u"printf"_qs, arguments));
     EXPECT_EQ(result.exitCode, 0);
-    EXPECT_EQ(nulSeparated(result.stdout_), nasty);
+    EXPECT_EQ(nulSeparated(result.stdoutText()), nasty);
 }
 
 TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
@@ -80,7 +80,7 @@ TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
     const CommandResult result = waitForTask(
         CommandRunner::runCommand(u"printf"_qs, {u"%s"_qs, password}, std::nullopt, {1}));
     const QByteArray echoed = out.finish();
-    EXPECT_EQ(result.stdout_, password);  // the child got the real value
+    EXPECT_EQ(result.stdoutText(), password);  // the child got the real value
     EXPECT_FALSE(result.command.contains(password));
     EXPECT_TRUE(result.command.contains(CommandRunner::mask()));
     EXPECT_TRUE(echoed.startsWith("$ printf %s " + CommandRunner::mask().toUtf8() + "\n")) << echoed.constData();
@@ -106,7 +106,7 @@ TEST(CommandRunner, ScriptStopsAtTheFirstFailure)
         ASSERT_TRUE(failure.result.has_value());
         EXPECT_EQ(failure.result->command, u"sh -c 'echo err >&2; exit 1'"_qs);
         EXPECT_EQ(failure.result->exitCode, 1);
-        EXPECT_EQ(failure.result->stderr_, u"err\n"_qs);
+        EXPECT_EQ(failure.result->stderrBytes, "err\n");
         EXPECT_TRUE(failure.message.endsWith(u", exitCode 1, workingDirectory: "_qs + dir.path()))
             << failure.message.toStdString();
         EXPECT_TRUE(failure.message.startsWith(u"/"_qs)) << "the executable's full path";
@@ -118,8 +118,8 @@ TEST(CommandRunner, ResultsOfEveryLineInOrder)
 {
     const auto results = waitForTask(CommandRunner::run(u"echo one\r\nsh -c \"echo two >&2\"\n"_qs));
     ASSERT_EQ(results.size(), 2);
-    EXPECT_EQ(results[0], (CommandResult{u"echo one"_qs, 0, u"one\n"_qs, QString()}));
-    EXPECT_EQ(results[1], (CommandResult{u"sh -c \"echo two >&2\""_qs, 0, QString(), u"two\n"_qs}));
+    EXPECT_EQ(results[0], (CommandResult{u"echo one"_qs, 0, "one\n", {}}));
+    EXPECT_EQ(results[1], (CommandResult{u"sh -c \"echo two >&2\""_qs, 0, {}, "two\n"}));
     EXPECT_EQ(ToolchainService::formatResults(results),
               u"Command: echo one\nStdout:\none\n\nCommand: sh -c \"echo two >&2\"\nStderr:\ntwo"_qs);
 }
@@ -187,14 +187,14 @@ TEST(CommandRunner, LargeOutputIsCollectedInFull)
     FdCapture out(1);
     const CommandResult result = waitForTask(CommandRunner::runCommand(u"cat"_qs, {path}));
     const QByteArray echoed = out.finish();
-    EXPECT_EQ(result.stdout_.size(), 4096 * 1024);
+    EXPECT_EQ(result.stdoutBytes.size(), 4096 * 1024);
     EXPECT_EQ(echoed.size(), 4096 * 1024 + QByteArray("$ cat ").size() + path.size() + 1);
 }
 
 TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
 {
     const CommandFailure failure(u"ignored"_qs,
-                                 CommandResult{u"flutter build apk --release"_qs, 1, u"out"_qs, u"line 1\nline 2"_qs});
+                                 CommandResult{u"flutter build apk --release"_qs, 1, "out", "line 1\nline 2"});
     EXPECT_EQ(ToolchainService::failureError(failure, u"Build failed"_qs).toString(),
               u"Exception: Build failed:\nCommand: flutter build apk --release\nExit code: 1\nStderr: line 1\nline 2\n"_qs);
     EXPECT_EQ(ToolchainService::formatResults({}), QString());
