@@ -4,6 +4,7 @@
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
+#include "support/task_outcome.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
 #include "tools/asset_uploader.h"
@@ -25,24 +26,6 @@ template <typename T>
 T await(QCoro::Task<T> task)
 {
     return waitForTask(std::move(task));
-}
-
-// The message of the program's own failure the task raises; empty when it raises nothing.
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 ino_t inodeOf(const QString &path)
@@ -97,13 +80,13 @@ TEST_F(ProjectOperations, RunOnEachDevice)
         EXPECT_EQ(QDir(sdk.calls().last().workingDirectory), QDir(folder));
 
         sdk.failOn(QStringLiteral("flutter run"), 1, QStringLiteral("Error: build failed\nline 2\n"));
-        EXPECT_EQ(failureOf(service.runApp(device)),
+        EXPECT_EQ(failureMessageOf(service.runApp(device)),
                   QStringLiteral("Failed to run app on ") + deviceLabel + QStringLiteral(":\nCommand: flutter run -d ") + device
                       + QStringLiteral("\nExit code: 1\nStderr: Error: build failed\nline 2\n\n"));
         sdk.stopFailing();
     }
     sdk.clearLog();
-    EXPECT_EQ(failureOf(service.runApp(QStringLiteral("ios"))), QStringLiteral("Unknown device: ios (expected ") + desktop
+    EXPECT_EQ(failureMessageOf(service.runApp(QStringLiteral("ios"))), QStringLiteral("Unknown device: ios (expected ") + desktop
               + QStringLiteral(", edge, chrome)"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
@@ -131,41 +114,41 @@ TEST_F(ProjectOperations, BuildEachTarget)
     }
 
     sdk.clearLog();
-    EXPECT_EQ(failureOf(service.build(QStringLiteral("ipa"))), QStringLiteral("Invalid build target: ipa"));
+    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("ipa"))), QStringLiteral("Invalid build target: ipa"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 
     sdk.failOn(QStringLiteral("build"), 2, QStringLiteral("Gradle task assembleRelease failed\n"));
-    EXPECT_EQ(failureOf(service.build(QStringLiteral("apk"))),
+    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("apk"))),
               QStringLiteral("Build failed:\nCommand: flutter build apk --release\nExit code: 2\nStderr: Gradle task assembleRelease failed\n\n"));
 }
 
 TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
 {
     ToolchainService unbound;
-    EXPECT_EQ(failureOf(unbound.build(QStringLiteral("apk"))), QStringLiteral("No project selected"));
+    EXPECT_EQ(failureMessageOf(unbound.build(QStringLiteral("apk"))), QStringLiteral("No project selected"));
     ToolchainService missing;
     await(missing.setProject(QStringLiteral("does_not_exist")));
-    EXPECT_EQ(failureOf(missing.runApp(QStringLiteral("chrome"))),
+    EXPECT_EQ(failureMessageOf(missing.runApp(QStringLiteral("chrome"))),
               QStringLiteral("Project directory does not exist: ") + ProjectStore::projectPath(QStringLiteral("does_not_exist")));
     QFile::remove(file("pubspec.yaml"));
     const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
-    EXPECT_EQ(failureOf(service.build(QStringLiteral("nonsense"))), noPubspec);
-    EXPECT_EQ(failureOf(service.currentVersion()), noPubspec);
-    EXPECT_EQ(failureOf(service.renameApp(QString())), noPubspec);
-    EXPECT_EQ(failureOf(service.changeAppIcon(QStringLiteral("/nope.png"))), noPubspec);
-    EXPECT_EQ(failureOf(service.generateKeystore(QString(), QString())), noPubspec);
+    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("nonsense"))), noPubspec);
+    EXPECT_EQ(failureMessageOf(service.currentVersion()), noPubspec);
+    EXPECT_EQ(failureMessageOf(service.renameApp(QString())), noPubspec);
+    EXPECT_EQ(failureMessageOf(service.changeAppIcon(QStringLiteral("/nope.png"))), noPubspec);
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QString(), QString())), noPubspec);
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
 TEST_F(ProjectOperations, VersionReadAndUpdated)
 {
-    const QByteArray before = bytesOf(file("pubspec.yaml"));
+    const QByteArray before = fileBytes(file("pubspec.yaml"));
     EXPECT_EQ(await(service.currentVersion()), QStringLiteral("1.0.0+1"));
     EXPECT_EQ(await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7"))),
               QStringLiteral("Version updated successfully to 2.1.0+7"));
     QByteArray expected = before;
     expected.replace("\nversion: 1.0.0+1\n", "\nversion: 2.1.0+7\n");
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
     EXPECT_EQ(await(service.currentVersion()), QStringLiteral("2.1.0+7"));
     const auto inode = inodeOf(file("pubspec.yaml"));
     await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7")));
@@ -181,19 +164,19 @@ TEST_F(ProjectOperations, VersionReadAndUpdated)
         {"1.2", "1a", "Invalid version format: 1.2 (expected x.y.z)"},
     };
     for (const Case &c : refused)
-        EXPECT_EQ(failureOf(service.updateVersion(c.version, c.build)), c.message);
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+        EXPECT_EQ(failureMessageOf(service.updateVersion(c.version, c.build)), c.message);
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
 
     // A version without a build number counts as none; updating it reports the failure and writes nothing.
     writeBytes(file("pubspec.yaml"), "name: a\nversion: 1.0.0\n");
-    EXPECT_EQ(failureOf(service.currentVersion()),
+    EXPECT_EQ(failureMessageOf(service.currentVersion()),
               QStringLiteral("Failed to get current version: Exception: Version not found in pubspec.yaml"));
-    EXPECT_EQ(failureOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
+    EXPECT_EQ(failureMessageOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
               QStringLiteral("Failed to update version: Exception: Version not found in pubspec.yaml"));
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), QByteArray("name: a\nversion: 1.0.0\n"));
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), QByteArray("name: a\nversion: 1.0.0\n"));
 
     writeBytes(file("pubspec.yaml"), "version: 1.0.0+1\n\xff\n");
-    EXPECT_TRUE(failureOf(service.currentVersion()).startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
+    EXPECT_TRUE(failureMessageOf(service.currentVersion()).startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
 }
 
 TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
@@ -209,13 +192,13 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
     EXPECT_EQ(calls[1].arguments, (QStringList{"pub", "get"}));
     EXPECT_EQ(calls[2].tool, QStringLiteral("dart"));
     EXPECT_EQ(calls[2].arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
-    EXPECT_TRUE(QString::fromUtf8(bytesOf(file("android/app/src/main/AndroidManifest.xml")))
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(file("android/app/src/main/AndroidManifest.xml")))
                     .contains(QStringLiteral("android:label=\"") + appName.toHtmlEscaped() + u'"'));
-    EXPECT_EQ(failureOf(service.renameApp(QString())), QStringLiteral("App name cannot be empty"));
+    EXPECT_EQ(failureMessageOf(service.renameApp(QString())), QStringLiteral("App name cannot be empty"));
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
-    EXPECT_EQ(failureOf(service.renameApp(QStringLiteral("x"))),
+    EXPECT_EQ(failureMessageOf(service.renameApp(QStringLiteral("x"))),
               QStringLiteral("Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
                              "Stderr: Because nothing depends on it...\n\n"));
     EXPECT_EQ(sdk.calls().size(), 1);
@@ -224,7 +207,7 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
 TEST_F(ProjectOperations, PackageName)
 {
     for (const char *bad : {"Org.sample.app", "org", "org.app;touch x"}) {
-        EXPECT_EQ(failureOf(service.changePackageName(QString::fromUtf8(bad))),
+        EXPECT_EQ(failureMessageOf(service.changePackageName(QString::fromUtf8(bad))),
                   QStringLiteral("Invalid package name format: ") + QString::fromUtf8(bad));
     }
     EXPECT_TRUE(sdk.calls().isEmpty());
@@ -232,10 +215,10 @@ TEST_F(ProjectOperations, PackageName)
     EXPECT_TRUE(result.endsWith(QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
     EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
                                                "dart run change_app_package_name:main org.sample.my_app"}));
-    EXPECT_TRUE(bytesOf(file("android/app/build.gradle")).contains("applicationId \"org.sample.my_app\""));
+    EXPECT_TRUE(fileBytes(file("android/app/build.gradle")).contains("applicationId \"org.sample.my_app\""));
 
     sdk.failOn(QStringLiteral("dart run"), 255, QString());
-    EXPECT_EQ(failureOf(service.changePackageName(QStringLiteral("org.sample.other"))),
+    EXPECT_EQ(failureMessageOf(service.changePackageName(QStringLiteral("org.sample.other"))),
               QStringLiteral("Failed to change package name:\nCommand: dart run change_app_package_name:main org.sample.other\n"
                              "Exit code: 255\nStderr: \n"));
 }
@@ -243,7 +226,7 @@ TEST_F(ProjectOperations, PackageName)
 TEST_F(ProjectOperations, Permissions)
 {
     const QString manifest = AndroidPermissions::manifestPath(folder);
-    const QByteArray starter = bytesOf(manifest);
+    const QByteArray starter = fileBytes(manifest);
     const QByteArray opening = "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">";
     ASSERT_TRUE(starter.startsWith(opening));
 
@@ -253,7 +236,7 @@ TEST_F(ProjectOperations, Permissions)
     QByteArray expected = starter;
     expected.insert(opening.size(), "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
                                     "\n    <uses-permission android:name=\"android.permission.INTERNET\" />");
-    EXPECT_EQ(bytesOf(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest), expected);
 
     // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
     // replacement would bring a new inode).
@@ -264,24 +247,24 @@ TEST_F(ProjectOperations, Permissions)
     EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.CAMERA")),
               QStringLiteral("Permission already exists in AndroidManifest.xml"));
     EXPECT_EQ(inodeOf(manifest), written);
-    EXPECT_EQ(bytesOf(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest), expected);
 
     EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "com.example.permission.\"X\"&<y>")),
               QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
     expected.insert(opening.size(), "\n    <uses-permission android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
-    EXPECT_EQ(bytesOf(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest), expected);
 
     writeBytes(manifest, "<application/>\n");
     EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
               QStringLiteral("Failed to add permission"));
     EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
-    EXPECT_EQ(bytesOf(manifest), QByteArray("<application/>\n"));
+    EXPECT_EQ(fileBytes(manifest), QByteArray("<application/>\n"));
 
     QFile::remove(manifest);
-    EXPECT_EQ(failureOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+    EXPECT_EQ(failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
               QStringLiteral("AndroidManifest.xml not found"));
-    EXPECT_EQ(failureOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+    EXPECT_EQ(failureMessageOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
               QStringLiteral("AndroidManifest.xml not found"));
 }
 
@@ -292,24 +275,24 @@ TEST_F(ProjectOperations, Assets)
     writeBytes(scratch.filePath("a/logo.png"), "first");
     writeBytes(scratch.filePath("b/logo.png"), "second");
     writeBytes(scratch.filePath("a/clip.mp4"), QByteArray(3 << 20, 'v'));
-    const QByteArray starter = bytesOf(file("pubspec.yaml"));
+    const QByteArray starter = fileBytes(file("pubspec.yaml"));
 
     EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png"), scratch.filePath("a/clip.mp4"),
                                                          scratch.filePath("b/logo.png")})),
               QStringLiteral("Assets uploaded successfully to assets folder"));
-    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("second"));
-    EXPECT_EQ(bytesOf(file("assets/clip.mp4")), QByteArray(3 << 20, 'v'));
+    EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("second"));
+    EXPECT_EQ(fileBytes(file("assets/clip.mp4")), QByteArray(3 << 20, 'v'));
     QByteArray expected = starter;
     expected.replace("\nflutter:\n\n", "\nflutter:\n  assets:\n    - assets/\n\n");
     ASSERT_NE(expected, starter);
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
     // The dependency entry "  flutter:" is still as it was.
     EXPECT_TRUE(expected.contains("dependencies:\n  flutter:\n    sdk: flutter\n\n\n"));
 
     const auto inode = inodeOf(file("pubspec.yaml"));
     await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png")}));
-    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("first"));
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), expected);
+    EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("first"));
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
     EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
 
     // Without a manifest the files are still copied.
@@ -334,27 +317,27 @@ TEST_F(ProjectOperations, AppIcon)
 {
     const QByteArray jpeg("\xff\xd8\xff\xe0 not really a png");
     writeBytes(scratch.filePath("photo.jpg"), jpeg);
-    const QByteArray starter = bytesOf(file("pubspec.yaml"));
+    const QByteArray starter = fileBytes(file("pubspec.yaml"));
 
-    EXPECT_EQ(failureOf(service.changeAppIcon(scratch.filePath("none.png"))),
+    EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("none.png"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
     EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
-    EXPECT_EQ(bytesOf(file("assets/Applogo.png")), jpeg);
+    EXPECT_EQ(fileBytes(file("assets/Applogo.png")), jpeg);
     EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get", "dart run icons_launcher:create"}));
     // pub add put the tool into the dependencies; the block follows the trimmed text.
-    const QString pubspec = QString::fromUtf8(bytesOf(file("pubspec.yaml")));
+    const QString pubspec = QString::fromUtf8(fileBytes(file("pubspec.yaml")));
     EXPECT_TRUE(pubspec.contains(QStringLiteral("  cupertino_icons: ^1.0.6\n  icons_launcher: ^3.0.0\n")));
     EXPECT_TRUE(pubspec.endsWith(QStringLiteral("see https://flutter.dev/custom-fonts/#from-packages") + GeneratorConfig::iconBlock()));
     // The generator found its configuration and the image.
-    EXPECT_EQ(bytesOf(file("android/app/src/main/res/mipmap-hdpi/ic_launcher.png")), jpeg);
+    EXPECT_EQ(fileBytes(file("android/app/src/main/res/mipmap-hdpi/ic_launcher.png")), jpeg);
 
-    const QByteArray once = bytesOf(file("pubspec.yaml"));
+    const QByteArray once = fileBytes(file("pubspec.yaml"));
     EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), once);
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), once);
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("dart run icons_launcher:create"), 1, QStringLiteral("Image not found\n"));
-    EXPECT_EQ(failureOf(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+    EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("photo.jpg"))),
               QStringLiteral("Failed to change app icon:\nCommand: dart run icons_launcher:create\nExit code: 1\nStderr: Image not found\n\n"));
     Q_UNUSED(starter);
 }
@@ -364,36 +347,36 @@ TEST_F(ProjectOperations, SplashScreen)
     writeBytes(scratch.filePath("logo.png"), "logo one");
     writeBytes(scratch.filePath("logo2.png"), "logo two");
     for (const char *bad : {"#12345G", "#123456FF", "2196f3"}) {
-        EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("logo.png"), QString::fromUtf8(bad))),
+        EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"), QString::fromUtf8(bad))),
                   QStringLiteral("Invalid color format: ") + QString::fromUtf8(bad) + QStringLiteral(" (expected #RRGGBB)"));
     }
     // The image check comes before the colour check.
-    EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
+    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 
     // A manifest ending in several blank lines gets exactly one before the block.
-    writeBytes(file("pubspec.yaml"), bytesOf(file("pubspec.yaml")) + "\n\n\n  \n");
+    writeBytes(file("pubspec.yaml"), fileBytes(file("pubspec.yaml")) + "\n\n\n  \n");
     EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
               QStringLiteral("Splash screen created successfully"));
     EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
                                                "flutter pub run flutter_native_splash:create"}));
-    const QByteArray first = bytesOf(file("pubspec.yaml"));
+    const QByteArray first = fileBytes(file("pubspec.yaml"));
     EXPECT_TRUE(QString::fromUtf8(first).endsWith(QStringLiteral("#from-packages") + GeneratorConfig::splashBlock(QStringLiteral("#2196f3"))));
-    EXPECT_TRUE(bytesOf(file("android/app/src/main/res/drawable/launch_background.xml")).contains("#2196f3"));
+    EXPECT_TRUE(fileBytes(file("android/app/src/main/res/drawable/launch_background.xml")).contains("#2196f3"));
 
     // Again with another colour and logo: the logo is replaced, the first colour stays.
     EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo2.png"), QStringLiteral("#FFFFFF"))),
               QStringLiteral("Splash screen created successfully"));
-    EXPECT_EQ(bytesOf(file("assets/Splashlogo.png")), QByteArray("logo two"));
-    EXPECT_EQ(bytesOf(file("pubspec.yaml")), first);
+    EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo two"));
+    EXPECT_EQ(fileBytes(file("pubspec.yaml")), first);
 
     // A failing pub add stops the operation; the image was copied already.
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 1, QStringLiteral("offline\n"));
-    EXPECT_EQ(failureOf(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#000000"))),
+    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#000000"))),
               QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
-    EXPECT_EQ(bytesOf(file("assets/Splashlogo.png")), QByteArray("logo one"));
+    EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo one"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
+#include "support/task_outcome.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/build_gradle_signing.h"
@@ -20,23 +21,6 @@
 namespace {
 
 using namespace BuildGradleSigning;
-
-template <typename T>
-QString failureOf(QCoro::Task<T> task)
-{
-    try {
-        waitForTask(std::move(task));
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 // Runs a program and returns its exit code, with both outputs joined into `output`.
 int runProgram(const QString &program, const QStringList &arguments, QString *output = nullptr)
@@ -83,7 +67,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 {
     const QString alias = QStringLiteral("upload \"key\" & | ; $(id) `x` %PATH%");
     const QString password = QStringLiteral("s3cr3t \"pw\" & | ;");
-    const QByteArray starterGradle = bytesOf(file("android/app/build.gradle"));
+    const QByteArray starterGradle = fileBytes(file("android/app/build.gradle"));
 
     const QString report = waitForTask(service.generateKeystore(alias, password));
 
@@ -96,7 +80,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("PrivateKeyEntry"))) << listing.toStdString();
 
-    EXPECT_EQ(bytesOf(file("android/key.properties")),
+    EXPECT_EQ(fileBytes(file("android/key.properties")),
               ("storePassword=" + password + "\nkeyPassword=" + password + "\nkeyAlias=" + alias
                + "\nstoreFile=upload-keystore.jks\n")
                   .toUtf8());
@@ -109,7 +93,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
     expected.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" + signingConfigsBlock.toUtf8() + "\n");
     expected.replace("works.\n            signingConfig signingConfigs.debug\n        }",
                      "works.\n        " + releaseLine.toUtf8() + "}");
-    EXPECT_EQ(bytesOf(file("android/app/build.gradle")).toStdString(), expected.toStdString());
+    EXPECT_EQ(fileBytes(file("android/app/build.gradle")).toStdString(), expected.toStdString());
 
     const qint64 size = QFileInfo(file("android/app/upload-keystore.jks")).size();
     const QString command = QStringLiteral("Command: keytool -genkeypair -v -keystore ");
@@ -128,9 +112,9 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
     EXPECT_FALSE(report.contains(QStringLiteral("s3cr3t")));
 
     // Again: a new keystore, the script keeps one loader, one signing block, one release line.
-    const QByteArray patched = bytesOf(file("android/app/build.gradle"));
+    const QByteArray patched = fileBytes(file("android/app/build.gradle"));
     waitForTask(service.generateKeystore(alias, QStringLiteral("another-password")));
-    EXPECT_EQ(bytesOf(file("android/app/build.gradle")), patched);
+    EXPECT_EQ(fileBytes(file("android/app/build.gradle")), patched);
     EXPECT_EQ(runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"),
                                                      "-storepass", "another-password"}),
               0);
@@ -138,20 +122,20 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 
 TEST_F(ReleaseSigning, ChecksInOrder)
 {
-    EXPECT_EQ(failureOf(service.generateKeystore(QString(), QStringLiteral("123456"))),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QString(), QStringLiteral("123456"))),
               QStringLiteral("Alias and password cannot be empty"));
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QString())),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QString())),
               QStringLiteral("Alias and password cannot be empty"));
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
               QStringLiteral("Password must be at least 6 characters long"));
     EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
     // Six characters are enough although the dialog's hint says eight; blanks are kept.
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))), QString());
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))), QString());
 
     {
         PathGuard guard;
         qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR));
-        EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+        EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
                   QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 }
@@ -160,7 +144,7 @@ TEST_F(ReleaseSigning, MissingFoldersAreCreated)
 {
     QDir(file("android")).removeRecursively();
     // No build script then: the keystore and key.properties stay, the failure names the script.
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
               QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This may not be a "
                              "valid Flutter Android project."));
     EXPECT_TRUE(QFileInfo(file("android/app/upload-keystore.jks")).isFile());
@@ -170,15 +154,15 @@ TEST_F(ReleaseSigning, MissingFoldersAreCreated)
 TEST_F(ReleaseSigning, KotlinScriptOnlyAndNoAndroidBlock)
 {
     QFile::rename(file("android/app/build.gradle"), file("android/app/build.gradle.kts"));
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
               QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This may not be a "
                              "valid Flutter Android project."));
     EXPECT_TRUE(QFileInfo(file("android/key.properties")).isFile());
 
     writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n");
-    EXPECT_EQ(failureOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
               QStringLiteral("Failed to generate keystore: Exception: Could not find android block in build.gradle"));
-    EXPECT_EQ(bytesOf(file("android/app/build.gradle")), QByteArray("plugins {\n}\n"));
+    EXPECT_EQ(fileBytes(file("android/app/build.gradle")), QByteArray("plugins {\n}\n"));
 }
 
 TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
@@ -191,7 +175,7 @@ TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
     PathGuard guard;
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + guard.saved);
 
-    const QString message = failureOf(service.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
+    const QString message = failureMessageOf(service.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
     EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to generate keystore:\nCommand: keytool -genkeypair -v -keystore ")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("\nExit code: 1\nStderr: keytool error: -genkeypair")));

@@ -3,6 +3,7 @@
 #include "core/files.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
+#include "support/task_outcome.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,12 +32,6 @@ CliRun quelvo(const QStringList &arguments, const QByteArray &input = {})
     process.waitForFinished(120000);
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
 class ToolchainCli : public ::testing::Test
@@ -72,9 +67,9 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_FALSE(run.err.contains(QStringLiteral("Pw-Secret")));
     EXPECT_TRUE(run.out.contains(QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (")));
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("You can build a signed APK using:\nflutter build apk --release\n")));
-    EXPECT_TRUE(bytesOf(file("android/key.properties")).startsWith("storePassword=Pw-Secret-123!\n"));
+    EXPECT_TRUE(fileBytes(file("android/key.properties")).startsWith("storePassword=Pw-Secret-123!\n"));
     // The backslash doubled, as java.util.Properties reads it back.
-    EXPECT_TRUE(bytesOf(file("android/key.properties")).contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
+    EXPECT_TRUE(fileBytes(file("android/key.properties")).contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
     EXPECT_FALSE(QFileInfo::exists(file("pwned")));
     QProcess list;
     list.start(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
@@ -138,7 +133,7 @@ TEST_F(ToolchainCli, ProjectTools)
 
     run = quelvo({"tool", name, "permissions", "android.permission.INTERNET", "android.permission.CAMERA"});
     EXPECT_EQ(run.out, QStringLiteral("Permissions added successfully to AndroidManifest.xml\n"));
-    EXPECT_TRUE(bytesOf(file("android/app/src/main/AndroidManifest.xml"))
+    EXPECT_TRUE(fileBytes(file("android/app/src/main/AndroidManifest.xml"))
                     .contains("\">\n    <uses-permission android:name=\"android.permission.CAMERA\" />\n"
                               "    <uses-permission android:name=\"android.permission.INTERNET\" />\n    <application"));
     run = quelvo({"tool", name, "manual-permission", " android.permission.CAMERA "});
@@ -147,7 +142,7 @@ TEST_F(ToolchainCli, ProjectTools)
     writeFileAtomically(scratch.filePath("logo.png"), "png bytes");
     run = quelvo({"tool", name, "assets", scratch.filePath("logo.png")});
     EXPECT_EQ(run.out, QStringLiteral("Assets uploaded successfully to assets folder\n"));
-    EXPECT_EQ(bytesOf(file("assets/logo.png")), QByteArray("png bytes"));
+    EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("png bytes"));
 
     run = quelvo({"tool", name, "icon", scratch.filePath("logo.png")});
     EXPECT_TRUE(run.out.endsWith(QStringLiteral("App icon changed successfully\n"))) << run.err.toStdString();
