@@ -64,8 +64,7 @@ QString transportErrorText(QNetworkReply &reply, const QUrl &url)
     const QString safe = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
                              .toString();
     for (const QUrl::FormattingOptions format :
-         {QUrl::FormattingOptions(QUrl::FullyEncoded), QUrl::FormattingOptions(QUrl::PrettyDecoded),
-          QUrl::FormattingOptions(QUrl::FullyDecoded)}) {
+         {QUrl::FormattingOptions(QUrl::FullyEncoded), QUrl::FormattingOptions(QUrl::PrettyDecoded)}) {
         const QString full = url.toString(format);
         if (!full.isEmpty())
             text.replace(full, safe);

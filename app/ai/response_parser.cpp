@@ -4,7 +4,9 @@
 #include "core/errors.h"
 #include "core/text.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 // The answer layout is matched with small scanners that give the same matches as the regular
 // expressions the layout is defined by (ECMAScript semantics), in linear time.
@@ -55,12 +57,70 @@ qsizetype skipRegexSpace(QStringView text, qsizetype at)
     return at;
 }
 
+// True when `text` holds `literal` at `at`; inline, as it runs at every slash of the answer.
+bool holdsAt(QStringView text, qsizetype at, QStringView literal)
+{
+    if (text.size() - at < literal.size())
+        return false;
+    const char16_t *chars = text.utf16() + at;
+    for (qsizetype i = 0; i < literal.size(); ++i) {
+        if (chars[i] != literal.utf16()[i])
+            return false;
+    }
+    return true;
+}
+
 struct DependencyMatch
 {
     qsizetype begin;  // first character of the match
     qsizetype end;    // one past the closing "]"
     QStringView list; // the text between the brackets
 };
+
+// The answer without its fences, and where its slashes are: every marker of the layout starts
+// with "/", so the scanners look only there instead of searching the whole text again.
+struct ScannedText
+{
+    QString chars;
+    std::vector<qsizetype> slashes;  // ascending
+};
+
+// "```dart" and "```" removed, the longer form tried first at each place.
+ScannedText removeFences(const QString &answer)
+{
+    static constexpr QStringView fence = u"```";
+    static constexpr QStringView dartFence = u"```dart";
+    // Block by block, so that the search for fences, the copy and the search for slashes read
+    // the text from memory once: the searches are vectorised, the copies are block moves.
+    static constexpr qsizetype blockSize = 16 * 1024;
+    const QStringView in(answer);
+    ScannedText result;
+    result.chars.resize(in.size());
+    char16_t *out = reinterpret_cast<char16_t *>(result.chars.data());
+    qsizetype written = 0;
+    qsizetype at = 0;
+    while (at < in.size()) {
+        const QStringView block = in.sliced(at, std::min(blockSize, in.size() - at));
+        qsizetype fenceAt = -1;
+        for (qsizetype tick = 0; (tick = block.indexOf(u'`', tick)) >= 0; ++tick) {
+            if (holdsAt(in, at + tick, fence)) {
+                fenceAt = tick;
+                break;
+            }
+        }
+        const qsizetype kept = fenceAt < 0 ? block.size() : fenceAt;
+        std::copy_n(block.utf16(), kept, out + written);
+        const QStringView copied(out + written, kept);
+        for (qsizetype slash = 0; (slash = copied.indexOf(u'/', slash)) >= 0; ++slash)
+            result.slashes.push_back(written + slash);
+        written += kept;
+        at += kept;
+        if (fenceAt >= 0)
+            at += holdsAt(in, at, dartFence) ? dartFence.size() : fence.size();
+    }
+    result.chars.truncate(written);
+    return result;
+}
 
 // "\s*\[([\s\S]*?)\]" from `at`, the part both dependency patterns end with.
 std::optional<DependencyMatch> matchBracketedList(QStringView text, qsizetype begin, qsizetype at)
@@ -75,12 +135,14 @@ std::optional<DependencyMatch> matchBracketedList(QStringView text, qsizetype be
 }
 
 // The first match of /(?:^|\n)\s*\/\/ Dependencies:\s*\[([\s\S]*?)\]/m.
-std::optional<DependencyMatch> findDependencyLine(QStringView body)
+std::optional<DependencyMatch> findDependencyLine(QStringView body,
+                                                  const std::vector<qsizetype> &slashes)
 {
     static constexpr QStringView marker = u"// Dependencies:";
     const qsizetype lastClose = body.lastIndexOf(u']');
-    qsizetype at = 0;
-    while ((at = body.indexOf(marker, at)) >= 0) {
+    for (const qsizetype at : slashes) {
+        if (!holdsAt(body, at, marker))
+            continue;
         if (lastClose < at)
             return std::nullopt;
         // \s* runs back over the white space before the marker; the match starts at the
@@ -99,49 +161,33 @@ std::optional<DependencyMatch> findDependencyLine(QStringView body)
             if (auto match = matchBracketedList(body, *begin, at + marker.size()))
                 return match;
         }
-        ++at;
     }
     return std::nullopt;
 }
 
 // The first match of /\/\/ File: readme\.dart[\s\S]*?\/\/Dependencies:\s*\[([\s\S]*?)\]/m.
-std::optional<DependencyMatch> findReadmeDependencies(QStringView body)
+std::optional<DependencyMatch> findReadmeDependencies(QStringView body,
+                                                      const std::vector<qsizetype> &slashes)
 {
     static constexpr QStringView readme = u"// File: readme.dart";
     static constexpr QStringView marker = u"//Dependencies:";
     // A later readme marker could only find what the first one finds too.
-    const qsizetype begin = body.indexOf(readme);
-    if (begin < 0)
+    auto at = std::find_if(slashes.begin(), slashes.end(), [&](qsizetype position) {
+        return holdsAt(body, position, readme);
+    });
+    if (at == slashes.end())
         return std::nullopt;
+    const qsizetype begin = *at;
     const qsizetype lastClose = body.lastIndexOf(u']');
-    qsizetype at = begin + readme.size();
-    while ((at = body.indexOf(marker, at)) >= 0) {
-        if (lastClose < at)
+    for (; at != slashes.end(); ++at) {
+        if (*at < begin + readme.size() || !holdsAt(body, *at, marker))
+            continue;
+        if (lastClose < *at)
             return std::nullopt;
-        if (auto match = matchBracketedList(body, begin, at + marker.size()))
+        if (auto match = matchBracketedList(body, begin, *at + marker.size()))
             return match;
-        ++at;
     }
     return std::nullopt;
-}
-
-// "```dart" and "```" removed, the longer form tried first at each place.
-QString removeFences(QStringView text)
-{
-    static constexpr QStringView fence = u"```";
-    QString out;
-    out.reserve(text.size());
-    qsizetype copiedUpTo = 0;
-    qsizetype at = 0;
-    while ((at = text.indexOf(fence, at)) >= 0) {
-        out += text.sliced(copiedUpTo, at - copiedUpTo);
-        at += fence.size();
-        if (text.sliced(at).startsWith(u"dart"))
-            at += 4;
-        copiedUpTo = at;
-    }
-    out += text.sliced(copiedUpTo);
-    return out;
 }
 
 bool isSeparator(QChar c)
@@ -193,6 +239,14 @@ QString windowsBaseName(QStringView path)
     return rest.sliced(begin, end - begin).toString();
 }
 
+qsizetype lineFeeds(QStringView text)
+{
+    qsizetype count = 0;
+    for (qsizetype at = 0; (at = text.indexOf(u'\n', at)) >= 0; ++at)
+        ++count;
+    return count;
+}
+
 bool isReadmeName(QStringView name)
 {
     return name.compare(QLatin1String("readme.dart"), Qt::CaseInsensitive) == 0;
@@ -204,7 +258,7 @@ QString listText(const QStringList &names)
 }
 
 // The piece after a file marker: its first line names the file, the rest is the code.
-void addPiece(QStringView piece, QList<GeneratedFile> &files)
+void addPiece(QStringView piece, QList<GeneratedFile> &files, std::vector<qsizetype> &lineCounts)
 {
     if (trim(piece).isEmpty())
         return;
@@ -230,41 +284,28 @@ void addPiece(QStringView piece, QList<GeneratedFile> &files)
                     + QStringLiteral(" with folder path. Using ") + base);
         name = std::move(base);
     }
+    // Counted now, while the code is still in the cache.
+    lineCounts.push_back(lineFeeds(code) + 1);
     files.append(GeneratedFile{std::move(name), code.toString()});
-}
-
-// The body split at every "// File:" and "//File:".
-QList<GeneratedFile> splitFiles(QStringView body)
-{
-    QList<GeneratedFile> files;
-    qsizetype pieceStart = 0;
-    qsizetype at = 0;
-    while ((at = body.indexOf(u"//", at)) >= 0) {
-        const QStringView rest = body.sliced(at + 2);
-        qsizetype markerSize = 0;
-        if (rest.startsWith(u" File:"))
-            markerSize = 8;
-        else if (rest.startsWith(u"File:"))
-            markerSize = 7;
-        if (markerSize == 0) {
-            ++at;
-            continue;
-        }
-        addPiece(body.sliced(pieceStart, at - pieceStart), files);
-        at += markerSize;
-        pieceStart = at;
-    }
-    addPiece(body.sliced(pieceStart), files);
-    return files;
 }
 
 GeneratedCode parseAnswer(const QString &answer)
 {
-    QString body = trim(removeFences(answer));
+    ScannedText text = removeFences(answer);
+    const QStringView trimmed = trim(QStringView(text.chars));
+    const qsizetype bodyStart = trimmed.isEmpty() ? 0 : trimmed.data() - text.chars.constData();
+    qsizetype bodySize = trimmed.size();
+    std::vector<qsizetype> slashes;
+    slashes.reserve(text.slashes.size());
+    for (const qsizetype at : text.slashes) {
+        if (at >= bodyStart && at < bodyStart + bodySize)
+            slashes.push_back(at - bodyStart);
+    }
+    QStringView body = QStringView(text.chars).sliced(bodyStart, bodySize);
 
-    std::optional<DependencyMatch> match = findDependencyLine(body);
+    std::optional<DependencyMatch> match = findDependencyLine(body, slashes);
     if (!match)
-        match = findReadmeDependencies(body);
+        match = findReadmeDependencies(body, slashes);
 
     consoleLine(QStringLiteral("Raw dependencies section: ")
                 + (match ? match->list.toString() : QStringLiteral("null")));
@@ -279,23 +320,48 @@ GeneratedCode parseAnswer(const QString &answer)
     consoleLine(QStringLiteral("Parsed dependencies: ") + listText(dependencies));
 
     if (match) {
+        // Cut in place: only the text after the match moves, usually a few characters.
         const qsizetype begin = match->begin;
         const qsizetype end = match->end;
-        QString joined;
-        joined.reserve(body.size() - (end - begin));
-        joined += QStringView(body).first(begin);
-        joined += QStringView(body).sliced(end);
-        body = std::move(joined);
+        text.chars.remove(bodyStart + begin, end - begin);
+        bodySize -= end - begin;
+        body = QStringView(text.chars).sliced(bodyStart, bodySize);
+        const auto first = std::lower_bound(slashes.begin(), slashes.end(), begin);
+        const auto last = std::lower_bound(first, slashes.end(), end);
+        for (auto it = last; it != slashes.end(); ++it)
+            *it -= end - begin;
+        slashes.erase(first, last);
     }
 
-    QList<GeneratedFile> files = splitFiles(body);
+    // Split at every "// File:" and "//File:".
+    QList<GeneratedFile> files;
+    std::vector<qsizetype> lineCounts;
+    qsizetype pieceStart = 0;
+    for (const qsizetype at : slashes) {
+        if (at < pieceStart)
+            continue;
+        static constexpr QStringView marker = u"// File:";
+        static constexpr QStringView shortMarker = u"//File:";
+        qsizetype markerSize = 0;
+        if (holdsAt(body, at, marker))
+            markerSize = marker.size();
+        else if (holdsAt(body, at, shortMarker))
+            markerSize = shortMarker.size();
+        if (markerSize == 0)
+            continue;
+        addPiece(body.sliced(pieceStart, at - pieceStart), files, lineCounts);
+        pieceStart = at + markerSize;
+    }
+    addPiece(body.sliced(pieceStart), files, lineCounts);
+
     if (files.isEmpty()) {
         consoleLine(QStringLiteral("Error: No valid code found, adding default main.dart"));
         files.append(GeneratedFile{QStringLiteral("main.dart"), ResponseParser::defaultMainCode()});
+        lineCounts.push_back(lineFeeds(files.last().code) + 1);
     }
-    for (const GeneratedFile &file : files) {
-        consoleLine(QStringLiteral("Parsed file: ") + file.filename + QStringLiteral(" with ")
-                    + QString::number(file.code.count(u'\n') + 1) + QStringLiteral(" lines"));
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        consoleLine(QStringLiteral("Parsed file: ") + files[i].filename + QStringLiteral(" with ")
+                    + QString::number(lineCounts[size_t(i)]) + QStringLiteral(" lines"));
     }
     return GeneratedCode{std::move(files), std::move(dependencies),
                          QStringLiteral("Parsed from single API response"), std::nullopt};

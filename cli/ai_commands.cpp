@@ -1,0 +1,209 @@
+#include "backend_session.h"
+#include "cli.h"
+
+#include "ai/ai_code_service.h"
+#include "ai/code_applier.h"
+#include "ai/prompt_builder.h"
+#include "ai/response_parser.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "projects/project_store.h"
+
+#include <QFile>
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define close _close
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+void writeStandardOutput(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString takeProjectName(QStringList &arguments)
+{
+    const QString name = takeWord(arguments, QStringLiteral("NAME"));
+    if (!ProjectStore::isValidName(name))
+        throw UsageError(QStringLiteral("a project name holds only letters, digits and underscores"));
+    return name;
+}
+
+// The text of a file named by an option, exactly as stored; empty when the option is absent.
+QString takeTextFile(QStringList &arguments, const QString &option)
+{
+    const std::optional<QString> path = takeOption(arguments, option);
+    return path ? readUtf8File(*path) : QString();
+}
+
+QString takeRequiredTextFile(QStringList &arguments, const QString &option)
+{
+    return readUtf8File(takeRequiredOption(arguments, option));
+}
+
+// Values typed into the workspace's backend dialog arrive trimmed.
+QString takeTrimmedOption(QStringList &arguments, const QString &option)
+{
+    return trim(takeRequiredOption(arguments, option));
+}
+
+void printRecord(const GeneratedCode &record)
+{
+    printLine(record.toJsonText());
+}
+
+// While an operation runs, whatever its steps write to standard output (the command runner
+// echoes "flutter pub get") goes to standard error, so that standard output holds the record
+// alone.
+class OutputToStandardError
+{
+public:
+    OutputToStandardError()
+    {
+        std::fflush(stdout);
+        m_saved = dup(1);
+        if (m_saved >= 0)
+            dup2(2, 1);
+    }
+    ~OutputToStandardError()
+    {
+        std::fflush(stdout);
+        if (m_saved >= 0) {
+            dup2(m_saved, 1);
+            close(m_saved);
+        }
+    }
+    OutputToStandardError(const OutputToStandardError &) = delete;
+    OutputToStandardError &operator=(const OutputToStandardError &) = delete;
+
+private:
+    int m_saved = -1;
+};
+
+// Runs one AI operation on the named project and prints its record.
+template<typename Operation>
+QCoro::Task<int> runOperation(QString name, Operation operation)
+{
+    GeneratedCode record;
+    {
+        OutputToStandardError redirect;
+        AiCodeService service;
+        service.setProject(name);
+        record = co_await operation(service);
+    }
+    printRecord(record);
+    co_return 0;
+}
+
+// quelvo parse [FILE]: the answer (standard input without FILE) as the record's JSON form.
+QCoro::Task<int> parse(QStringList arguments)
+{
+    QByteArray bytes;
+    if (arguments.isEmpty()) {
+        QFile input;
+        if (!input.open(stdin, QIODevice::ReadOnly))
+            throw Failure(QStringLiteral("Cannot read standard input"));
+        bytes = input.readAll();
+    } else {
+        bytes = readFileBytes(takeWord(arguments, QStringLiteral("FILE")));
+    }
+    expectNoMoreArguments(arguments);
+    printRecord(ResponseParser::parse(QString::fromUtf8(bytes)));
+    co_return 0;
+}
+
+// quelvo prompt KIND ...: the exact prompt text, nothing added.
+QCoro::Task<int> prompt(QStringList arguments)
+{
+    const QString kind = takeWord(arguments, QStringLiteral("generation, update, solve or add-backend"));
+    if (kind == u"generation") {
+        takeOption(arguments, QStringLiteral("--project"));
+        const QString description = takeTextFile(arguments, QStringLiteral("--description-file"));
+        expectNoMoreArguments(arguments);
+        writeStandardOutput(PromptBuilder::generationPrompt(description));
+        co_return 0;
+    }
+    if (kind != u"update" && kind != u"solve" && kind != u"add-backend")
+        throw UsageError(QStringLiteral("unknown prompt: ") + kind);
+
+    const QString name = takeRequiredOption(arguments, QStringLiteral("--project"));
+    if (!ProjectStore::isValidName(name))
+        throw UsageError(QStringLiteral("a project name holds only letters, digits and underscores"));
+    QString text;
+    if (kind == u"update") {
+        const QString description = takeTextFile(arguments, QStringLiteral("--description-file"));
+        expectNoMoreArguments(arguments);
+        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        text = PromptBuilder::updatePrompt(current.toJsonText(), description);
+    } else if (kind == u"solve") {
+        const QString errorText = takeTextFile(arguments, QStringLiteral("--error-file"));
+        expectNoMoreArguments(arguments);
+        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        text = PromptBuilder::solvePrompt(errorText, current.toJsonText());
+    } else {
+        const QString url = takeTrimmedOption(arguments, QStringLiteral("--url"));
+        const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
+        expectNoMoreArguments(arguments);
+        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        text = PromptBuilder::addBackendPrompt(current.toJsonText(), anonKey, url);
+    }
+    writeStandardOutput(text);
+    co_return 0;
+}
+
+QCoro::Task<int> generate(QStringList arguments)
+{
+    const QString name = takeProjectName(arguments);
+    const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
+    expectNoMoreArguments(arguments);
+    co_await openSignedInBackendSession();
+    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.generateApp(description); });
+}
+
+QCoro::Task<int> update(QStringList arguments)
+{
+    const QString name = takeProjectName(arguments);
+    const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
+    expectNoMoreArguments(arguments);
+    co_await openSignedInBackendSession();
+    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.updateApp(description); });
+}
+
+QCoro::Task<int> solve(QStringList arguments)
+{
+    const QString name = takeProjectName(arguments);
+    const QString errorText = takeRequiredTextFile(arguments, QStringLiteral("--error-file"));
+    expectNoMoreArguments(arguments);
+    co_await openBackendSession();
+    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.solveError(errorText); });
+}
+
+QCoro::Task<int> addBackend(QStringList arguments)
+{
+    const QString name = takeProjectName(arguments);
+    const QString url = takeTrimmedOption(arguments, QStringLiteral("--url"));
+    const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
+    expectNoMoreArguments(arguments);
+    co_await openBackendSession();
+    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.addBackend(url, anonKey); });
+}
+
+const CliRegistration parseRegistration{"parse", &parse};
+const CliRegistration promptRegistration{"prompt", &prompt};
+const CliRegistration generateRegistration{"generate", &generate};
+const CliRegistration updateRegistration{"update", &update};
+const CliRegistration solveRegistration{"solve", &solve};
+const CliRegistration addBackendRegistration{"add-backend", &addBackend};
+
+} // namespace

@@ -1,0 +1,277 @@
+// The four AI operations end to end: the local backend (credits, configuration), a fake
+// generative endpoint behind the stored API URL, the stand-in flutter, real project folders.
+
+#include "ai/ai_code_service.h"
+#include "ai/code_applier.h"
+#include "ai/prompt_builder.h"
+#include "ai/response_parser.h"
+
+#include "backend/backend_client.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "projects/project_store.h"
+#include "support/console_capture.h"
+#include "support/fake_generative_endpoint.h"
+#include "support/fake_sdk.h"
+#include "support/local_backend.h"
+#include "support/task_helpers.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kAnswer = QStringLiteral(
+    "Here is the app.\n"
+    "```dart\n"
+    "// File: main.dart\n"
+    "import 'package:flutter/material.dart';\n"
+    "import 'home_page.dart';\n"
+    "\n\n"
+    "void main() => runApp(const MaterialApp(home: HomePage()));\n"
+    "// File: home_page.dart\n"
+    "import 'package:flutter/material.dart';\n"
+    "class HomePage extends StatelessWidget {\n"
+    "  const HomePage({super.key});\n"
+    "  @override\n"
+    "  Widget build(BuildContext context) => const Text('Hi\\nthere');\n"
+    "}\n"
+    "// File: _Explanation.dart\n"
+    "// Two screens.\n"
+    "// File: readme.dart\n"
+    "// Thank you for using Quelvo\n"
+    "\n"
+    "// Dependencies: [http, provider, device_preview]\n"
+    "```");
+
+// Every file of a folder with its content, for before/after comparisons.
+QMap<QString, QByteArray> snapshot(const QString &folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files.insert(QDir(folder).relativeFilePath(path), readFileBytes(path));
+    }
+    return files;
+}
+
+class AiCodeServiceTest : public ::testing::Test
+{
+protected:
+    static inline int s_counter = 0;
+
+    void SetUp() override
+    {
+        const QString email = QStringLiteral("ai%1@example.com").arg(++s_counter);
+        const Json session = backend.createUser(email, QStringLiteral("secret-password-1"));
+        ASSERT_TRUE(session.is_object());
+        userId = toQString(session["user"]["id"].get<std::string>());
+        client = await(BackendClient::initialize(backend.config()));
+        await(client->signInWithPassword(email, QStringLiteral("secret-password-1")));
+        endpoint.installIn(backend);
+
+        name = QStringLiteral("app%1").arg(s_counter);
+        await(ProjectStore::createProject(name));
+        folder = ProjectStore::projectPath(name);
+        sdk.clearLog();
+        service = std::make_unique<AiCodeService>(client);
+        service->setProject(name);
+    }
+
+    void TearDown() override { QDir(folder).removeRecursively(); }
+
+    void setCredits(qint64 credits) { backend.setProfile(userId, Json{{"credits", credits}}); }
+
+    qint64 credits() const
+    {
+        const TestHttpReply reply = backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
+                                                backend.serviceKey());
+        const auto rows = parseJson(reply.body);
+        if (!rows || !rows->is_array() || rows->empty())
+            return -1;
+        return (*rows)[0]["credits"].get<qint64>();
+    }
+
+    QString lib(const QString &file) const { return folder + QStringLiteral("/lib/") + file; }
+    QString currentJson() const { return await(CodeApplier::currentCode(folder)).toJsonText(); }
+
+    LocalBackend backend;
+    FakeGenerativeEndpoint endpoint;
+    FakeSdk sdk;
+    BackendClient *client = nullptr;
+    QString userId;
+    QString name;
+    QString folder;
+    std::unique_ptr<AiCodeService> service;
+};
+
+TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
+{
+    setCredits(1);
+    endpoint.answer(kAnswer);
+    ConsoleCapture console;
+    const GeneratedCode result = await(service->generateApp(QStringLiteral("A greeting app\nwith \"two\" screens")));
+
+    EXPECT_EQ(endpoint.prompts(), QStringList{PromptBuilder::generationPrompt(QStringLiteral("A greeting app\nwith \"two\" screens"))});
+    const QString cleaned = readUtf8File(folder + QStringLiteral("/api_response.txt"));
+    EXPECT_FALSE(cleaned.contains(QLatin1String("\n\n")));
+    EXPECT_EQ(result, ResponseParser::parse(cleaned));
+    EXPECT_EQ(result.dependencies, std::optional<QStringList>(QStringList{QStringLiteral("http"), QStringLiteral("provider"),
+                                                                          QStringLiteral("device_preview")}));
+    for (const GeneratedFile &file : result.files)
+        EXPECT_EQ(readUtf8File(lib(file.filename)), file.code) << file.filename.toStdString();
+    EXPECT_TRUE(readUtf8File(lib(QStringLiteral("home_page.dart"))).contains(QLatin1String("const Text('Hi\nthere')")));
+
+    const QString pubspec = readUtf8File(folder + QStringLiteral("/pubspec.yaml"));
+    EXPECT_TRUE(pubspec.contains(QLatin1String("\n  http:\n  provider:\n  device_preview:\n"))) << pubspec.toStdString();
+    EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
+    EXPECT_EQ(credits(), 0);
+    EXPECT_FALSE(console.text().contains(FakeGenerativeEndpoint::key()));
+}
+
+TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
+{
+    setCredits(0);
+    const auto before = snapshot(folder);
+    EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))), QStringLiteral("Exception: INSUFFICIENT_CREDITS"));
+    EXPECT_TRUE(endpoint.generateRequests().empty());
+    EXPECT_EQ(snapshot(folder), before);
+    EXPECT_EQ(credits(), 0);
+}
+
+TEST_F(AiCodeServiceTest, AFailedRequestStillSpendsTheCredit)
+{
+    setCredits(1);
+    endpoint.server().enqueue(CannedResponse::json(503, QByteArray(R"({"error":"overloaded"})")));
+    const auto before = snapshot(folder);
+    ConsoleCapture console;
+    EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))),
+              QStringLiteral("Exception: Failed to generate code: Exception: API request failed: {\"error\":\"overloaded\"}"));
+    EXPECT_EQ(credits(), 0);
+    EXPECT_EQ(snapshot(folder), before);
+}
+
+TEST_F(AiCodeServiceTest, GeneratingForADeletedProjectFailsWithoutRecreatingIt)
+{
+    setCredits(1);
+    endpoint.answer(kAnswer);
+    QDir(folder).removeRecursively();
+    ConsoleCapture console;
+    const QString failure = failureOf(service->generateApp(QStringLiteral("x")));
+    EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: FileSystemException: Cannot open file")))
+        << failure.toStdString();
+    EXPECT_EQ(credits(), 0);
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST_F(AiCodeServiceTest, UpdateNeedsPreviousCodeBeforeTakingACredit)
+{
+    setCredits(5);
+    QDir(folder + QStringLiteral("/lib")).removeRecursively();
+    writeUtf8FileAtomically(lib(QStringLiteral("main.dart")), QStringLiteral("  \n"));
+    writeUtf8FileAtomically(lib(QStringLiteral("other.dart")), QString());
+    for (int operation = 0; operation < 3; ++operation) {
+        SCOPED_TRACE(operation);
+        QCoro::Task<GeneratedCode> task = operation == 0 ? service->updateApp(QStringLiteral("x"))
+                                          : operation == 1 ? service->solveError(QStringLiteral("e"))
+                                                           : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
+        EXPECT_EQ(failureOf(std::move(task)), QStringLiteral("Exception: No previous code found. Generate code first."));
+    }
+    EXPECT_TRUE(endpoint.generateRequests().empty());
+    EXPECT_EQ(credits(), 5);
+}
+
+TEST_F(AiCodeServiceTest, UpdateRewritesEveryFileAndReturnsTheWholeProject)
+{
+    setCredits(2);
+    QDir(folder + QStringLiteral("/lib")).removeRecursively();
+    writeUtf8FileAtomically(lib(QStringLiteral("main.dart")), QStringLiteral("old main"));
+    writeUtf8FileAtomically(lib(QStringLiteral("a.dart")), QStringLiteral("class A {}"));
+    writeUtf8FileAtomically(lib(QStringLiteral("b.dart")), QStringLiteral("class B {}"));
+    const QString current = currentJson();
+    const QDateTime untouched = QFileInfo(lib(QStringLiteral("a.dart"))).lastModified();
+    {
+        QFile file(lib(QStringLiteral("a.dart")));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Append));
+        ASSERT_TRUE(file.setFileTime(untouched.addSecs(-3600), QFileDevice::FileModificationTime));
+    }
+
+    endpoint.answer(QStringLiteral("// File: main.dart\nnew main"));
+    ConsoleCapture console;
+    const GeneratedCode merged = await(service->updateApp(QStringLiteral("Make it blue")));
+
+    EXPECT_EQ(endpoint.prompts(), QStringList{PromptBuilder::updatePrompt(current, QStringLiteral("Make it blue"))});
+    EXPECT_EQ(merged.files.size(), 3);
+    EXPECT_EQ(merged.status, std::optional<QString>(QStringLiteral("success")));
+    EXPECT_EQ(merged.instruction, QStringLiteral("Parsed from single API response"));
+    for (const GeneratedFile &file : merged.files)
+        EXPECT_EQ(readUtf8File(lib(file.filename)), file.code);
+    EXPECT_EQ(readUtf8File(lib(QStringLiteral("main.dart"))), QStringLiteral("new main"));
+    EXPECT_EQ(readUtf8File(lib(QStringLiteral("a.dart"))), QStringLiteral("class A {}"));
+    // Unchanged files are written again with the same content.
+    EXPECT_GT(QFileInfo(lib(QStringLiteral("a.dart"))).lastModified(), untouched.addSecs(-3600));
+    EXPECT_TRUE(sdk.calls().isEmpty());
+    EXPECT_EQ(credits(), 1);
+}
+
+TEST_F(AiCodeServiceTest, SolvingAndAddingTheBackendAreFree)
+{
+    setCredits(0);
+    const QString current = currentJson();
+    endpoint.answer(QStringLiteral("// File: main.dart\nfixed main\n// Dependencies: [collection]"));
+    ConsoleCapture console;
+    const GeneratedCode solved = await(service->solveError(QStringLiteral("Error: x\n  at main.dart:1")));
+    EXPECT_EQ(endpoint.prompts().value(0), PromptBuilder::solvePrompt(QStringLiteral("Error: x\n  at main.dart:1"), current));
+    EXPECT_EQ(readUtf8File(lib(QStringLiteral("main.dart"))), QStringLiteral("fixed main"));
+    EXPECT_EQ(solved.dependencies, std::optional<QStringList>(QStringList{QStringLiteral("collection")}));
+    EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
+
+    const QString afterSolve = currentJson();
+    endpoint.answer(QStringLiteral("// File: supabase_service.dart\nclass S {}\n// File: _SupabaseHelper.dart\n-- sql"));
+    const GeneratedCode added = await(service->addBackend(QStringLiteral("https://abc.supabase.co"), QStringLiteral("anon-123")));
+    EXPECT_EQ(endpoint.prompts().value(1),
+              PromptBuilder::addBackendPrompt(afterSolve, QStringLiteral("anon-123"), QStringLiteral("https://abc.supabase.co")));
+    EXPECT_TRUE(endpoint.prompts().value(1).contains(QLatin1String("anonKey: anon-123, url: https://abc.supabase.co.")));
+    EXPECT_TRUE(QFileInfo::exists(lib(QStringLiteral("_SupabaseHelper.dart"))));
+    EXPECT_EQ(added.files.last().filename, QStringLiteral("_SupabaseHelper.dart"));
+    EXPECT_EQ(credits(), 0);
+}
+
+TEST_F(AiCodeServiceTest, AnAnswerWithoutCodeLeavesTheProjectUntouched)
+{
+    setCredits(3);
+    const auto before = snapshot(folder + QStringLiteral("/lib"));
+    const QString pubspec = readUtf8File(folder + QStringLiteral("/pubspec.yaml"));
+    for (int operation = 0; operation < 3; ++operation) {
+        SCOPED_TRACE(operation);
+        endpoint.answer(QStringLiteral("I am sorry, I cannot do that.\n// Dependencies: [http]"));
+        QCoro::Task<GeneratedCode> task = operation == 0 ? service->updateApp(QStringLiteral("x"))
+                                          : operation == 1 ? service->solveError(QStringLiteral("e"))
+                                                           : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
+        ConsoleCapture console;
+        EXPECT_EQ(failureOf(std::move(task)),
+                  QStringLiteral("Exception: The AI response contained no usable code; the project files were left unchanged"));
+    }
+    EXPECT_EQ(snapshot(folder + QStringLiteral("/lib")), before);
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/pubspec.yaml")), pubspec);
+    EXPECT_TRUE(sdk.calls().isEmpty());
+    EXPECT_EQ(credits(), 2);  // the update's credit is spent
+}
+
+TEST_F(AiCodeServiceTest, EveryOperationNeedsAProject)
+{
+    AiCodeService unbound(client);
+    EXPECT_EQ(failureOf(unbound.generateApp(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.updateApp(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.solveError(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.addBackend(QStringLiteral("u"), QStringLiteral("k"))), QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(credits(), 20);
+}
+
+} // namespace
