@@ -4,7 +4,7 @@
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
-#include "support/task_outcome.h"
+#include "support/task_helpers.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
 #include "tools/asset_uploader.h"
@@ -21,12 +21,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-template <typename T>
-T await(QCoro::Task<T> task)
-{
-    return waitForTask(std::move(task));
-}
 
 ino_t inodeOf(const QString &path)
 {

@@ -4,7 +4,7 @@
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
-#include "support/task_outcome.h"
+#include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/build_gradle_signing.h"

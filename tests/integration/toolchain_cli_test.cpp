@@ -3,7 +3,7 @@
 #include "core/files.h"
 #include "projects/project_store.h"
 #include "support/fake_sdk.h"
-#include "support/task_outcome.h"
+#include "support/task_helpers.h"
 
 #include <QDir>
 #include <QFile>
