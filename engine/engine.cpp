@@ -66,6 +66,16 @@ bool Engine::run(int width, int height)
     m_view = new EngineView(this);
     m_view->resize(width, height);
 
+    // The host registers the plugins right after this returns; calls the app makes before that
+    // wait for the event loop.
+    QMetaObject::invokeMethod(this, [this] {
+        m_pluginsAttached = true;
+        std::vector<PendingCall> calls;
+        std::swap(calls, m_pendingCalls);
+        for (PendingCall &call : calls)
+            invokeMethod(call.channel, call.method, call.arguments, std::move(call.reply));
+    }, Qt::QueuedConnection);
+
     std::vector<const char *> argv;
     for (const std::string &argument : m_properties.arguments)
         argv.push_back(argument.c_str());
@@ -132,6 +142,10 @@ void Engine::invokeMethod(const QString &channel, const QString &method, const Q
 {
     const auto handler = m_pluginHandlers.constFind(channel);
     if (handler == m_pluginHandlers.constEnd()) {
+        if (!m_pluginsAttached) {
+            m_pendingCalls.push_back({channel, method, arguments, std::move(reply)});
+            return;
+        }
         if (reply)
             reply(PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles ") + channel});
         return;

@@ -83,6 +83,14 @@ private:
         QVariant arguments;
     };
     std::vector<PendingMessage> m_pendingMessages;
+    struct PendingCall
+    {
+        QString channel, method;
+        QVariant arguments;
+        PluginReplyHandler reply;
+    };
+    std::vector<PendingCall> m_pendingCalls;
+    bool m_pluginsAttached = false;
 };
 
 // Resolves a path of the engine's properties: absolute paths stay, relative ones are taken from

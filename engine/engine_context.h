@@ -42,7 +42,8 @@ public:
 
     // Calls `method` on the plugin that registered `channel`; `reply` runs once on the UI thread,
     // before this returns when the plugin answers at once (with the error code "unavailable"
-    // when no plugin handles the channel).
+    // when no plugin handles the channel). Calls made from the entry point itself are answered
+    // from the event loop, once the host has registered its plugins.
     virtual void invokeMethod(const QString &channel, const QString &method,
                               const QVariant &arguments, PluginReplyHandler reply) = 0;
     // Receives the messages a plugin sends on `channel` (deep links, for example). One handler

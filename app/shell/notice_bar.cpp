@@ -29,6 +29,7 @@ NoticeBar::NoticeBar(QWidget *window) : QFrame(window)
 
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
+    m_timer->setTimerType(Qt::PreciseTimer);
     m_timer->setInterval(noticeDurationMs);
     connect(m_timer, &QTimer::timeout, this, &QWidget::hide);
 
