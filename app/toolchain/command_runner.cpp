@@ -1,6 +1,7 @@
 #include "command_runner.h"
 
 #include "cmd_exe_escaping.h"
+#include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
 
@@ -120,7 +121,7 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
                                    std::optional<QString> workingDirectory, QSet<int> secret)
 {
     const QString directory = workingDirectory.value_or(QDir::currentPath());
-    writeTo(stdout, (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
+    writeTo(consoleFile(), (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
 
     const Launch launch = launchFor(executable, arguments);
     const QString startedLine = displayLine(launch.path, arguments, secret);
@@ -144,7 +145,7 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
     });
 #endif
 
-    OutputCopy out(QProcess::StandardOutput, stdout);
+    OutputCopy out(QProcess::StandardOutput, consoleFile());
     OutputCopy err(QProcess::StandardError, stderr);
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.drain(process); });
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.drain(process); });
