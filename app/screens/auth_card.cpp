@@ -1,5 +1,6 @@
 #include "screens/auth_card.h"
 
+#include "core/errors.h"
 #include "screens/busy_indicator.h"
 #include "screens/card_frame.h"
 #include "screens/form_field.h"
@@ -18,8 +19,9 @@ const QColor cardColor(0x33, 0x33, 0x33);
 constexpr int cardWidth = 400;
 } // namespace
 
-AuthCard::AuthCard(QWidget *screen, const QString &title)
+AuthCard::AuthCard(QWidget *screen, const QString &objectName, const QString &title)
 {
+    screen->setObjectName(objectName);
     screen->setAttribute(Qt::WA_StyledBackground);
     screen->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
 
@@ -62,7 +64,7 @@ FormField *AuthCard::addField(FormField *field)
     return field;
 }
 
-QLabel *AuthCard::addErrorLabel()
+void AuthCard::addErrorLine()
 {
     auto *label = new QLabel;
     label->setObjectName(QStringLiteral("authError"));
@@ -73,19 +75,19 @@ QLabel *AuthCard::addErrorLabel()
                              .arg(ScreenStyle::css(ScreenStyle::lightRed)));
     label->hide();
     m_layout->addWidget(label);
-    return label;
+    m_error = label;
 }
 
-QStackedWidget *AuthCard::addActionButton(const QString &text, QPushButton **button)
+QPushButton *AuthCard::addActionButton(const QString &text)
 {
     auto *stack = new QStackedWidget;
     stack->setFixedHeight(48);
-    *button = new QPushButton(text);
-    (*button)->setCursor(Qt::PointingHandCursor);
-    (*button)->setMinimumHeight(48);
-    (*button)->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::loginBlue, Qt::white, 8) +
-                             QStringLiteral("QPushButton { font-size: 16px; }"));
-    stack->addWidget(*button);
+    auto *button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setMinimumHeight(48);
+    button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::loginBlue, Qt::white, 8) +
+                          QStringLiteral("QPushButton { font-size: 16px; }"));
+    stack->addWidget(button);
     auto *busyPage = new QWidget;
     auto *busyLayout = new QVBoxLayout(busyPage);
     busyLayout->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +95,8 @@ QStackedWidget *AuthCard::addActionButton(const QString &text, QPushButton **but
     stack->addWidget(busyPage);
     m_layout->addSpacing(8);
     m_layout->addWidget(stack);
-    return stack;
+    m_action = stack;
+    return button;
 }
 
 QPushButton *AuthCard::addLink(const QString &text)
@@ -103,4 +106,28 @@ QPushButton *AuthCard::addLink(const QString &text)
     link->setStyleSheet(ScreenStyle::textButton(ScreenStyle::blue.lighter(130)));
     m_layout->addWidget(link, 0, Qt::AlignCenter);
     return link;
+}
+
+void AuthCard::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_action->setCurrentIndex(busy ? 1 : 0);
+}
+
+QString AuthCard::errorMessage() const
+{
+    return m_error->isHidden() ? QString() : m_error->text();
+}
+
+void AuthCard::setErrorMessage(const QString &message)
+{
+    m_error->setText(message);
+    m_error->setHidden(message.isEmpty());
+}
+
+QString AuthCard::failureMessage(const std::exception &error)
+{
+    if (const auto *refusal = dynamic_cast<const AuthFailure *>(&error))
+        return refusal->message;
+    return QStringLiteral("An unexpected error occurred");
 }

@@ -1,31 +1,25 @@
 #include "screens/login_screen.h"
 
 #include "backend/account_service.h"
-#include "core/errors.h"
-#include "screens/auth_card.h"
 #include "screens/form_field.h"
 #include "screens/home_screen.h"
 #include "screens/register_screen.h"
 #include "shell/navigator.h"
 #include "shell/notice.h"
 
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 
-LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
+LoginScreen::LoginScreen(QWidget *parent)
+    : QWidget(parent), m_card(this, QStringLiteral("loginScreen"), QStringLiteral("Login to Quelvo"))
 {
-    setObjectName(QStringLiteral("loginScreen"));
-    AuthCard card(this, QStringLiteral("Login to Quelvo"));
-    m_email = card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
-    m_password = card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
-    m_error = card.addErrorLabel();
-    m_action = card.addActionButton(QStringLiteral("Login"), &m_loginButton);
-    QPushButton *registerLink = card.addLink(QStringLiteral("Don\u2019t have an account? Register"));
+    m_email = m_card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
+    m_password = m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
+    m_card.addErrorLine();
+    QPushButton *login = m_card.addActionButton(QStringLiteral("Login"));
+    QPushButton *registerLink = m_card.addLink(QStringLiteral("Don\u2019t have an account? Register"));
 
-    connect(m_loginButton, &QPushButton::clicked, this, [this] { signIn(); });
+    connect(login, &QPushButton::clicked, this, [this] { signIn(); });
     connect(registerLink, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->push(new RegisterScreen);
@@ -34,49 +28,28 @@ LoginScreen::LoginScreen(QWidget *parent) : QWidget(parent)
 
 LoginScreen::~LoginScreen() = default;
 
-QString LoginScreen::errorMessage() const
-{
-    return m_error->isHidden() ? QString() : m_error->text();
-}
-
 QCoro::Task<> LoginScreen::signIn()
 {
-    if (m_busy)
+    if (m_card.isBusy())
         co_return;
     QPointer<LoginScreen> self(this);
-    setBusy(true);
-    setErrorMessage({});
+    m_card.setBusy(true);
+    m_card.setErrorMessage({});
     AccountService account;
     QString error;
-    bool signedIn = false;
     try {
         co_await account.signIn(m_email->text(), m_password->text());
-        signedIn = true;
-    } catch (const AuthFailure &failure) {
-        error = failure.message;
-    } catch (const std::exception &) {
-        error = QStringLiteral("An unexpected error occurred");
+    } catch (const std::exception &failure) {
+        error = AuthCard::failureMessage(failure);
     }
     if (!self)
         co_return;
-    if (signedIn) {
+    if (error.isEmpty()) {
         showNotice(this, QStringLiteral("Login successful!"), NoticeKind::Plain);
         if (Navigator *navigator = Navigator::of(this))
             navigator->replace(new HomeScreen);
     } else {
-        setErrorMessage(error);
+        m_card.setErrorMessage(error);
     }
-    setBusy(false);
-}
-
-void LoginScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_action->setCurrentIndex(busy ? 1 : 0);
-}
-
-void LoginScreen::setErrorMessage(const QString &message)
-{
-    m_error->setText(message);
-    m_error->setHidden(message.isEmpty());
+    m_card.setBusy(false);
 }

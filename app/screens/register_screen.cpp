@@ -2,47 +2,41 @@
 
 #include "backend/account_service.h"
 #include "backend/country_list.h"
-#include "core/errors.h"
-#include "screens/auth_card.h"
 #include "screens/form_field.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "shell/navigator.h"
 
 #include <QComboBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QStackedWidget>
 
 RegisterScreen::RegisterScreen(QWidget *parent)
-    : QWidget(parent), m_country(CountryList::defaultCountry()), m_dialCode(CountryList::defaultDialCode())
+    : QWidget(parent), m_card(this, QStringLiteral("registerScreen"), QStringLiteral("Join Quelvo")),
+      m_country(CountryList::defaultCountry()), m_dialCode(CountryList::defaultDialCode())
 {
-    setObjectName(QStringLiteral("registerScreen"));
-    AuthCard card(this, QStringLiteral("Join Quelvo"));
-    m_fullName = card.addField(new FormField(QStringLiteral("person"), QStringLiteral("Full Name")));
-    m_email = card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
-    m_password = card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
+    m_fullName = m_card.addField(new FormField(QStringLiteral("person"), QStringLiteral("Full Name")));
+    m_email = m_card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
+    m_password = m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
     m_confirmation =
-        card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Confirm Password"), true));
+        m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Confirm Password"), true));
 
     m_countryBox = new QComboBox;
     m_countryBox->setMaxVisibleItems(12);
     for (const CountryRow &row : CountryList::rows())
         m_countryBox->addItem(CountryList::label(row), row.name);
     m_countryBox->setCurrentIndex(m_countryBox->findData(m_country));
-    card.addField(new FormField(QStringLiteral("flag"), QStringLiteral("Country"), m_countryBox));
+    m_card.addField(new FormField(QStringLiteral("flag"), QStringLiteral("Country"), m_countryBox));
 
-    m_phone = card.addField(new FormField(QStringLiteral("phone"), QStringLiteral("Phone Number")));
+    m_phone = m_card.addField(new FormField(QStringLiteral("phone"), QStringLiteral("Phone Number")));
     m_phone->setPrefix(m_dialCode);
-    m_error = card.addErrorLabel();
-    m_action = card.addActionButton(QStringLiteral("Register"), &m_registerButton);
-    QPushButton *loginLink = card.addLink(QStringLiteral("Already have an account? Login"));
+    m_card.addErrorLine();
+    QPushButton *registerButton = m_card.addActionButton(QStringLiteral("Register"));
+    QPushButton *loginLink = m_card.addLink(QStringLiteral("Already have an account? Login"));
 
     connect(m_countryBox, &QComboBox::activated, this,
             [this](int index) { selectCountry(m_countryBox->itemData(index).toString()); });
-    connect(m_registerButton, &QPushButton::clicked, this, [this] { registerAccount(); });
+    connect(registerButton, &QPushButton::clicked, this, [this] { registerAccount(); });
     connect(loginLink, &QPushButton::clicked, this, [this] {
         if (Navigator *navigator = Navigator::of(this))
             navigator->replace(new LoginScreen);
@@ -50,11 +44,6 @@ RegisterScreen::RegisterScreen(QWidget *parent)
 }
 
 RegisterScreen::~RegisterScreen() = default;
-
-QString RegisterScreen::errorMessage() const
-{
-    return m_error->isHidden() ? QString() : m_error->text();
-}
 
 void RegisterScreen::selectCountry(const QString &name)
 {
@@ -66,14 +55,14 @@ void RegisterScreen::selectCountry(const QString &name)
 
 QCoro::Task<> RegisterScreen::registerAccount()
 {
-    if (m_busy)
+    if (m_card.isBusy())
         co_return;
     QPointer<RegisterScreen> self(this);
-    setBusy(true);
-    setErrorMessage({});
+    m_card.setBusy(true);
+    m_card.setErrorMessage({});
     if (m_password->text() != m_confirmation->text()) {
-        setErrorMessage(QStringLiteral("Passwords do not match"));
-        setBusy(false);
+        m_card.setErrorMessage(QStringLiteral("Passwords do not match"));
+        m_card.setBusy(false);
         co_return;
     }
     RegistrationForm form;
@@ -90,10 +79,8 @@ QCoro::Task<> RegisterScreen::registerAccount()
     QString error;
     try {
         outcome = co_await account.signUp(form);
-    } catch (const AuthFailure &failure) {
-        error = failure.message;
-    } catch (const std::exception &) {
-        error = QStringLiteral("An unexpected error occurred");
+    } catch (const std::exception &failure) {
+        error = AuthCard::failureMessage(failure);
     }
     if (!self)
         co_return;
@@ -101,19 +88,7 @@ QCoro::Task<> RegisterScreen::registerAccount()
         if (Navigator *navigator = Navigator::of(this))
             navigator->replace(new HomeScreen);
     } else if (!error.isEmpty()) {
-        setErrorMessage(error);
+        m_card.setErrorMessage(error);
     }
-    setBusy(false);
-}
-
-void RegisterScreen::setBusy(bool busy)
-{
-    m_busy = busy;
-    m_action->setCurrentIndex(busy ? 1 : 0);
-}
-
-void RegisterScreen::setErrorMessage(const QString &message)
-{
-    m_error->setText(message);
-    m_error->setHidden(message.isEmpty());
+    m_card.setBusy(false);
 }
