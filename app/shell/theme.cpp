@@ -219,10 +219,18 @@ QIcon materialIcon(const QString &name, const QColor &color, const QString &styl
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
-    // The files draw in the default fill (black); the root's fill recolours every shape.
-    QByteArray fill = "<svg fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"';
+    // The files draw in the default fill (black); a group around everything recolours it (Qt's
+    // renderer takes no fill from the root element).
+    const qsizetype open = svg.indexOf("<svg");
+    const qsizetype openEnd = open < 0 ? -1 : svg.indexOf('>', open);
+    const qsizetype close = svg.lastIndexOf("</svg>");
+    if (openEnd < 0 || close < openEnd)
+        return {};
+    QByteArray group = "<g fill=\"" + color.name(QColor::HexRgb).toLatin1() + '"';
     if (color.alpha() < 255)
-        fill += " fill-opacity=\"" + QByteArray::number(color.alphaF(), 'f', 3) + '"';
-    svg.replace("<svg", fill);
+        group += " fill-opacity=\"" + QByteArray::number(color.alphaF(), 'f', 3) + '"';
+    group += '>';
+    svg.insert(close, "</g>");
+    svg.insert(openEnd + 1, group);
     return QIcon(new MaterialIconEngine(svg));
 }

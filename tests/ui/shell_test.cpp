@@ -446,7 +446,8 @@ TEST(Theme, FontsAndIconsComeFromTheAssetsFolder)
     const QIcon icon = materialIcon(QStringLiteral("lock"), Theme::accent);
     ASSERT_FALSE(icon.isNull());
     const QImage image = icon.pixmap(48, 48).toImage();
-    EXPECT_EQ(image.pixelColor(24, 30).rgb(), Theme::accent.rgb());  // the padlock's body
+    EXPECT_EQ(image.pixelColor(16, 36).rgba(), Theme::accent.rgba());  // the padlock's body
+    EXPECT_EQ(image.pixelColor(24, 30).alpha(), 0);               // its keyhole
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     EXPECT_TRUE(materialIcon(QStringLiteral("no_such_icon")).isNull());
 }
