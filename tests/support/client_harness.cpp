@@ -11,6 +11,12 @@ ClientHarness::ClientHarness(BackendConfig config) : m_config(std::move(config))
     restart();
 }
 
+ClientHarness::~ClientHarness()
+{
+    if (BackendClient::instance() == m_client)
+        delete m_client;
+}
+
 BackendClient *ClientHarness::restart()
 {
     m_client = waitForTask(BackendClient::initialize(m_config));

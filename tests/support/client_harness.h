@@ -16,6 +16,8 @@ class ClientHarness
 {
 public:
     explicit ClientHarness(BackendConfig config);
+    // Ends the client, so that its kept-alive connections do not hold up a server's shutdown.
+    ~ClientHarness();
 
     BackendClient *client() const { return m_client; }
     // A new client on the same preferences file, as the program makes at its next start
