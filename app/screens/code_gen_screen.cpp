@@ -103,8 +103,8 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 40, 24, 24);
     column->setSpacing(20);
-    auto *scroll = ScreenStyle::transparentScrollArea(page);
-    layout->addWidget(scroll, 1);
+    m_scroll = ScreenStyle::transparentScrollArea(page);
+    layout->addWidget(m_scroll, 1);
 
     m_greeting = new QLabel;
     m_greeting->setObjectName(QStringLiteral("greeting"));
@@ -476,8 +476,14 @@ QCoro::Task<> CodeGenScreen::generate(QString description)
 void CodeGenScreen::setBusy(bool busy)
 {
     m_busy = busy;
-    m_generate->setVisible(!busy);
-    m_overlay->setActive(busy);
+    // The overlay takes the focus before the button goes, and gives it back after it returns.
+    if (busy) {
+        m_overlay->setActive(true);
+        m_generate->hide();
+    } else {
+        m_generate->show();
+        m_overlay->setActive(false);
+    }
 }
 
 void CodeGenScreen::setStatus(const QString &status)
@@ -485,6 +491,10 @@ void CodeGenScreen::setStatus(const QString &status)
     m_status = status;
     m_statusBox->setText(status);
     m_statusBox->setVisible(!status.isEmpty());
+    // The line sits under everything else; bring it into view once the layout has placed it.
+    if (!status.isEmpty()) {
+        QTimer::singleShot(0, this, [this] { m_scroll->ensureWidgetVisible(m_statusBox); });
+    }
 }
 
 void CodeGenScreen::updateWidths()

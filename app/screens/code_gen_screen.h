@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class ScreenDialog;
 
@@ -97,6 +98,7 @@ private:
     QLineEdit *m_search;
     QStackedWidget *m_strip;
     QHBoxLayout *m_cardsRow;
+    QScrollArea *m_scroll;
     QLabel *m_statusBox;
     BlockingOverlay *m_overlay;
 };

@@ -36,6 +36,8 @@ CreateProject::CreateProject() : ScreenDialog(QStringLiteral("Create New Project
     m_cancel = addButton(QStringLiteral("Cancel"), ButtonStyle::Text);
     m_create = addButton(QStringLiteral("Create"), ButtonStyle::Blue);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // The name can be typed as soon as the dialog opens.
+    m_name->setFocus();
 }
 
 void CreateProject::setBusy(bool busy)
