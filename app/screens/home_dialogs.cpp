@@ -37,7 +37,7 @@ CreateProject::CreateProject() : ScreenDialog(QStringLiteral("Create New Project
     m_create = addButton(QStringLiteral("Create"), ButtonStyle::Blue);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     // The name can be typed as soon as the dialog opens.
-    m_name->setFocus();
+    setInitialFocus(m_name);
 }
 
 void CreateProject::setBusy(bool busy)

@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -117,6 +118,23 @@ QCoro::Task<int> ScreenDialog::openOver(QWidget *context)
         co_return QDialog::Rejected;
     }
     co_return co_await navigator->showDialog(this, m_closing == Closing::Dismissible);
+}
+
+void ScreenDialog::setInitialFocus(QWidget *widget)
+{
+    m_initialFocus = widget;
+}
+
+void ScreenDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Queued: whoever opens the dialog may move the focus into it right after showing it.
+    if (m_initialFocus) {
+        QTimer::singleShot(0, m_initialFocus, [widget = m_initialFocus] {
+            if (widget)
+                widget->setFocus(Qt::PopupFocusReason);
+        });
+    }
 }
 
 void ScreenDialog::reject()

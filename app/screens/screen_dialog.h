@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QDialog>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -37,6 +38,9 @@ public:
     // The button with this text, or nullptr.
     QPushButton *button(const QString &text) const;
 
+    // The widget that has the keyboard focus when the dialog opens.
+    void setInitialFocus(QWidget *widget);
+
     // Opens the dialog over the window that `context` is in and finishes with its result.
     QCoro::Task<int> openOver(QWidget *context);
 
@@ -46,10 +50,12 @@ public Q_SLOTS:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     Closing m_closing;
     QHBoxLayout *m_header;
     QVBoxLayout *m_body;
     QHBoxLayout *m_buttons;
+    QPointer<QWidget> m_initialFocus;
 };

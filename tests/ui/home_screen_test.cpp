@@ -106,7 +106,7 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     EXPECT_EQ(ui.dialogName(), QStringLiteral("createProjectDialog"));
     EXPECT_EQ(dialog->nameField()->placeholderText(), QStringLiteral("smallcase(use_only)"));
     // The name can be typed at once.
-    EXPECT_EQ(dialog->focusWidget(), dialog->nameField());
+    UI_EXPECT_EVENTUALLY(dialog->focusWidget() == dialog->nameField());
 
     // Blanks inside a name fail the dialog's own check; the dialog stays.
     UiHarness::type(dialog->nameField(), QStringLiteral("my app"));
