@@ -13,7 +13,8 @@ QList<qlonglong> versionParts(const QString &version)
         bool ok = false;
         const qlonglong number = part.toLongLong(&ok, 10);
         if (!ok)
-            throw FormatError(QStringLiteral("Invalid version number \"%1\" in \"%2\"").arg(part, version));
+            throw FormatError(
+                QStringLiteral("Invalid version number \"%1\" in \"%2\"").arg(part, version));
         parts.append(number);
     }
     return parts;

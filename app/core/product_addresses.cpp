@@ -15,12 +15,15 @@ QString setting(const char *name, const QString &builtIn)
 ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backendBaseUrl)
 {
     ProductAddresses addresses;
-    addresses.downloadPage = QUrl(setting("QUELVO_DOWNLOAD_PAGE_URL", QStringLiteral("https://quelvo.dev/download")));
-    addresses.flutterInstallGuide = QUrl(
-        setting("QUELVO_FLUTTER_INSTALL_URL", QStringLiteral("https://docs.flutter.dev/get-started/install/windows")));
+    addresses.downloadPage =
+        QUrl(setting("QUELVO_DOWNLOAD_PAGE_URL", QStringLiteral("https://quelvo.dev/download")));
+    addresses.flutterInstallGuide =
+        QUrl(setting("QUELVO_FLUTTER_INSTALL_URL",
+                     QStringLiteral("https://docs.flutter.dev/get-started/install/windows")));
     QString logo = qEnvironmentVariable("QUELVO_LOGO_URL");
     if (logo.isEmpty() && !backendBaseUrl.isEmpty()) {
-        QUrl url(backendBaseUrl + QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"), QUrl::StrictMode);
+        QUrl url(backendBaseUrl + QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"),
+                 QUrl::StrictMode);
         QUrlQuery query;
         query.addQueryItem(QStringLiteral("token"), qEnvironmentVariable("QUELVO_LOGO_TOKEN"));
         url.setQuery(query);

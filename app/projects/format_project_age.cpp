@@ -8,7 +8,8 @@ QString formatProjectAge(const QDateTime &time, const QDateTime &now)
     const qint64 hours = minutes / 60;
     const qint64 days = hours / 24;
     if (days < 1)
-        return hours >= 1 ? QStringLiteral("%1h ago").arg(hours) : QStringLiteral("%1m ago").arg(minutes);
+        return hours >= 1 ? QStringLiteral("%1h ago").arg(hours)
+                          : QStringLiteral("%1m ago").arg(minutes);
     if (days < 7)
         return QStringLiteral("%1d ago").arg(days);
     const QDate date = time.toLocalTime().date();

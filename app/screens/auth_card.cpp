@@ -23,7 +23,8 @@ AuthCard::AuthCard(QWidget *screen, const QString &objectName, const QString &ti
 {
     screen->setObjectName(objectName);
     screen->setAttribute(Qt::WA_StyledBackground);
-    screen->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
+    screen->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
 
     // The card scrolls when the window is lower than it.
     auto *page = new QWidget;

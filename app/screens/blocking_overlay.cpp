@@ -61,4 +61,3 @@ bool BlockingOverlay::focusNextPrevChild(bool)
 {
     return true;
 }
-

@@ -4,7 +4,8 @@
 #include <QVariantAnimation>
 
 BusyIndicator::BusyIndicator(const QColor &color, int diameter, QWidget *parent)
-    : QWidget(parent), m_color(color), m_diameter(diameter), m_animation(new QVariantAnimation(this))
+    : QWidget(parent), m_color(color), m_diameter(diameter),
+      m_animation(new QVariantAnimation(this))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);

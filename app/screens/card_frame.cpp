@@ -37,8 +37,9 @@ void CardFrame::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 14));
     for (int spread = m_shadow; spread > 0; spread -= 2) {
-        painter.drawRoundedRect(card.adjusted(-spread / 2.0, -spread / 4.0, spread / 2.0, spread * 1.0),
-                                m_radius + spread / 2.0, m_radius + spread / 2.0);
+        painter.drawRoundedRect(
+            card.adjusted(-spread / 2.0, -spread / 4.0, spread / 2.0, spread * 1.0),
+            m_radius + spread / 2.0, m_radius + spread / 2.0);
     }
     painter.setBrush(m_color);
     if (m_outlineWidth > 0 && m_outline.isValid())

@@ -10,7 +10,8 @@ class CardFrame : public QWidget
 {
     Q_OBJECT
 public:
-    explicit CardFrame(const QColor &color, int radius = 12, int shadow = 12, QWidget *parent = nullptr);
+    explicit CardFrame(const QColor &color, int radius = 12, int shadow = 12,
+                       QWidget *parent = nullptr);
 
     void setColor(const QColor &color);
     void setOutline(const QColor &color, int width = 1);

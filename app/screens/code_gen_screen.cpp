@@ -58,7 +58,8 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
 {
     setObjectName(QStringLiteral("codeGenScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#codeGenScreen { background: %1; }").arg(Theme::background.name()));
+    setStyleSheet(
+        QStringLiteral("#codeGenScreen { background: %1; }").arg(Theme::background.name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -68,7 +69,8 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *bar = new QFrame;
     bar->setObjectName(QStringLiteral("codeGenBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#codeGenBar { background: %1; }").arg(Theme::surface.name()));
+    bar->setStyleSheet(
+        QStringLiteral("#codeGenBar { background: %1; }").arg(Theme::surface.name()));
     bar->setFixedHeight(60);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 20, 0);
@@ -79,27 +81,31 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 8px; }"
-                                       "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 20px; }"));
+    back->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; padding: 8px; }"
+        "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 20px; }"));
     barLayout->addWidget(back);
     auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
     title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
     title->setStyleSheet(QStringLiteral("color: white;"));
     barLayout->addWidget(title);
-    auto *subtitle = label(QStringLiteral(" \u2022 AI App Generator"), QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
+    auto *subtitle = label(QStringLiteral(" \u2022 AI App Generator"),
+                           QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
     barLayout->addWidget(subtitle);
     barLayout->addStretch(1);
-    m_creditsBadge = label(QString(), QStringLiteral("color: black; font-weight: bold; font-size: 13px;"));
+    m_creditsBadge =
+        label(QString(), QStringLiteral("color: black; font-weight: bold; font-size: 13px;"));
     m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
-    m_creditsBadge->setStyleSheet(QStringLiteral("#creditsBadge { background: %1; color: black; border-radius: 14px;"
-                                                 " padding: 4px 14px; font-weight: bold; font-size: 13px; }")
-                                      .arg(ScreenStyle::css(ScreenStyle::amber)));
+    m_creditsBadge->setStyleSheet(
+        QStringLiteral("#creditsBadge { background: %1; color: black; border-radius: 14px;"
+                       " padding: 4px 14px; font-weight: bold; font-size: 13px; }")
+            .arg(ScreenStyle::css(ScreenStyle::amber)));
     m_creditsBadge->setFixedHeight(28);
     barLayout->addWidget(m_creditsBadge);
     layout->addWidget(bar);
 
     // Everything below the bar scrolls when the window is low.
-        auto *page = new QWidget;
+    auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 40, 24, 24);
     column->setSpacing(20);
@@ -125,20 +131,23 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_requestCard->setObjectName(QStringLiteral("requestCard"));
     m_requestCard->setAttribute(Qt::WA_StyledBackground);
     m_requestCard->setProperty("focused", false);
-    m_requestCard->setStyleSheet(QStringLiteral(
-        "#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); border-radius: 16px; }"
-        "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
-                                     .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
+    m_requestCard->setStyleSheet(
+        QStringLiteral("#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); "
+                       "border-radius: 16px; }"
+                       "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
+            .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
     auto *card = new QVBoxLayout(m_requestCard);
     card->setContentsMargins(20, 16, 20, 14);
     card->setSpacing(12);
     m_description = new QPlainTextEdit;
     m_description->setObjectName(QStringLiteral("description"));
-    m_description->setPlaceholderText(QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
+    m_description->setPlaceholderText(
+        QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setTabChangesFocus(true);
     m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_description->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
+    m_description->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
     QPalette palette = m_description->palette();
     palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
     m_description->setPalette(palette);
@@ -148,21 +157,28 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *actions = new QHBoxLayout;
     m_target = new QComboBox;
     m_target->setObjectName(QStringLiteral("targetSelector"));
-    m_target->addItem(materialIcon(QStringLiteral("android")), QStringLiteral("Android APK"), QStringLiteral("apk"));
-    m_target->addItem(materialIcon(QStringLiteral("language")), QStringLiteral("Web"), QStringLiteral("web"));
-    m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"), QStringLiteral("windows"));
-    m_target->setStyleSheet(QStringLiteral(
-        "QComboBox { background: %1; color: white; border: none; border-radius: 8px; padding: 6px 12px; font-size: 14px; }"
-        "QComboBox::drop-down { border: none; width: 20px; }"
-        "QComboBox QAbstractItemView { background: %1; color: white; selection-background-color: %2; }")
-                                .arg(Theme::field.name(), ScreenStyle::css(ScreenStyle::blue)));
+    m_target->addItem(materialIcon(QStringLiteral("android")), QStringLiteral("Android APK"),
+                      QStringLiteral("apk"));
+    m_target->addItem(materialIcon(QStringLiteral("language")), QStringLiteral("Web"),
+                      QStringLiteral("web"));
+    m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"),
+                      QStringLiteral("windows"));
+    m_target->setStyleSheet(
+        QStringLiteral("QComboBox { background: %1; color: white; border: none; border-radius: "
+                       "8px; padding: 6px 12px; font-size: 14px; }"
+                       "QComboBox::drop-down { border: none; width: 20px; }"
+                       "QComboBox QAbstractItemView { background: %1; color: white; "
+                       "selection-background-color: %2; }")
+            .arg(Theme::field.name(), ScreenStyle::css(ScreenStyle::blue)));
     actions->addWidget(m_target);
     actions->addStretch(1);
-    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black), QStringLiteral("Generate"));
+    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black),
+                                 QStringLiteral("Generate"));
     m_generate->setObjectName(QStringLiteral("generateButton"));
     m_generate->setCursor(Qt::PointingHandCursor);
-    m_generate->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
-                              QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
+    m_generate->setStyleSheet(
+        ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
+        QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
     actions->addWidget(m_generate);
     card->addLayout(actions);
     column->addWidget(m_requestCard, 0, Qt::AlignHCenter);
@@ -171,7 +187,9 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *orRow = new QHBoxLayout;
     orRow->setSpacing(16);
     orRow->addWidget(horizontalRule(), 1);
-    orRow->addWidget(label(QStringLiteral("OR"), QStringLiteral("color: rgba(255,255,255,179); font-weight: bold; font-size: 14px;")));
+    orRow->addWidget(
+        label(QStringLiteral("OR"),
+              QStringLiteral("color: rgba(255,255,255,179); font-weight: bold; font-size: 14px;")));
     orRow->addWidget(horizontalRule(), 1);
     auto *orHolder = new QWidget;
     orHolder->setObjectName(QStringLiteral("orRow"));
@@ -184,18 +202,21 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     section->setContentsMargins(0, 0, 0, 0);
     section->setSpacing(12);
     auto *sectionHeader = new QHBoxLayout;
-    auto *sectionTitle = label(QStringLiteral("Choose from Pre made Apps"), QStringLiteral("color: white;"));
+    auto *sectionTitle =
+        label(QStringLiteral("Choose from Pre made Apps"), QStringLiteral("color: white;"));
     sectionTitle->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
     sectionHeader->addWidget(sectionTitle);
     sectionHeader->addStretch(1);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("templateSearch"));
     m_search->setPlaceholderText(QStringLiteral("Search App"));
-    m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText), QLineEdit::LeadingPosition);
+    m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText),
+                        QLineEdit::LeadingPosition);
     m_search->setFixedWidth(240);
-    m_search->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 8px;"
-                                           " padding: 6px 8px; font-size: 14px; }")
-                                .arg(Theme::field.name()));
+    m_search->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 8px;"
+                       " padding: 6px 8px; font-size: 14px; }")
+            .arg(Theme::field.name()));
     m_search->setPalette(palette);
     sectionHeader->addWidget(m_search);
     section->addLayout(sectionHeader);
@@ -204,7 +225,8 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_strip->setObjectName(QStringLiteral("templateStrip"));
     m_strip->setFixedHeight(150);
     auto *loadingPage = new QWidget;
-    (new QVBoxLayout(loadingPage))->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
+    (new QVBoxLayout(loadingPage))
+        ->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
     m_strip->addWidget(loadingPage);
     auto *cards = new QWidget;
     m_cardsRow = new QHBoxLayout(cards);
@@ -214,7 +236,8 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *cardsScroll = ScreenStyle::transparentScrollArea(cards);
     cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->addWidget(cardsScroll);
-    auto *nothing = label(QStringLiteral("No App available"), QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
+    auto *nothing = label(QStringLiteral("No App available"),
+                          QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
     nothing->setAlignment(Qt::AlignCenter);
     m_strip->addWidget(nothing);
     section->addWidget(m_strip);
@@ -224,9 +247,11 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_statusBox->setObjectName(QStringLiteral("statusBox"));
     m_statusBox->setWordWrap(true);
     m_statusBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_statusBox->setStyleSheet(QStringLiteral("#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
-                                              " font-size: 14px; }")
-                                   .arg(Theme::surface.name()));
+    m_statusBox->setStyleSheet(
+        QStringLiteral(
+            "#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
+            " font-size: 14px; }")
+            .arg(Theme::surface.name()));
     m_statusBox->hide();
     column->addWidget(m_statusBox, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -236,16 +261,19 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     panel->setObjectName(QStringLiteral("busyPanel"));
     panel->setAttribute(Qt::WA_StyledBackground);
     panel->setFixedSize(200, 200);
-    panel->setStyleSheet(QStringLiteral("#busyPanel { background: %1; border-radius: 16px; }").arg(Theme::surface.name()));
+    panel->setStyleSheet(QStringLiteral("#busyPanel { background: %1; border-radius: 16px; }")
+                             .arg(Theme::surface.name()));
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 24, 12, 20);
     panelLayout->addWidget(new BusyIndicator(Qt::white, 44), 0, Qt::AlignHCenter);
     panelLayout->addSpacing(8);
-    auto *processing = label(QStringLiteral("Processing your request..."), QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    auto *processing = label(QStringLiteral("Processing your request..."),
+                             QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
     processing->setAlignment(Qt::AlignCenter);
     processing->setWordWrap(true);
     panelLayout->addWidget(processing);
-    auto *patience = label(QStringLiteral("This may take a few moments"), QStringLiteral("color: rgba(255,255,255,179); font-size: 12px;"));
+    auto *patience = label(QStringLiteral("This may take a few moments"),
+                           QStringLiteral("color: rgba(255,255,255,179); font-size: 12px;"));
     patience->setAlignment(Qt::AlignCenter);
     patience->setWordWrap(true);
     panelLayout->addWidget(patience);
@@ -257,8 +285,10 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     });
     connect(m_target, &QComboBox::currentIndexChanged, this,
             [this](int index) { m_buildTarget = m_target->itemData(index).toString(); });
-    connect(m_generate, &QPushButton::clicked, this, [this] { generate(m_description->toPlainText()); });
-    connect(m_description, &QPlainTextEdit::textChanged, this, &CodeGenScreen::updateDescriptionHeight);
+    connect(m_generate, &QPushButton::clicked, this,
+            [this] { generate(m_description->toPlainText()); });
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+            &CodeGenScreen::updateDescriptionHeight);
     connect(m_search, &QLineEdit::textChanged, this, &CodeGenScreen::showTemplates);
 
     m_ai->setProject(m_projectName);
@@ -307,7 +337,8 @@ QCoro::Task<> CodeGenScreen::fetchProfile()
         }
     } catch (const std::exception &error) {
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error), NoticeKind::Error);
+            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error),
+                       NoticeKind::Error);
     }
     if (self)
         Q_EMIT openingReadFinished(QStringLiteral("profile"));
@@ -333,7 +364,8 @@ QCoro::Task<> CodeGenScreen::fetchTemplates()
         BackendClient *client = BackendClient::instance();
         if (!client)
             throw Failure(QStringLiteral("The backend is not available"));
-        const std::vector<Row> rows = co_await client->selectList(QStringLiteral("template"), AppTemplate::columns());
+        const std::vector<Row> rows =
+            co_await client->selectList(QStringLiteral("template"), AppTemplate::columns());
         if (!isMounted(self))
             co_return;
         m_templates.clear();
@@ -344,7 +376,8 @@ QCoro::Task<> CodeGenScreen::fetchTemplates()
         if (!isMounted(self))
             co_return;
         setTemplatesLoading(false);
-        showNotice(this, QStringLiteral("Error fetching Pre made Apps: ") + errorString(error), NoticeKind::Plain);
+        showNotice(this, QStringLiteral("Error fetching Pre made Apps: ") + errorString(error),
+                   NoticeKind::Plain);
     }
     Q_EMIT openingReadFinished(QStringLiteral("templates"));
 }
@@ -375,7 +408,8 @@ void CodeGenScreen::showTemplates()
     const QList<AppTemplate> visible = visibleTemplates();
     for (qsizetype i = 0; i < visible.size(); ++i) {
         auto *card = new TemplateCard(visible[i]);
-        connect(card, &TemplateCard::clicked, this, [this, card] { openTemplateDetails(card->appTemplate()); });
+        connect(card, &TemplateCard::clicked, this,
+                [this, card] { openTemplateDetails(card->appTemplate()); });
         m_cardsRow->insertWidget(int(i), card);
     }
     m_strip->setCurrentIndex(visible.isEmpty() ? 2 : 1);
@@ -410,11 +444,11 @@ ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)
         scroll->setMaximumHeight(220);
         dialog->body()->addWidget(scroll);
     }
-    connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text), &QPushButton::clicked, dialog,
-            &QDialog::reject);
+    connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text),
+            &QPushButton::clicked, dialog, &QDialog::reject);
     const QString code = appTemplate.code.value_or(QString());
-    connect(dialog->addButton(QStringLiteral("Use App"), ScreenDialog::ButtonStyle::Blue), &QPushButton::clicked, this,
-            [this, dialog, code] {
+    connect(dialog->addButton(QStringLiteral("Use App"), ScreenDialog::ButtonStyle::Blue),
+            &QPushButton::clicked, this, [this, dialog, code] {
                 dialog->accept();
                 generate(code);
             });
@@ -511,7 +545,8 @@ void CodeGenScreen::updateDescriptionHeight()
     const QFontMetrics metrics(m_description->font());
     const int lines = std::clamp(int(m_description->document()->size().height()), 1, 3);
     const QMargins margins = m_description->contentsMargins();
-    m_description->setFixedHeight(lines * metrics.lineSpacing() + int(m_description->document()->documentMargin() * 2) +
+    m_description->setFixedHeight(lines * metrics.lineSpacing() +
+                                  int(m_description->document()->documentMargin() * 2) +
                                   margins.top() + margins.bottom() + 2);
 }
 
@@ -523,7 +558,8 @@ void CodeGenScreen::resizeEvent(QResizeEvent *event)
 
 bool CodeGenScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_description && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
+    if (watched == m_description &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
         m_requestCard->setProperty("focused", event->type() == QEvent::FocusIn);
         m_requestCard->style()->unpolish(m_requestCard);
         m_requestCard->style()->polish(m_requestCard);

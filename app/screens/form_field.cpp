@@ -19,7 +19,8 @@ FormField::FormField(const QString &icon, const QString &label, bool hidden, QWi
     if (hidden) {
         m_lineEdit->setEchoMode(QLineEdit::Password);
         // The password character of the style differs between platforms; here it is always "•".
-        m_lineEdit->setStyleSheet(QStringLiteral("lineedit-password-character: %1;").arg(bullet.at(0).unicode()));
+        m_lineEdit->setStyleSheet(
+            QStringLiteral("lineedit-password-character: %1;").arg(bullet.at(0).unicode()));
     }
     m_lineEdit->setAccessibleName(label);
     QPalette palette = m_lineEdit->palette();
@@ -31,7 +32,8 @@ FormField::FormField(const QString &icon, const QString &label, bool hidden, QWi
     updateLabel();
 }
 
-FormField::FormField(const QString &icon, const QString &label, QComboBox *comboBox, QWidget *parent)
+FormField::FormField(const QString &icon, const QString &label, QComboBox *comboBox,
+                     QWidget *parent)
     : QFrame(parent), m_comboBox(comboBox), m_label(label)
 {
     comboBox->setAccessibleName(label);
@@ -43,16 +45,19 @@ void FormField::build(const QString &icon, const QString &label, QWidget *input)
 {
     setObjectName(QStringLiteral("formField"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral(
-        "#formField { background: %1; border-radius: 8px; }"
-        "#formField QLabel { background: transparent; }"
-        "#formFieldCaption { color: rgba(255,255,255,179); font-size: 12px; }"
-        "#formFieldPrefix { color: white; font-size: 15px; }"
-        "QLineEdit { background: transparent; border: none; color: white; font-size: 15px; padding: 2px 0; }"
-        "QComboBox { background: transparent; border: none; color: white; font-size: 15px; padding: 2px 0; }"
-        "QComboBox::drop-down { border: none; width: 24px; }"
-        "QComboBox QAbstractItemView { background: #34495E; color: white; selection-background-color: #2196F3; }")
-                      .arg(Theme::field.name()));
+    setStyleSheet(
+        QStringLiteral("#formField { background: %1; border-radius: 8px; }"
+                       "#formField QLabel { background: transparent; }"
+                       "#formFieldCaption { color: rgba(255,255,255,179); font-size: 12px; }"
+                       "#formFieldPrefix { color: white; font-size: 15px; }"
+                       "QLineEdit { background: transparent; border: none; color: white; "
+                       "font-size: 15px; padding: 2px 0; }"
+                       "QComboBox { background: transparent; border: none; color: white; "
+                       "font-size: 15px; padding: 2px 0; }"
+                       "QComboBox::drop-down { border: none; width: 24px; }"
+                       "QComboBox QAbstractItemView { background: #34495E; color: white; "
+                       "selection-background-color: #2196F3; }")
+            .arg(Theme::field.name()));
     setMinimumHeight(56);
 
     auto *row = new QHBoxLayout(this);
@@ -104,7 +109,8 @@ QString FormField::prefix() const
 
 bool FormField::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_lineEdit && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    if (watched == m_lineEdit &&
+        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         updateLabel();
     return QFrame::eventFilter(watched, event);
 }

@@ -14,9 +14,11 @@ class FormField : public QFrame
     Q_OBJECT
 public:
     // A one-line text input; `hidden` shows every typed character as a bullet.
-    FormField(const QString &icon, const QString &label, bool hidden = false, QWidget *parent = nullptr);
+    FormField(const QString &icon, const QString &label, bool hidden = false,
+              QWidget *parent = nullptr);
     // A drop-down; its label always floats.
-    FormField(const QString &icon, const QString &label, QComboBox *comboBox, QWidget *parent = nullptr);
+    FormField(const QString &icon, const QString &label, QComboBox *comboBox,
+              QWidget *parent = nullptr);
 
     QString label() const;
     QLineEdit *lineEdit() const { return m_lineEdit; }

@@ -11,7 +11,8 @@
 
 namespace HomeDialogs {
 
-CreateProject::CreateProject() : ScreenDialog(QStringLiteral("Create New Project"), Closing::ButtonsOnly)
+CreateProject::CreateProject()
+    : ScreenDialog(QStringLiteral("Create New Project"), Closing::ButtonsOnly)
 {
     setObjectName(QStringLiteral("createProjectDialog"));
     auto *row = new QHBoxLayout;
@@ -21,9 +22,10 @@ CreateProject::CreateProject() : ScreenDialog(QStringLiteral("Create New Project
     m_name = new QLineEdit;
     m_name->setPlaceholderText(QStringLiteral("smallcase(use_only)"));
     m_name->setMinimumWidth(220);
-    m_name->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 6px;"
-                                         " padding: 8px 10px; font-size: 15px; }")
-                              .arg(Theme::field.name()));
+    m_name->setStyleSheet(
+        QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 6px;"
+                       " padding: 8px 10px; font-size: 15px; }")
+            .arg(Theme::field.name()));
     QPalette palette = m_name->palette();
     palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
     m_name->setPalette(palette);
@@ -50,10 +52,12 @@ void CreateProject::setBusy(bool busy)
 
 ScreenDialog *deleteProject(const QString &projectName)
 {
-    auto *dialog = new ScreenDialog(QStringLiteral("Delete Project"), ScreenDialog::Closing::Dismissible);
+    auto *dialog =
+        new ScreenDialog(QStringLiteral("Delete Project"), ScreenDialog::Closing::Dismissible);
     dialog->setObjectName(QStringLiteral("deleteProjectDialog"));
-    dialog->addMessage(QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.")
-                           .arg(projectName));
+    dialog->addMessage(
+        QStringLiteral("Are you sure you want to delete \"%1\"? This action cannot be undone.")
+            .arg(projectName));
     QObject::connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text),
                      &QPushButton::clicked, dialog, &QDialog::reject);
     dialog->addButton(QStringLiteral("Delete"), ScreenDialog::ButtonStyle::Red);
@@ -62,10 +66,12 @@ ScreenDialog *deleteProject(const QString &projectName)
 
 ScreenDialog *noProjectsLeft()
 {
-    auto *dialog = new ScreenDialog(QStringLiteral("No Projects Left"), ScreenDialog::Closing::Dismissible);
+    auto *dialog =
+        new ScreenDialog(QStringLiteral("No Projects Left"), ScreenDialog::Closing::Dismissible);
     dialog->setObjectName(QStringLiteral("noProjectsLeftDialog"));
-    dialog->addMessage(QStringLiteral("You have no projects left for this month. Please wait until next month "
-                                      "or upgrade your plan."));
+    dialog->addMessage(
+        QStringLiteral("You have no projects left for this month. Please wait until next month "
+                       "or upgrade your plan."));
     QObject::connect(dialog->addButton(QStringLiteral("OK"), ScreenDialog::ButtonStyle::Text),
                      &QPushButton::clicked, dialog, &QDialog::reject);
     // Shown and pressable; there is no plan to upgrade to yet, so the dialog stays.
@@ -75,10 +81,12 @@ ScreenDialog *noProjectsLeft()
 
 ScreenDialog *flutterNotInstalled()
 {
-    auto *dialog = new ScreenDialog(QStringLiteral("Flutter Not Installed"), ScreenDialog::Closing::Blocking);
+    auto *dialog =
+        new ScreenDialog(QStringLiteral("Flutter Not Installed"), ScreenDialog::Closing::Blocking);
     dialog->setObjectName(QStringLiteral("flutterNotInstalledDialog"));
-    dialog->addMessage(QStringLiteral("Flutter is required to use this application. Please install Flutter to "
-                                      "continue."));
+    dialog->addMessage(
+        QStringLiteral("Flutter is required to use this application. Please install Flutter to "
+                       "continue."));
     dialog->addButton(QStringLiteral("Recommended Tutorial"), ScreenDialog::ButtonStyle::Text);
     dialog->addButton(QStringLiteral("Download Flutter"), ScreenDialog::ButtonStyle::Blue);
     return dialog;
@@ -86,10 +94,13 @@ ScreenDialog *flutterNotInstalled()
 
 ScreenDialog *updateRequired(const QString &newestVersion)
 {
-    auto *dialog = new ScreenDialog(QStringLiteral("Update Required"), ScreenDialog::Closing::Blocking);
+    auto *dialog =
+        new ScreenDialog(QStringLiteral("Update Required"), ScreenDialog::Closing::Blocking);
     dialog->setObjectName(QStringLiteral("updateRequiredDialog"));
-    dialog->addMessage(QStringLiteral("A new version (%1) is available. Please update the app to continue using it.")
-                           .arg(newestVersion));
+    dialog->addMessage(
+        QStringLiteral(
+            "A new version (%1) is available. Please update the app to continue using it.")
+            .arg(newestVersion));
     dialog->addButton(QStringLiteral("Download Update"), ScreenDialog::ButtonStyle::Blue);
     return dialog;
 }

@@ -14,9 +14,10 @@ namespace {
 QLabel *chip(const QColor &background, const QColor &text)
 {
     auto *label = new QLabel;
-    label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
-                                        " font-weight: bold; font-size: 13px; }")
-                             .arg(ScreenStyle::css(background), ScreenStyle::css(text)));
+    label->setStyleSheet(
+        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
+                       " font-weight: bold; font-size: 13px; }")
+            .arg(ScreenStyle::css(background), ScreenStyle::css(text)));
     label->setFixedHeight(28);
     return label;
 }
@@ -27,7 +28,8 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("homeHeader"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#homeHeader { background: #0C0C0C; border-bottom: 1px solid #1E1E1E; }"));
+    setStyleSheet(
+        QStringLiteral("#homeHeader { background: #0C0C0C; border-bottom: 1px solid #1E1E1E; }"));
     setFixedHeight(64);
     // A narrow window squeezes the header rather than the window refusing to get narrower.
     setMinimumWidth(1);
@@ -63,10 +65,12 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setFixedSize(36, 36);
     m_avatar->setCursor(Qt::PointingHandCursor);
-    m_avatar->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                                           " border-radius: 18px; font-weight: bold; font-size: 16px; padding: 0; }"
-                                           "QPushButton:hover { background: %2; }")
-                                .arg(ScreenStyle::css(ScreenStyle::blue), ScreenStyle::css(ScreenStyle::blue.lighter(115))));
+    m_avatar->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
+                       " border-radius: 18px; font-weight: bold; font-size: 16px; padding: 0; }"
+                       "QPushButton:hover { background: %2; }")
+            .arg(ScreenStyle::css(ScreenStyle::blue),
+                 ScreenStyle::css(ScreenStyle::blue.lighter(115))));
     layout->addWidget(m_avatar);
 
     connect(m_tutorial, &QPushButton::clicked, this, &HomeHeader::tutorialRequested);
@@ -104,19 +108,23 @@ QMenu *HomeHeader::openUserMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("userMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral("QMenu { background: #2C3E50; color: white; border: 1px solid #34495E; padding: 6px; }"
-                                       "QMenu::item { padding: 8px 24px 8px 12px; }"
-                                       "QMenu::item:disabled { color: white; }"
-                                       "QMenu::item:selected { background: #34495E; }"
-                                       "QMenu::separator { height: 1px; background: #4A6278; margin: 4px 8px; }"));
+    menu->setStyleSheet(QStringLiteral(
+        "QMenu { background: #2C3E50; color: white; border: 1px solid #34495E; padding: 6px; }"
+        "QMenu::item { padding: 8px 24px 8px 12px; }"
+        "QMenu::item:disabled { color: white; }"
+        "QMenu::item:selected { background: #34495E; }"
+        "QMenu::separator { height: 1px; background: #4A6278; margin: 4px 8px; }"));
     // The first three entries only inform.
-    for (const QString &text : {m_profile.menuName(), QStringLiteral("Projects left: %1").arg(m_profile.projectsLeft()),
-                                QStringLiteral("Credits: %1").arg(m_profile.creditsLeft())})
+    for (const QString &text :
+         {m_profile.menuName(), QStringLiteral("Projects left: %1").arg(m_profile.projectsLeft()),
+          QStringLiteral("Credits: %1").arg(m_profile.creditsLeft())})
         menu->addAction(text)->setEnabled(false);
     menu->addSeparator();
-    QAction *logout = menu->addAction(materialIcon(QStringLiteral("logout")), QStringLiteral("Logout"));
+    QAction *logout =
+        menu->addAction(materialIcon(QStringLiteral("logout")), QStringLiteral("Logout"));
     connect(logout, &QAction::triggered, this, &HomeHeader::logoutRequested);
     m_menu = menu;
-    menu->popup(m_avatar->mapToGlobal(QPoint(m_avatar->width() - menu->sizeHint().width(), m_avatar->height() + 4)));
+    menu->popup(m_avatar->mapToGlobal(
+        QPoint(m_avatar->width() - menu->sizeHint().width(), m_avatar->height() + 4)));
     return menu;
 }

@@ -59,8 +59,8 @@ bool isAcceptableProjectName(const QString &name)
         return false;
     for (QChar c : name) {
         const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') ||
-                        u == u'_' || u == u'-';
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                        (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
         if (!ok)
             return false;
     }
@@ -118,7 +118,8 @@ HomeScreen::HomeScreen(QWidget *parent)
     auto *overlayContent = new BusyIndicator(Theme::accent, 48);
     m_toolchainOverlay = new BlockingOverlay(QColor(0, 0, 0, 179), overlayContent, this);
 
-    connect(m_header, &HomeHeader::tutorialRequested, this, [this] { openAddress(QUrl(m_videoAddress)); });
+    connect(m_header, &HomeHeader::tutorialRequested, this,
+            [this] { openAddress(QUrl(m_videoAddress)); });
     connect(m_header, &HomeHeader::logoutRequested, this, [this] { logout(); });
 
     rebuildGrid();
@@ -144,14 +145,16 @@ QCoro::Task<> HomeScreen::fetchProfile()
     QPointer<HomeScreen> self(this);
     try {
         AccountService account;
-        const std::optional<Row> row = co_await account.fetchProfile(QStringLiteral("full_name, projects, credits"));
+        const std::optional<Row> row =
+            co_await account.fetchProfile(QStringLiteral("full_name, projects, credits"));
         if (!isMounted(self))
             co_return;
         m_profile = row ? UserProfile::fromRow(*row) : UserProfile{};
         m_header->setProfile(m_profile);
     } catch (const std::exception &error) {
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error), NoticeKind::Error);
+            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error),
+                       NoticeKind::Error);
     }
     if (self)
         Q_EMIT openingTaskFinished(QStringLiteral("profile"));
@@ -163,7 +166,8 @@ QCoro::Task<> HomeScreen::checkToolchain()
     setCheckingToolchain(true);
     bool installed = false;
     try {
-        const QList<CommandResult> results = co_await CommandRunner::run(QStringLiteral("flutter --version"));
+        const QList<CommandResult> results =
+            co_await CommandRunner::run(QStringLiteral("flutter --version"));
         installed = !results.isEmpty() && results.first().exitCode == 0;
     } catch (const CommandFailure &) {
         installed = false;
@@ -190,8 +194,9 @@ QCoro::Task<> HomeScreen::checkVersion()
         BackendClient *client = BackendClient::instance();
         if (!client)
             throw Failure(QStringLiteral("The backend is not available"));
-        const Row row = co_await client->selectSingle(QStringLiteral("Important"), QStringLiteral("value"),
-                                                      QStringLiteral("name"), QStringLiteral("version"));
+        const Row row =
+            co_await client->selectSingle(QStringLiteral("Important"), QStringLiteral("value"),
+                                          QStringLiteral("name"), QStringLiteral("version"));
         if (!self)
             co_return;
         m_newestVersion = valueText(row);
@@ -199,7 +204,8 @@ QCoro::Task<> HomeScreen::checkVersion()
             showUpdateRequired(m_newestVersion);
     } catch (const std::exception &error) {
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Error checking version: ") + errorString(error), NoticeKind::Error);
+            showNotice(this, QStringLiteral("Error checking version: ") + errorString(error),
+                       NoticeKind::Error);
     }
     if (self)
         Q_EMIT openingTaskFinished(QStringLiteral("version"));
@@ -210,8 +216,9 @@ QCoro::Task<> HomeScreen::fetchVideoAddress()
     QPointer<HomeScreen> self(this);
     try {
         if (BackendClient *client = BackendClient::instance()) {
-            const std::vector<Row> rows = co_await client->selectList(
-                QStringLiteral("Important"), QStringLiteral("value"), QStringLiteral("name"), QStringLiteral("video"));
+            const std::vector<Row> rows =
+                co_await client->selectList(QStringLiteral("Important"), QStringLiteral("value"),
+                                            QStringLiteral("name"), QStringLiteral("video"));
             if (self && !rows.empty())
                 m_videoAddress = valueText(rows.front());
         }
@@ -239,7 +246,8 @@ QCoro::Task<> HomeScreen::loadProjects()
             co_return;
         setBusy(false);
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Error loading projects: ") + errorString(error), NoticeKind::Error);
+            showNotice(this, QStringLiteral("Error loading projects: ") + errorString(error),
+                       NoticeKind::Error);
     }
     Q_EMIT projectsLoaded();
 }
@@ -252,7 +260,8 @@ void HomeScreen::rebuildGrid()
     m_grid->addCell(create);
     for (const QString &name : std::as_const(m_projectNames)) {
         auto *card = new ProjectCard(name);
-        connect(card, &ProjectCard::openRequested, this, [this](const QString &project) { openProject(project); });
+        connect(card, &ProjectCard::openRequested, this,
+                [this](const QString &project) { openProject(project); });
         connect(card, &ProjectCard::deleteRequested, this, &HomeScreen::askToDelete);
         m_grid->addCell(card);
         showProjectAge(card, name);
@@ -268,7 +277,8 @@ QCoro::Task<> HomeScreen::showProjectAge(QPointer<ProjectCard> card, QString nam
         if (card)
             card->setLastModified(time);
     } catch (const std::exception &error) {
-        consoleLine(QStringLiteral("Could not read the time of project %1: %2").arg(name, errorString(error)));
+        consoleLine(QStringLiteral("Could not read the time of project %1: %2")
+                        .arg(name, errorString(error)));
     }
 }
 
@@ -287,7 +297,8 @@ HomeDialogs::CreateProject *HomeScreen::openCreateDialog()
 {
     auto *dialog = new HomeDialogs::CreateProject;
     QPointer<HomeDialogs::CreateProject> guard(dialog);
-    connect(dialog->createButton(), &QPushButton::clicked, this, [this, guard] { createProject(guard); });
+    connect(dialog->createButton(), &QPushButton::clicked, this,
+            [this, guard] { createProject(guard); });
     dialog->openOver(this);
     return dialog;
 }
@@ -299,8 +310,11 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
     QPointer<HomeScreen> self(this);
     const QString name = trim(dialog->nameField()->text());
     if (!isAcceptableProjectName(name)) {
-        showNotice(this, QStringLiteral("Please enter a valid project name (letters, numbers, underscores, hyphens only)"),
-                   NoticeKind::Error);
+        showNotice(
+            this,
+            QStringLiteral(
+                "Please enter a valid project name (letters, numbers, underscores, hyphens only)"),
+            NoticeKind::Error);
         co_return;
     }
     if (m_profile.projectsLeft() <= 0) {
@@ -325,7 +339,9 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
             }
         } catch (const std::exception &error) {
             if (self)
-                showNotice(this, QStringLiteral("Error updating project count: ") + errorString(error), NoticeKind::Error);
+                showNotice(this,
+                           QStringLiteral("Error updating project count: ") + errorString(error),
+                           NoticeKind::Error);
         }
         if (!self)
             co_return;
@@ -357,7 +373,8 @@ QCoro::Task<> HomeScreen::openProject(QString name)
     try {
         generated = co_await ProjectStore::hasGeneratedCode(name);
     } catch (const std::exception &error) {
-        consoleLine(QStringLiteral("Could not inspect project %1: %2").arg(name, errorString(error)));
+        consoleLine(
+            QStringLiteral("Could not inspect project %1: %2").arg(name, errorString(error)));
     }
     if (!isMounted(self))
         co_return;
@@ -391,12 +408,14 @@ QCoro::Task<> HomeScreen::deleteProject(QString name, QPointer<ScreenDialog> dia
         if (dialog)
             dialog->accept();
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Project \"%1\" deleted successfully").arg(name), NoticeKind::Success);
+            showNotice(this, QStringLiteral("Project \"%1\" deleted successfully").arg(name),
+                       NoticeKind::Success);
     } catch (const std::exception &error) {
         if (dialog)
             dialog->reject();
         if (isMounted(self))
-            showNotice(this, QStringLiteral("Error deleting project: ") + errorString(error), NoticeKind::Error);
+            showNotice(this, QStringLiteral("Error deleting project: ") + errorString(error),
+                       NoticeKind::Error);
     }
 }
 

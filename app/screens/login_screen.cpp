@@ -11,13 +11,16 @@
 #include <QPushButton>
 
 LoginScreen::LoginScreen(QWidget *parent)
-    : QWidget(parent), m_card(this, QStringLiteral("loginScreen"), QStringLiteral("Login to Quelvo"))
+    : QWidget(parent),
+      m_card(this, QStringLiteral("loginScreen"), QStringLiteral("Login to Quelvo"))
 {
     m_email = m_card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
-    m_password = m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
+    m_password =
+        m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
     m_card.addErrorLine();
     QPushButton *login = m_card.addActionButton(QStringLiteral("Login"));
-    QPushButton *registerLink = m_card.addLink(QStringLiteral("Don\u2019t have an account? Register"));
+    QPushButton *registerLink =
+        m_card.addLink(QStringLiteral("Don\u2019t have an account? Register"));
 
     connect(login, &QPushButton::clicked, this, [this] { signIn(); });
     connect(registerLink, &QPushButton::clicked, this, [this] {

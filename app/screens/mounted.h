@@ -6,8 +6,7 @@
 
 // Whether a screen that awaited something is still in its window: not deleted and not taken off
 // the navigator's stack. Results that arrive for a screen that is gone are dropped.
-template <typename Screen>
-bool isMounted(const QPointer<Screen> &screen)
+template <typename Screen> bool isMounted(const QPointer<Screen> &screen)
 {
     return screen && Navigator::of(screen.data()) != nullptr;
 }

@@ -8,8 +8,9 @@
 
 QString NoCreditsDialog::messageText()
 {
-    return QStringLiteral("You have exhausted your monthly free credits. Please upgrade your plan to "
-                          "continue using AI features.");
+    return QStringLiteral(
+        "You have exhausted your monthly free credits. Please upgrade your plan to "
+        "continue using AI features.");
 }
 
 NoCreditsDialog::NoCreditsDialog(QWidget *screen) : ScreenDialog(titleText(), Closing::Dismissible)
@@ -18,8 +19,8 @@ NoCreditsDialog::NoCreditsDialog(QWidget *screen) : ScreenDialog(titleText(), Cl
     addMessage(messageText());
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("Upgrade Plan"), ButtonStyle::Blue), &QPushButton::clicked, this,
-            [this, screen = QPointer<QWidget>(screen)] {
+    connect(addButton(QStringLiteral("Upgrade Plan"), ButtonStyle::Blue), &QPushButton::clicked,
+            this, [this, screen = QPointer<QWidget>(screen)] {
                 Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
                 accept();
                 if (navigator)

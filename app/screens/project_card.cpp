@@ -42,7 +42,8 @@ protected:
         const qreal radius = width() >= 40 ? width() / 2.0 : 6;
         painter.drawRoundedRect(rect(), radius, radius);
         const int icon = width() * 11 / 20;
-        materialIcon(badgeIcon).paint(&painter, QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon));
+        materialIcon(badgeIcon).paint(
+            &painter, QRect((width() - icon) / 2, (height() - icon) / 2, icon, icon));
     }
 };
 
@@ -61,7 +62,8 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     setToolTip(projectName);
     auto *layout = new QVBoxLayout(this);
     const QMargins shadow = contentsMargins();
-    layout->setContentsMargins(shadow.left() + 16, shadow.top() + 14, shadow.right() + 12, shadow.bottom() + 10);
+    layout->setContentsMargins(shadow.left() + 16, shadow.top() + 14, shadow.right() + 12,
+                               shadow.bottom() + 10);
     layout->setSpacing(6);
 
     auto *name = new ElidedLabel(projectName, 2);
@@ -85,7 +87,8 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
 
     m_modified = new QLabel;
     m_modified->setObjectName(QStringLiteral("projectModified"));
-    m_modified->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140); font-size: 12px; background: transparent;"));
+    m_modified->setStyleSheet(
+        QStringLiteral("color: rgba(255,255,255,140); font-size: 12px; background: transparent;"));
     m_modified->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_modified);
     layout->addStretch(1);
@@ -99,13 +102,15 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     m_delete->setIconSize(QSize(22, 22));
     m_delete->setToolTip(QStringLiteral("Delete Project"));
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 6px; }"
-                                           "QPushButton:hover { background: rgba(244,67,54,40); border-radius: 16px; }"));
+    m_delete->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; padding: 6px; }"
+        "QPushButton:hover { background: rgba(244,67,54,40); border-radius: 16px; }"));
     bottom->addWidget(m_delete);
     bottom->addWidget(projectBadge(28));
     layout->addLayout(bottom);
 
-    connect(m_delete, &QPushButton::clicked, this, [this] { Q_EMIT deleteRequested(m_projectName); });
+    connect(m_delete, &QPushButton::clicked, this,
+            [this] { Q_EMIT deleteRequested(m_projectName); });
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(holdMs);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -149,12 +154,14 @@ void ProjectCard::mouseReleaseEvent(QMouseEvent *event)
 {
     const bool wasHolding = m_holdTimer.isActive();
     m_holdTimer.stop();
-    if (event->button() == Qt::LeftButton && wasHolding && !m_held && rect().contains(event->position().toPoint()))
+    if (event->button() == Qt::LeftButton && wasHolding && !m_held &&
+        rect().contains(event->position().toPoint()))
         Q_EMIT openRequested(m_projectName);
     event->accept();
 }
 
-CreateProjectCard::CreateProjectCard(QWidget *parent) : CardFrame(QColor(0x1E, 0x1E, 0x1E), 12, cardShadow, parent)
+CreateProjectCard::CreateProjectCard(QWidget *parent)
+    : CardFrame(QColor(0x1E, 0x1E, 0x1E), 12, cardShadow, parent)
 {
     setObjectName(QStringLiteral("createProjectCard"));
     setOutline(ScreenStyle::blue, 2);

@@ -68,7 +68,8 @@ void ProjectGrid::relayout()
         const int row = int(i / m_columns);
         const int column = int(i % m_columns);
         m_cells[i]->setGeometry(column * (cell.width() + ProjectGridMetrics::spacing),
-                                row * (cell.height() + ProjectGridMetrics::spacing), cell.width(), cell.height());
+                                row * (cell.height() + ProjectGridMetrics::spacing), cell.width(),
+                                cell.height());
     }
     // The scroll area around the grid follows its height.
     const int height = heightForWidth(width());

@@ -12,14 +12,17 @@
 #include <QPushButton>
 
 RegisterScreen::RegisterScreen(QWidget *parent)
-    : QWidget(parent), m_card(this, QStringLiteral("registerScreen"), QStringLiteral("Join Quelvo")),
+    : QWidget(parent),
+      m_card(this, QStringLiteral("registerScreen"), QStringLiteral("Join Quelvo")),
       m_country(CountryList::defaultCountry()), m_dialCode(CountryList::defaultDialCode())
 {
-    m_fullName = m_card.addField(new FormField(QStringLiteral("person"), QStringLiteral("Full Name")));
+    m_fullName =
+        m_card.addField(new FormField(QStringLiteral("person"), QStringLiteral("Full Name")));
     m_email = m_card.addField(new FormField(QStringLiteral("email"), QStringLiteral("Email")));
-    m_password = m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
-    m_confirmation =
-        m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Confirm Password"), true));
+    m_password =
+        m_card.addField(new FormField(QStringLiteral("lock"), QStringLiteral("Password"), true));
+    m_confirmation = m_card.addField(
+        new FormField(QStringLiteral("lock"), QStringLiteral("Confirm Password"), true));
 
     m_countryBox = new QComboBox;
     m_countryBox->setMaxVisibleItems(12);
@@ -28,7 +31,8 @@ RegisterScreen::RegisterScreen(QWidget *parent)
     m_countryBox->setCurrentIndex(m_countryBox->findData(m_country));
     m_card.addField(new FormField(QStringLiteral("flag"), QStringLiteral("Country"), m_countryBox));
 
-    m_phone = m_card.addField(new FormField(QStringLiteral("phone"), QStringLiteral("Phone Number")));
+    m_phone =
+        m_card.addField(new FormField(QStringLiteral("phone"), QStringLiteral("Phone Number")));
     m_phone->setPrefix(m_dialCode);
     m_card.addErrorLine();
     QPushButton *registerButton = m_card.addActionButton(QStringLiteral("Register"));

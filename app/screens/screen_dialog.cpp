@@ -93,8 +93,9 @@ QPushButton *ScreenDialog::addCloseButton()
     close->setAutoDefault(false);
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 4px; }"
-                                        "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 12px; }"));
+    close->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; background: transparent; padding: 4px; }"
+        "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 12px; }"));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_header->addWidget(close, 0, Qt::AlignTop);
     return close;

@@ -16,9 +16,9 @@ class ScreenDialog : public QDialog
     Q_OBJECT
 public:
     enum class Closing {
-        Dismissible,  // a tap outside or Escape closes it, like its buttons
-        ButtonsOnly,  // only its own buttons (or the navigator's pop) close it
-        Blocking,     // nothing closes it; it stays until the program ends
+        Dismissible, // a tap outside or Escape closes it, like its buttons
+        ButtonsOnly, // only its own buttons (or the navigator's pop) close it
+        Blocking,    // nothing closes it; it stays until the program ends
     };
     enum class ButtonStyle { Text, Blue, Red, Green };
 

@@ -16,7 +16,8 @@ UpdatePlaceholderScreen::UpdatePlaceholderScreen(const QString &projectName, QWi
 {
     setObjectName(QStringLiteral("updatePlaceholderScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#updatePlaceholderScreen { background: %1; }").arg(Theme::background.name()));
+    setStyleSheet(QStringLiteral("#updatePlaceholderScreen { background: %1; }")
+                      .arg(Theme::background.name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(32, 32, 32, 32);
@@ -47,7 +48,8 @@ UpdatePlaceholderScreen::UpdatePlaceholderScreen(const QString &projectName, QWi
         layout->addWidget(path);
     }
 
-    auto *back = new QPushButton(materialIcon(QStringLiteral("arrow_back"), Qt::black), QStringLiteral("Back to projects"));
+    auto *back = new QPushButton(materialIcon(QStringLiteral("arrow_back"), Qt::black),
+                                 QStringLiteral("Back to projects"));
     back->setObjectName(QStringLiteral("backButton"));
     back->setCursor(Qt::PointingHandCursor);
     back->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8));

@@ -18,9 +18,16 @@ const QString project = QStringLiteral("weather_app");
 // What the fake generative endpoint answers: one file in the model's layout.
 CannedResponse modelAnswer(const QString &code)
 {
-    const QString text = QStringLiteral("// File: main.dart\n") + code + QStringLiteral("\n// Dependencies: []");
-    return CannedResponse::json(200, Json{{"candidates", Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}}}})},
-                                          {"usageMetadata", Json{{"promptTokenCount", 10}, {"candidatesTokenCount", 20}, {"totalTokenCount", 30}}}});
+    const QString text =
+        QStringLiteral("// File: main.dart\n") + code + QStringLiteral("\n// Dependencies: []");
+    return CannedResponse::json(
+        200, Json{{"candidates",
+                   Json::array({Json{
+                       {"content",
+                        Json{{"parts", Json::array({Json{{"text", text.toStdString()}}})}}}}})},
+                  {"usageMetadata", Json{{"promptTokenCount", 10},
+                                         {"candidatesTokenCount", 20},
+                                         {"totalTokenCount", 30}}}});
 }
 
 class CodeGenScreenTest : public ::testing::Test
@@ -31,7 +38,9 @@ protected:
         userId = ui.signedInUser();
         QCoro::waitFor(ProjectStore::createProject(project));
         // The generative API's address comes from the configuration table.
-        ui.setImportant(QStringLiteral("apiUrl"), model.baseUrl() + QStringLiteral("/v1beta/models/gemini:generateContent?key=test"));
+        ui.setImportant(QStringLiteral("apiUrl"),
+                        model.baseUrl() +
+                            QStringLiteral("/v1beta/models/gemini:generateContent?key=test"));
     }
 
     // Home below, the code generation screen on top, its opening reads done.
@@ -49,7 +58,8 @@ protected:
     qint64 storedCredits() const
     {
         const TestHttpReply reply =
-            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId, ui.backend.serviceKey());
+            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
+                           ui.backend.serviceKey());
         return reply.json()[0]["credits"].get<qint64>();
     }
 
@@ -118,13 +128,16 @@ TEST_F(CodeGenScreenTest, GenerationEndsOnTheWorkspaceRoute)
 
 TEST_F(CodeGenScreenTest, RefusedRequestShowsTheErrorAndAllowsAnotherTry)
 {
-    model.enqueue(CannedResponse::json(400, QByteArray(R"({"error":{"message":"API key not valid"}})")));
+    model.enqueue(
+        CannedResponse::json(400, QByteArray(R"({"error":{"message":"API key not valid"}})")));
     CodeGenScreen *screen = openCodeGen();
     // An empty description is sent as it is.
     UiHarness::click(screen->generateButton());
     UI_WAIT_UNTIL(!screen->isBusy() && screen->status().startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(screen->status(), QStringLiteral("Error: Exception: Failed to generate code: Exception: API request failed: "
-                                               R"({"error":{"message":"API key not valid"}})"));
+    EXPECT_EQ(
+        screen->status(),
+        QStringLiteral("Error: Exception: Failed to generate code: Exception: API request failed: "
+                       R"({"error":{"message":"API key not valid"}})"));
     EXPECT_TRUE(screen->generateButton()->isVisible());
     EXPECT_EQ(ui.top<CodeGenScreen>(), screen);
     // The credit taken before the request is spent.

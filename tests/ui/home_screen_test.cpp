@@ -27,7 +27,8 @@ protected:
         ui.open(new HomeScreen, size);
         auto *home = ui.top<HomeScreen>();
         EXPECT_NE(home, nullptr);
-        UI_EXPECT_EVENTUALLY(home->profile().credits.has_value() && !home->isCheckingToolchain() && !home->isBusy());
+        UI_EXPECT_EVENTUALLY(home->profile().credits.has_value() && !home->isCheckingToolchain() &&
+                             !home->isBusy());
         return home;
     }
 
@@ -44,7 +45,8 @@ protected:
     qint64 storedProjectsLeft() const
     {
         const TestHttpReply reply =
-            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=projects&id=eq.") + userId, ui.backend.serviceKey());
+            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=projects&id=eq.") + userId,
+                           ui.backend.serviceKey());
         return reply.json()[0]["projects"].get<qint64>();
     }
 
@@ -72,7 +74,8 @@ TEST_F(HomeScreenTest, HeaderShowsTheProfileAndTheGridFollowsTheWindowWidth)
         int width;
         int columns;
     };
-    for (const Case &c : {Case{1280, 4}, Case{900, 3}, Case{899, 2}, Case{600, 2}, Case{599, 1}, Case{250, 1}}) {
+    for (const Case &c :
+         {Case{1280, 4}, Case{900, 3}, Case{899, 2}, Case{600, 2}, Case{599, 1}, Case{250, 1}}) {
         SCOPED_TRACE(c.width);
         ui.shell->resize(c.width, 720);
         UI_EXPECT_EVENTUALLY(home->grid()->columns() == c.columns);
@@ -89,8 +92,10 @@ TEST_F(HomeScreenTest, UserMenuShowsTheAccountAndLogsOut)
     for (QAction *action : menu->actions())
         entries.append(action->isSeparator() ? QStringLiteral("--") : action->text());
     const qint64 projects = home->profile().projectsLeft();
-    EXPECT_EQ(entries, (QStringList{QStringLiteral("Ada Lovelace"), QStringLiteral("Projects left: %1").arg(projects),
-                                    QStringLiteral("Credits: 20"), QStringLiteral("--"), QStringLiteral("Logout")}));
+    EXPECT_EQ(entries, (QStringList{QStringLiteral("Ada Lovelace"),
+                                    QStringLiteral("Projects left: %1").arg(projects),
+                                    QStringLiteral("Credits: 20"), QStringLiteral("--"),
+                                    QStringLiteral("Logout")}));
     EXPECT_FALSE(menu->actions().first()->isEnabled());
     menu->actions().last()->trigger();
     UI_WAIT_UNTIL(ui.top<LoginScreen>() != nullptr);
@@ -111,7 +116,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     // Blanks inside a name fail the dialog's own check; the dialog stays.
     UiHarness::type(dialog->nameField(), QStringLiteral("my app"));
     UiHarness::click(dialog->createButton());
-    EXPECT_EQ(ui.notice(), QStringLiteral("Please enter a valid project name (letters, numbers, underscores, hyphens only)"));
+    EXPECT_EQ(
+        ui.notice(),
+        QStringLiteral(
+            "Please enter a valid project name (letters, numbers, underscores, hyphens only)"));
     EXPECT_EQ(ui.noticeKind(), NoticeKind::Error);
     EXPECT_EQ(ui.navigator()->topDialog(), dialog);
 
@@ -119,7 +127,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     UiHarness::type(dialog->nameField(), QStringLiteral("my-app"));
     UiHarness::click(dialog->createButton());
     UI_WAIT_UNTIL(!dialog->isBusy() && ui.notice().startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(ui.notice(), QStringLiteral("Error: Exception: Invalid project name (use letters, numbers, underscores only)"));
+    EXPECT_EQ(
+        ui.notice(),
+        QStringLiteral(
+            "Error: Exception: Invalid project name (use letters, numbers, underscores only)"));
     EXPECT_EQ(ui.navigator()->topDialog(), dialog);
     EXPECT_TRUE(dialog->createButton()->isEnabled());
 
@@ -135,13 +146,16 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
     EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("Todo_App"));
     EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
-    EXPECT_TRUE(QFileInfo(ProjectStore::projectPath(QStringLiteral("Todo_App")) + QStringLiteral("/pubspec.yaml")).isFile());
+    EXPECT_TRUE(QFileInfo(ProjectStore::projectPath(QStringLiteral("Todo_App")) +
+                          QStringLiteral("/pubspec.yaml"))
+                    .isFile());
     EXPECT_EQ(storedProjectsLeft(), 2);
     EXPECT_EQ(home->profile().projectsLeft(), 2);
     EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 2"));
     EXPECT_EQ(home->projectNames(), QStringList{QStringLiteral("Todo_App")});
     const TestHttpReply counter =
-        ui.backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.projects"), ui.backend.serviceKey());
+        ui.backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.projects"),
+                       ui.backend.serviceKey());
     EXPECT_EQ(counter.json()[0]["value"], 1) << counter.body.toStdString();
 
     // The home screen stays below the code generation screen; back shows it unchanged.
@@ -184,7 +198,8 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     QCoro::waitFor(ProjectStore::createProject(QStringLiteral("empty_main")));
     QCoro::waitFor(ProjectStore::createProject(QStringLiteral("Starter")));
     // An empty main file opens on code generation; the SDK's multi-line starter on the workspace.
-    writeUtf8FileAtomically(ProjectStore::projectPath(QStringLiteral("empty_main")) + QStringLiteral("/lib/main.dart"),
+    writeUtf8FileAtomically(ProjectStore::projectPath(QStringLiteral("empty_main")) +
+                                QStringLiteral("/lib/main.dart"),
                             QString());
     HomeScreen *home = openHome();
     ASSERT_EQ(cards(home).size(), 2);
@@ -206,7 +221,8 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     UiHarness::click(cardNamed(QStringLiteral("Starter")));
     UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
     EXPECT_EQ(ui.top<UpdatePlaceholderScreen>()->projectName(), QStringLiteral("Starter"));
-    UiHarness::click(UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
+    UiHarness::click(
+        UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
     ASSERT_EQ(ui.top<HomeScreen>(), home);
 
     // Pressing and holding a card asks to delete it, and letting go then opens nothing.
@@ -223,7 +239,8 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     UiHarness::click(cardNamed(QStringLiteral("empty_main"))->deleteButton());
     ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteProjectDialog"));
     EXPECT_EQ(ui.dialog()->findChildren<QLabel *>().last()->text(),
-              QStringLiteral("Are you sure you want to delete \"empty_main\"? This action cannot be undone."));
+              QStringLiteral(
+                  "Are you sure you want to delete \"empty_main\"? This action cannot be undone."));
     UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
     UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
     EXPECT_TRUE(QFileInfo::exists(ProjectStore::projectPath(QStringLiteral("empty_main"))));
@@ -287,9 +304,11 @@ TEST_F(HomeScreenTest, VersionGate)
             ASSERT_EQ(ui.dialogName(), QStringLiteral("updateRequiredDialog"));
             ScreenDialog *dialog = ui.dialog();
             EXPECT_EQ(dialog->title(), QStringLiteral("Update Required"));
-            EXPECT_EQ(dialog->findChildren<QLabel *>().last()->text(),
-                      QStringLiteral("A new version (%1) is available. Please update the app to continue using it.")
-                          .arg(QString::fromUtf8(c.newest)));
+            EXPECT_EQ(
+                dialog->findChildren<QLabel *>().last()->text(),
+                QStringLiteral(
+                    "A new version (%1) is available. Please update the app to continue using it.")
+                    .arg(QString::fromUtf8(c.newest)));
             UiHarness::click(dialog->button(QStringLiteral("Download Update")));
             ui.navigator()->pop();
             QTest::keyClick(dialog, Qt::Key_Escape);

@@ -40,13 +40,16 @@ TEST(ArgumentsForEngine, SkipsTheProgramAndKeepsLengthAndOrder)
 {
     EXPECT_TRUE(argumentsForEngine(std::vector<std::u16string>{}).empty());
     EXPECT_TRUE(argumentsForEngine(std::vector<std::u16string>{u"C:\\quelvo_ai_tool.exe"}).empty());
-    const std::vector<std::u16string> commandLine{u"prog", u"a", std::u16string(1, char16_t(0xD83D)), u"", u"\u00e9"};
+    const std::vector<std::u16string> commandLine{
+        u"prog", u"a", std::u16string(1, char16_t(0xD83D)), u"", u"\u00e9"};
     EXPECT_EQ(argumentsForEngine(commandLine), (std::vector<std::string>{"a", "", "", "\xc3\xa9"}));
 
     // From argv bytes: text that is not UTF-8 becomes an empty string in its place.
-    char program[] = "prog", plain[] = "plain", invalid[] = "x\xffy", overlong[] = "\xc0\xaf", emoji[] = "\xf0\x9f\x98\x80";
+    char program[] = "prog", plain[] = "plain", invalid[] = "x\xffy", overlong[] = "\xc0\xaf",
+         emoji[] = "\xf0\x9f\x98\x80";
     char *argv[] = {program, plain, invalid, overlong, emoji, nullptr};
-    EXPECT_EQ(argumentsForEngine(5, argv), (std::vector<std::string>{"plain", "", "", "\xf0\x9f\x98\x80"}));
+    EXPECT_EQ(argumentsForEngine(5, argv),
+              (std::vector<std::string>{"plain", "", "", "\xf0\x9f\x98\x80"}));
     EXPECT_TRUE(argumentsForEngine(1, argv).empty());
 }
 
@@ -54,12 +57,12 @@ TEST(IsValidUtf8, RejectsWhatIsNotText)
 {
     EXPECT_TRUE(isValidUtf8(""));
     EXPECT_TRUE(isValidUtf8("\xe2\x82\xac"));
-    EXPECT_TRUE(isValidUtf8("\xf4\x8f\xbf\xbf"));   // U+10FFFF
-    EXPECT_FALSE(isValidUtf8("\xf4\x90\x80\x80"));  // above U+10FFFF
-    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));      // a surrogate
-    EXPECT_FALSE(isValidUtf8("\xe0\x80\xaf"));      // overlong
-    EXPECT_FALSE(isValidUtf8("\xe2\x82"));          // cut short
-    EXPECT_FALSE(isValidUtf8("\x80"));              // a lone continuation byte
+    EXPECT_TRUE(isValidUtf8("\xf4\x8f\xbf\xbf"));  // U+10FFFF
+    EXPECT_FALSE(isValidUtf8("\xf4\x90\x80\x80")); // above U+10FFFF
+    EXPECT_FALSE(isValidUtf8("\xed\xa0\x80"));     // a surrogate
+    EXPECT_FALSE(isValidUtf8("\xe0\x80\xaf"));     // overlong
+    EXPECT_FALSE(isValidUtf8("\xe2\x82"));         // cut short
+    EXPECT_FALSE(isValidUtf8("\x80"));             // a lone continuation byte
 }
 
 TEST(DpiScaling, ScalesLogicalPixelsAndTruncates)
@@ -71,8 +74,8 @@ TEST(DpiScaling, ScalesLogicalPixelsAndTruncates)
     } cases[] = {
         {96, QRect(10, 10, 1280, 720)},
         {144, QRect(15, 15, 1920, 1080)},
-        {120, QRect(12, 12, 1600, 900)},  // 12.5 -> 12
-        {72, QRect(7, 7, 960, 540)},      // 7.5 -> 7
+        {120, QRect(12, 12, 1600, 900)}, // 12.5 -> 12
+        {72, QRect(7, 7, 960, 540)},     // 7.5 -> 7
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dpi);
@@ -86,7 +89,8 @@ TEST(TitleBarTheme, DarkExactlyWhenAppsUseTheDarkTheme)
     EXPECT_EQ(useDarkTitleBar(0u), std::optional<bool>(true));
     EXPECT_EQ(useDarkTitleBar(1u), std::optional<bool>(false));
     EXPECT_EQ(useDarkTitleBar(2u), std::optional<bool>(false));
-    EXPECT_EQ(useDarkTitleBar(std::nullopt), std::nullopt);  // unreadable: the system's default stays
+    EXPECT_EQ(useDarkTitleBar(std::nullopt),
+              std::nullopt); // unreadable: the system's default stays
 }
 
 TEST(AppLinks, TheInitialLinkIsTheFirstArgumentWithAScheme)
@@ -119,7 +123,8 @@ TEST(UrlLauncher, OpensOnlyWebAndMailAddresses)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(isLaunchableUrl(QUrl(QString::fromLatin1(c.url), QUrl::StrictMode)), c.launchable);
+        EXPECT_EQ(isLaunchableUrl(QUrl(QString::fromLatin1(c.url), QUrl::StrictMode)),
+                  c.launchable);
     }
 }
 

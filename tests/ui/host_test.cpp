@@ -20,7 +20,7 @@ struct HostRun
     int exitCode = -1;
     bool crashed = false;
     QByteArray standardError;
-    QStringList record;  // "key=value" lines of the probe app
+    QStringList record; // "key=value" lines of the probe app
 
     QStringList values(const QString &key) const
     {
@@ -70,8 +70,9 @@ protected:
         environment.insert(QStringLiteral("QUELVO_PROBE_RECORD"), recordFile);
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(QDir::tempPath());
-        process.start(QStringLiteral("/bin/sh"),
-                      {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + shellArguments, m_program});
+        process.start(
+            QStringLiteral("/bin/sh"),
+            {QStringLiteral("-c"), QStringLiteral("exec \"$0\" ") + shellArguments, m_program});
         HostRun result;
         if (!process.waitForFinished(60000)) {
             process.kill();
@@ -96,7 +97,8 @@ TEST_F(HostTest, WithoutAnAppLibraryItSaysSoAndEndsWithCodeOne)
     const HostRun run = this->run(QStringLiteral("show"));
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.standardError.contains("Failed to create view controller.\n")) << run.standardError.toStdString();
+    EXPECT_TRUE(run.standardError.contains("Failed to create view controller.\n"))
+        << run.standardError.toStdString();
 }
 
 TEST_F(HostTest, AnAppThatCannotStartEndsWithCodeOne)
@@ -113,22 +115,25 @@ TEST_F(HostTest, ArgumentsReachTheAppAsUtf8InOrderAndTheWindowShowsOnlyAfterTheF
     installProbeApp();
     // 'ü' as UTF-8, an empty argument, a byte that is not UTF-8 (it becomes an empty string in
     // its place) and a link.
-    const HostRun run = this->run(
-        QStringLiteral("show"),
-        QStringLiteral("--alpha \"$(printf 'gr\\303\\274n')\" '' \"$(printf 'x\\377y')\" 'quelvo://login-callback?code=abc'"));
+    const HostRun run =
+        this->run(QStringLiteral("show"),
+                  QStringLiteral("--alpha \"$(printf 'gr\\303\\274n')\" '' \"$(printf 'x\\377y')\" "
+                                 "'quelvo://login-callback?code=abc'"));
     EXPECT_FALSE(run.crashed);
     EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
     EXPECT_EQ(run.value(QStringLiteral("argc")), QStringLiteral("5"));
-    EXPECT_EQ(run.values(QStringLiteral("arg")),
-              (QStringList{QString::fromLatin1(QByteArray("--alpha").toHex()),
-                           QString::fromLatin1(QByteArray("gr\xc3\xbcn").toHex()), QString(), QString(),
-                           QString::fromLatin1(QByteArray("quelvo://login-callback?code=abc").toHex())}));
+    EXPECT_EQ(
+        run.values(QStringLiteral("arg")),
+        (QStringList{QString::fromLatin1(QByteArray("--alpha").toHex()),
+                     QString::fromLatin1(QByteArray("gr\xc3\xbcn").toHex()), QString(), QString(),
+                     QString::fromLatin1(QByteArray("quelvo://login-callback?code=abc").toHex())}));
     EXPECT_EQ(run.value(QStringLiteral("visible-at-entry")), QStringLiteral("0"));
     EXPECT_EQ(run.value(QStringLiteral("visible-before-frame")), QStringLiteral("0"));
     EXPECT_EQ(run.value(QStringLiteral("visible-after-frame")), QStringLiteral("1"));
     // The plugins, reached through the engine: the link the program was started with, a file
     // address the launcher refuses, and a channel nobody serves.
-    EXPECT_EQ(run.value(QStringLiteral("initial-link")), QStringLiteral("quelvo://login-callback?code=abc"));
+    EXPECT_EQ(run.value(QStringLiteral("initial-link")),
+              QStringLiteral("quelvo://login-callback?code=abc"));
     EXPECT_EQ(run.value(QStringLiteral("launch-file-url")), QStringLiteral("0"));
     EXPECT_EQ(run.value(QStringLiteral("unknown-channel")), QStringLiteral("unavailable"));
     EXPECT_EQ(run.value(QStringLiteral("assets")), m_dir.filePath(QStringLiteral("data/assets")));

@@ -75,11 +75,13 @@ TEST(LoginScreenTest, RegisterLinkPushesAndLoginLinkReplaces)
 {
     UiHarness ui;
     ui.open(new LoginScreen);
-    UiHarness::click(UiHarness::button(ui.top<LoginScreen>(), QStringLiteral("Don\u2019t have an account? Register")));
+    UiHarness::click(UiHarness::button(ui.top<LoginScreen>(),
+                                       QStringLiteral("Don\u2019t have an account? Register")));
     ASSERT_NE(ui.top<RegisterScreen>(), nullptr);
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
 
-    UiHarness::click(UiHarness::button(ui.top<RegisterScreen>(), QStringLiteral("Already have an account? Login")));
+    UiHarness::click(UiHarness::button(ui.top<RegisterScreen>(),
+                                       QStringLiteral("Already have an account? Login")));
     ASSERT_NE(ui.top<LoginScreen>(), nullptr);
     // The first login screen stays below the new one.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
@@ -94,7 +96,8 @@ TEST(RegisterScreenTest, StartsOnUnitedStatesAndFollowsTheChosenCountry)
     QComboBox *box = formField(screen, QStringLiteral("Country"))->comboBox();
     EXPECT_EQ(box->count(), 240);
     EXPECT_EQ(box->currentText(), QStringLiteral("United States (+1)"));
-    EXPECT_EQ(box->itemText(box->findData(QStringLiteral("Canada"))), QStringLiteral("Canada (+1)"));
+    EXPECT_EQ(box->itemText(box->findData(QStringLiteral("Canada"))),
+              QStringLiteral("Canada (+1)"));
     EXPECT_EQ(screen->selectedCountry(), QStringLiteral("United States"));
     EXPECT_EQ(phone->prefix(), QStringLiteral("+1"));
 
@@ -126,12 +129,14 @@ TEST(RegisterScreenTest, RegistersWithThePuertoRicoPrefixAndOpensHome)
     UiHarness ui;
     ui.open(new RegisterScreen);
     auto *screen = ui.top<RegisterScreen>();
-    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")), QStringLiteral(" Roberto Clemente "));
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")),
+                    QStringLiteral(" Roberto Clemente "));
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Email")), email);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password);
     selectCountry(screen, QStringLiteral("Puerto Rico"));
-    UiHarness::type(UiHarness::field(screen, QStringLiteral("Phone Number")), QStringLiteral("5550100"));
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Phone Number")),
+                    QStringLiteral("5550100"));
     UiHarness::click(UiHarness::button(screen, QStringLiteral("Register")));
     EXPECT_TRUE(screen->isBusy());
     UI_WAIT_UNTIL(ui.top<HomeScreen>() != nullptr);
@@ -140,7 +145,8 @@ TEST(RegisterScreenTest, RegistersWithThePuertoRicoPrefixAndOpensHome)
     const QString userId = BackendClient::instance()->currentUserId().value_or(QString());
     ASSERT_FALSE(userId.isEmpty());
     const TestHttpReply reply = ui.backend.get(
-        QStringLiteral("/rest/v1/profiles?select=full_name,country,phone_number,credits&id=eq.") + userId,
+        QStringLiteral("/rest/v1/profiles?select=full_name,country,phone_number,credits&id=eq.") +
+            userId,
         ui.backend.serviceKey());
     ASSERT_EQ(reply.status, 200) << reply.body.toStdString();
     const Json rows = reply.json();

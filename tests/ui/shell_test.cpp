@@ -57,7 +57,10 @@ protected:
     }
 
     Navigator *navigator() const { return shell->navigator(); }
-    QString top() const { return navigator()->topScreen() ? navigator()->topScreen()->objectName() : QString(); }
+    QString top() const
+    {
+        return navigator()->topScreen() ? navigator()->topScreen()->objectName() : QString();
+    }
 
     std::unique_ptr<AppShell> shell;
 };
@@ -83,7 +86,7 @@ TEST_F(ShellTest, PushReplaceAndPopWorkTheStackAndDiscardScreens)
 
     navigator()->pop();
     EXPECT_EQ(top(), QStringLiteral("first"));
-    navigator()->pop();  // the bottom screen stays
+    navigator()->pop(); // the bottom screen stays
     EXPECT_EQ(top(), QStringLiteral("first"));
     EXPECT_EQ(navigator()->screenCount(), 1);
     EXPECT_EQ(changes.count(), 3);
@@ -116,7 +119,8 @@ TEST_F(ShellTest, NamedRoutesMakeFreshScreensWithTheirArgument)
     ConsoleCapture console;
     navigator()->pushNamed(QStringLiteral("/nowhere"));
     EXPECT_EQ(navigator()->topScreen(), second);
-    EXPECT_EQ(console.lines(), QStringList{QStringLiteral("Could not find a route named \"/nowhere\"")});
+    EXPECT_EQ(console.lines(),
+              QStringList{QStringLiteral("Could not find a route named \"/nowhere\"")});
 }
 
 struct DialogParts
@@ -165,8 +169,10 @@ TEST_F(ShellTest, PopClosesTheTopDialogBeforeAnyScreen)
     auto lower = makeDialog();
     auto upper = makeDialog();
     std::optional<int> lowerResult, upperResult;
-    QCoro::connect(navigator()->showDialog(lower.dialog), shell.get(), [&](int r) { lowerResult = r; });
-    QCoro::connect(navigator()->showDialog(upper.dialog), shell.get(), [&](int r) { upperResult = r; });
+    QCoro::connect(navigator()->showDialog(lower.dialog), shell.get(),
+                   [&](int r) { lowerResult = r; });
+    QCoro::connect(navigator()->showDialog(upper.dialog), shell.get(),
+                   [&](int r) { upperResult = r; });
     EXPECT_EQ(navigator()->dialogCount(), 2);
 
     navigator()->pop();
@@ -199,12 +205,14 @@ TEST_F(ShellTest, ClickingBesideADialogClosesOnlyADismissibleOne)
 
     auto dismissible = makeDialog();
     std::optional<int> dismissibleResult;
-    QCoro::connect(navigator()->showDialog(dismissible.dialog), shell.get(), [&](int r) { dismissibleResult = r; });
+    QCoro::connect(navigator()->showDialog(dismissible.dialog), shell.get(),
+                   [&](int r) { dismissibleResult = r; });
     // A click inside the dialog is the dialog's own.
     QTest::mouseClick(dismissible.dialog, Qt::LeftButton, {}, QPoint(2, 2));
     QTest::qWait(50);
     EXPECT_FALSE(dismissibleResult);
-    QTest::mouseClick(dismissible.dialog->parentWidget(), Qt::LeftButton, {}, QPoint(5, barrierArea->height() - 5));
+    QTest::mouseClick(dismissible.dialog->parentWidget(), Qt::LeftButton, {},
+                      QPoint(5, barrierArea->height() - 5));
     UI_WAIT_UNTIL(dismissibleResult.has_value());
     EXPECT_EQ(*dismissibleResult, int(QDialog::Rejected));
 }
@@ -298,9 +306,10 @@ TEST(ServiceRegistration, AFailingRegistrationIsReportedAndTheOthersStillRun)
     });
     EXPECT_EQ(registered, 3);
     EXPECT_EQ(ran, (QStringList{"file picker", "documents folder", "URL opener"}));
-    EXPECT_EQ(console.lines(),
-              (QStringList{"Registering the image picker failed: Exception: no display. The program may not work as expected.",
-                           "Registering the preferences store failed: disk full. The program may not work as expected."}));
+    EXPECT_EQ(console.lines(), (QStringList{"Registering the image picker failed: Exception: no "
+                                            "display. The program may not work as expected.",
+                                            "Registering the preferences store failed: disk full. "
+                                            "The program may not work as expected."}));
 }
 
 TEST(AuthLink, TheCodeComesFromTheQueryOrTheFragment)
@@ -398,11 +407,13 @@ TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
     LocalBackendProcess process;
     const BackendConfig config =
         await(process.start(LocalBackend::programPath(), data.filePath(QStringLiteral("backend"))));
-    EXPECT_TRUE(config.baseUrl.startsWith(QStringLiteral("http://127.0.0.1:"))) << config.baseUrl.toStdString();
+    EXPECT_TRUE(config.baseUrl.startsWith(QStringLiteral("http://127.0.0.1:")))
+        << config.baseUrl.toStdString();
     EXPECT_FALSE(config.anonKey.isEmpty());
-    const TestHttpReply reply = TestHttp::send(
-        "GET", config.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
-        {{"apikey", config.anonKey.toLatin1()}, {"Authorization", "Bearer " + config.anonKey.toLatin1()}});
+    const TestHttpReply reply =
+        TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
+                       {{"apikey", config.anonKey.toLatin1()},
+                        {"Authorization", "Bearer " + config.anonKey.toLatin1()}});
     EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
     EXPECT_TRUE(QFileInfo::exists(data.filePath(QStringLiteral("backend"))));
 
@@ -422,10 +433,13 @@ TEST(LocalBackendProcess, AServerThatDoesNotStartIsAFailureWithItsReason)
         QString message;
     } cases[] = {
         {data.filePath(QStringLiteral("missing-backend")),
-         QStringLiteral("Exception: The local backend was not found at ") + data.filePath(QStringLiteral("missing-backend"))},
-        {QStringLiteral("/bin/false"), QStringLiteral("Exception: The local backend did not start: it ended with exit code 1")},
+         QStringLiteral("Exception: The local backend was not found at ") +
+             data.filePath(QStringLiteral("missing-backend"))},
+        {QStringLiteral("/bin/false"),
+         QStringLiteral("Exception: The local backend did not start: it ended with exit code 1")},
         // Says something, but not the start line.
-        {QStringLiteral("/bin/echo"), QStringLiteral("Exception: The local backend did not start: unexpected start line")},
+        {QStringLiteral("/bin/echo"),
+         QStringLiteral("Exception: The local backend did not start: unexpected start line")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.program.toStdString());
@@ -441,13 +455,14 @@ TEST(Theme, FontsAndIconsComeFromTheAssetsFolder)
         GTEST_SKIP() << "no fetched assets in " << Theme::assetsFolder().toStdString();
     EXPECT_EQ(themeFont(ThemeFont::Poppins, 14).family(), QStringLiteral("Poppins"));
     EXPECT_EQ(themeFont(ThemeFont::SourceCodePro, 13).family(), QStringLiteral("Source Code Pro"));
-    EXPECT_EQ(themeFont(ThemeFont::RobotoMono, 13, QFont::Bold).family(), QStringLiteral("Roboto Mono"));
+    EXPECT_EQ(themeFont(ThemeFont::RobotoMono, 13, QFont::Bold).family(),
+              QStringLiteral("Roboto Mono"));
 
     const QIcon icon = materialIcon(QStringLiteral("lock"), Theme::accent);
     ASSERT_FALSE(icon.isNull());
     const QImage image = icon.pixmap(48, 48).toImage();
-    EXPECT_EQ(image.pixelColor(16, 36).rgba(), Theme::accent.rgba());  // the padlock's body
-    EXPECT_EQ(image.pixelColor(24, 30).alpha(), 0);               // its keyhole
+    EXPECT_EQ(image.pixelColor(16, 36).rgba(), Theme::accent.rgba()); // the padlock's body
+    EXPECT_EQ(image.pixelColor(24, 30).alpha(), 0);                   // its keyhole
     EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
     EXPECT_TRUE(materialIcon(QStringLiteral("no_such_icon")).isNull());
 }

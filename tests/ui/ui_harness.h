@@ -33,10 +33,12 @@
 
 // Waits, running the event loop, until the condition holds (as QTRY_VERIFY does, but failing
 // the GoogleTest test): never a fixed sleep.
-#define UI_WAIT_UNTIL(condition) \
-    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 20000)) << "timed out waiting for " #condition
-#define UI_EXPECT_EVENTUALLY(condition) \
-    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 20000)) << "timed out waiting for " #condition
+#define UI_WAIT_UNTIL(condition)                                                                   \
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 20000))                           \
+        << "timed out waiting for " #condition
+#define UI_EXPECT_EVENTUALLY(condition)                                                            \
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bool(condition); }, 20000))                           \
+        << "timed out waiting for " #condition
 
 class UiHarness
 {
@@ -90,8 +92,7 @@ public:
 
     Navigator *navigator() const { return shell->navigator(); }
 
-    template <typename Screen>
-    Screen *top() const
+    template <typename Screen> Screen *top() const
     {
         return qobject_cast<Screen *>(navigator()->topScreen());
     }
@@ -103,7 +104,10 @@ public:
         return top ? top->objectName() : QString();
     }
 
-    QString notice() const { return shell->noticeBar()->isVisible() ? shell->noticeBar()->text() : QString(); }
+    QString notice() const
+    {
+        return shell->noticeBar()->isVisible() ? shell->noticeBar()->text() : QString();
+    }
     NoticeKind noticeKind() const { return shell->noticeBar()->kind(); }
 
     // The line edit inside `parent` whose accessible name (a field's label) is `label`.
@@ -144,10 +148,7 @@ public:
     int requestCount(const QByteArray &path) const { return int(backend.log().count(path)); }
 
     // The projects root of this test run.
-    static QString projectsRoot()
-    {
-        return ProjectStore::projectsRoot();
-    }
+    static QString projectsRoot() { return ProjectStore::projectsRoot(); }
 
     LocalBackend backend;
     std::unique_ptr<AppShell> shell;

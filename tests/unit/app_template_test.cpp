@@ -52,8 +52,10 @@ TEST(AppTemplateTest, SearchMatchesNameOrFeaturesCaseInsensitivelyAndUntrimmed)
 
 TEST(AppTemplateTest, ColumnsThatAreNotTextCountAsNull)
 {
-    const AppTemplate t = AppTemplate::fromRow(
-        Row{{"name", "Notes"}, {"code", nullptr}, {"features", 3}, {"thumbnail", "https://example.com/t.png"}});
+    const AppTemplate t = AppTemplate::fromRow(Row{{"name", "Notes"},
+                                                   {"code", nullptr},
+                                                   {"features", 3},
+                                                   {"thumbnail", "https://example.com/t.png"}});
     EXPECT_EQ(t.name, QStringLiteral("Notes"));
     EXPECT_FALSE(t.code.has_value());
     EXPECT_FALSE(t.features.has_value());

@@ -30,19 +30,16 @@ TEST(CountryListTest, DialCodesAndLabels)
         const char *code;
     };
     const Case cases[] = {
-        {"United States", "+1"},
-        {"Canada", "+1"},
-        {"Puerto Rico", "+1-787, +1-939"},
-        {"Dominican Republic", "+1-809, +1-829, +1-849"},
-        {"Guernsey", "+44-1481"},
-        {"Western Sahara", "+212"},
-        {"U.S. Virgin Islands", "+1-340"},
-        {"Atlantis", ""},
+        {"United States", "+1"},           {"Canada", "+1"},
+        {"Puerto Rico", "+1-787, +1-939"}, {"Dominican Republic", "+1-809, +1-829, +1-849"},
+        {"Guernsey", "+44-1481"},          {"Western Sahara", "+212"},
+        {"U.S. Virgin Islands", "+1-340"}, {"Atlantis", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(CountryList::dialCode(QString::fromUtf8(c.name)), QString::fromUtf8(c.code));
     }
-    EXPECT_EQ(CountryList::label({QStringLiteral("Canada"), QStringLiteral("+1")}), QStringLiteral("Canada (+1)"));
+    EXPECT_EQ(CountryList::label({QStringLiteral("Canada"), QStringLiteral("+1")}),
+              QStringLiteral("Canada (+1)"));
     EXPECT_EQ(CountryList::dialCode(CountryList::defaultCountry()), CountryList::defaultDialCode());
 }

@@ -15,9 +15,9 @@ TEST(CompareVersionsTest, OrdersDottedVersions)
         int expected;
     };
     const Case cases[] = {
-        {"0.0.1", "0.0.1", 0},   {"0.0.2", "0.0.1", 1},  {"0.1", "0.0.1", 1},
+        {"0.0.1", "0.0.1", 0},   {"0.0.2", "0.0.1", 1},    {"0.1", "0.0.1", 1},
         {"0.0.1.0", "0.0.1", 1}, {"0.0.1", "0.0.1.0", -1}, {"0.0.10", "0.0.1", 1},
-        {"0.0.10", "0.0.9", 1},  {"1.0.0", "0.99.99", 1}, {"007", "7", 0},
+        {"0.0.10", "0.0.9", 1},  {"1.0.0", "0.99.99", 1},  {"007", "7", 0},
         {"0.0.1", "0.0.2", -1},
     };
     for (const Case &c : cases) {
@@ -43,9 +43,11 @@ TEST(FormatProjectAgeTest, RelativeThenDate)
         const char *expected;
     };
     const Case cases[] = {
-        {0, "0m ago"},       {59, "0m ago"},      {90, "1m ago"},         {3599, "59m ago"},
-        {3600, "1h ago"},    {3 * 3600 + 59 * 60, "3h ago"}, {86399, "23h ago"},
-        {86400, "1d ago"},   {26 * 3600, "1d ago"}, {7 * 86400 - 1, "6d ago"},
+        {0, "0m ago"},         {59, "0m ago"},
+        {90, "1m ago"},        {3599, "59m ago"},
+        {3600, "1h ago"},      {3 * 3600 + 59 * 60, "3h ago"},
+        {86399, "23h ago"},    {86400, "1d ago"},
+        {26 * 3600, "1d ago"}, {7 * 86400 - 1, "6d ago"},
         {-300, "0m ago"},
     };
     for (const Case &c : cases) {
@@ -70,8 +72,8 @@ TEST(ProjectGridMetricsTest, ColumnsFollowWindowWidth)
         int columns;
         int usable;
     };
-    const Case cases[] = {{0, 0, 1},   {299, 0, 1},  {300, 1, 1},  {599, 1, 1},   {600, 2, 2},
-                          {899, 2, 2}, {900, 3, 3},  {1280, 4, 4}, {1920, 6, 6}};
+    const Case cases[] = {{0, 0, 1},   {299, 0, 1}, {300, 1, 1},  {599, 1, 1}, {600, 2, 2},
+                          {899, 2, 2}, {900, 3, 3}, {1280, 4, 4}, {1920, 6, 6}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.width);
         EXPECT_EQ(ProjectGridMetrics::columnsForWidth(c.width), c.columns);
@@ -81,9 +83,9 @@ TEST(ProjectGridMetricsTest, ColumnsFollowWindowWidth)
 
 TEST(ProjectGridMetricsTest, CellsShareTheWidthWithGapsAndKeepTheirRatio)
 {
-    const QSize cell = ProjectGridMetrics::cellSize(1232, 4);  // 4 cells + 3 gaps of 16
+    const QSize cell = ProjectGridMetrics::cellSize(1232, 4); // 4 cells + 3 gaps of 16
     EXPECT_EQ(cell.width(), 296);
-    EXPECT_EQ(cell.height(), 246);  // 296 / 1.2, truncated
+    EXPECT_EQ(cell.height(), 246); // 296 / 1.2, truncated
     EXPECT_EQ(ProjectGridMetrics::cellSize(600, 1), QSize(600, 500));
     EXPECT_GE(ProjectGridMetrics::cellSize(10, 3).width(), 1);
 }
