@@ -16,9 +16,6 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define dup _dup
-#define dup2 _dup2
-#define close _close
 #else
 #include <unistd.h>
 #endif
@@ -72,17 +69,28 @@ public:
     OutputToStandardError()
     {
         std::fflush(stdout);
+#ifdef _WIN32
+        m_saved = _dup(1);
+        if (m_saved >= 0)
+            _dup2(2, 1);
+#else
         m_saved = dup(1);
         if (m_saved >= 0)
             dup2(2, 1);
+#endif
     }
     ~OutputToStandardError()
     {
         std::fflush(stdout);
-        if (m_saved >= 0) {
-            dup2(m_saved, 1);
-            close(m_saved);
-        }
+        if (m_saved < 0)
+            return;
+#ifdef _WIN32
+        _dup2(m_saved, 1);
+        _close(m_saved);
+#else
+        dup2(m_saved, 1);
+        ::close(m_saved);
+#endif
     }
     OutputToStandardError(const OutputToStandardError &) = delete;
     OutputToStandardError &operator=(const OutputToStandardError &) = delete;

@@ -167,8 +167,11 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.post(request, requestBody(prompt)));
     co_await reply.get();
 
+    // No status, or a connection that broke after the status line: no answer arrived.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid())
+    const QNetworkReply::NetworkError error = reply->error();
+    if (!status.isValid()
+        || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
         throw NetworkError(transportErrorText(*reply, url));
     const QString body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     if (status.toInt() != 200)
