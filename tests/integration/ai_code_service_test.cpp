@@ -3,6 +3,7 @@
 
 #include "ai/ai_code_service.h"
 #include "ai/code_applier.h"
+#include "ai/gemini_client.h"
 #include "ai/prompt_builder.h"
 #include "ai/response_parser.h"
 
@@ -272,6 +273,41 @@ TEST_F(AiCodeServiceTest, EveryOperationNeedsAProject)
     EXPECT_EQ(failureOf(unbound.solveError(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
     EXPECT_EQ(failureOf(unbound.addBackend(QStringLiteral("u"), QStringLiteral("k"))), QStringLiteral("Exception: No project selected"));
     EXPECT_EQ(credits(), 20);
+}
+
+// The stored URL as the backend seeds it: its own generate function, which holds the real key
+// and forwards the request upstream unchanged.
+TEST(AiCodeServiceThroughBackend, TheSeededUrlReachesTheModelThroughTheBackendsFunction)
+{
+    FakeGenerativeEndpoint upstream;
+    LocalBackend::Options options;
+    options.environment.insert(QStringLiteral("GEMINI_API_KEY"), QStringLiteral("upstream-secret"));
+    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"), upstream.server().baseUrl());
+    LocalBackend backend(options);
+    const Json session = backend.createUser(QStringLiteral("proxy@example.com"), QStringLiteral("secret-password-1"));
+    ASSERT_TRUE(session.is_object());
+    BackendClient *client = await(BackendClient::initialize(backend.config()));
+    await(client->signInWithPassword(QStringLiteral("proxy@example.com"), QStringLiteral("secret-password-1")));
+    FakeSdk sdk;
+    await(ProjectStore::createProject(QStringLiteral("proxied")));
+    const QString folder = ProjectStore::projectPath(QStringLiteral("proxied"));
+    const QString current = await(CodeApplier::currentCode(folder)).toJsonText();
+
+    upstream.answer(QStringLiteral("// File: main.dart\nvoid main() {}"));
+    AiCodeService service(client);
+    service.setProject(QStringLiteral("proxied"));
+    ConsoleCapture console;
+    const GeneratedCode merged = await(service.solveError(QStringLiteral("boom")));
+    const QString consoleText = console.text();
+
+    const auto &requests = upstream.server().requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body, GeminiClient::requestBody(PromptBuilder::solvePrompt(QStringLiteral("boom"), current)));
+    EXPECT_EQ(requests[0].header("x-goog-api-key"), QByteArray("upstream-secret"));
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")), QStringLiteral("void main() {}"));
+    EXPECT_EQ(merged.status, std::optional<QString>(QStringLiteral("success")));
+    EXPECT_FALSE(consoleText.contains(QLatin1String("key=")));
+    QDir(folder).removeRecursively();
 }
 
 } // namespace
