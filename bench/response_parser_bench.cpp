@@ -1,5 +1,9 @@
 // Parsing model answers: 1 MB of 50 files (budget 10 ms), 10 MB (budget 12 x the 1 MB time),
-// 50 MB (must not crash). Run with 2>/dev/null: the parser's console lines go to standard error.
+// 50 MB (must not crash); 2 and 4 MB show where the time stops growing linearly. Run with
+// 2>/dev/null: the parser's console lines go to standard error. Past a few MB the figures depend
+// on the allocator handing fresh pages back and forth (try GLIBC_TUNABLES=
+// glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=268435456, and
+// glibc.malloc.hugetlb=1), which copyAndScanAnswer shows as the floor.
 
 #include "ai/response_parser.h"
 
@@ -54,7 +58,7 @@ void copyAndScanAnswer(benchmark::State &state)
 } // namespace
 
 BENCHMARK(copyAndScanAnswer)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
-BENCHMARK(parseAnswer)->Arg(1)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(parseAnswer)->Arg(1)->Arg(2)->Arg(4)->Arg(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(parseAnswer)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
