@@ -2,7 +2,8 @@
 // process start to its first visible frame (the login screen, for a user without a saved
 // sign-in, in local mode), and peak memory (maximum resident set). Budget: 2 x the minimal
 // window for both. Runs alternate between the two programs so that load on the machine hits
-// both alike; medians are compared. QUELVO_STARTUP_RUNS sets the number of runs (default 7).
+// both alike, with a pause after each so that one run's shutdown does not overlap the next;
+// medians are compared. QUELVO_STARTUP_RUNS sets the number of runs (default 7).
 #include <QByteArray>
 #include <QTemporaryDir>
 
@@ -97,6 +98,8 @@ Measurement measure(const std::string &program, const std::vector<std::string> &
     wait4(pid, &status, 0, &usage);
     result.ok = result.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     result.maxRssKb = usage.ru_maxrss;
+    // What a run leaves behind (the local backend finishing its shutdown) must not slow the next.
+    usleep(300 * 1000);
     return result;
 }
 

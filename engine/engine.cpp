@@ -6,7 +6,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QFileInfo>
-#include <QPixmap>
+#include <QLayout>
 
 #include <cstdio>
 
@@ -17,6 +17,18 @@ void printError(const QString &text)
     const QByteArray line = text.toUtf8() + '\n';
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+// Polishes every widget and settles every layout below `view`, as a paint would.
+void prepareFrame(QWidget *view)
+{
+    view->ensurePolished();
+    const auto widgets = view->findChildren<QWidget *>();
+    for (QWidget *widget : widgets)
+        widget->ensurePolished();
+    if (QLayout *layout = view->layout())
+        layout->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
 
 } // namespace
@@ -63,7 +75,7 @@ Engine::~Engine()
 
 bool Engine::run(int width, int height)
 {
-    m_view = new EngineView(this);
+    m_view = new EngineView;
     m_view->resize(width, height);
 
     // The host registers the plugins right after this returns; calls the app makes before that
@@ -125,9 +137,14 @@ void Engine::runApp(QWidget *root)
 {
     if (!m_view || !root)
         return;
-    if (m_root && m_root != root)
+    if (m_root && m_root != root) {
+        m_root->removeEventFilter(this);
         m_root->deleteLater();
+    }
     m_root = root;
+    // The app's root covers the view: its paint is the frame (the view itself, hidden behind
+    // an opaque root, is not painted at all).
+    root->installEventFilter(this);
     m_view->setRoot(root);
     scheduleFrame();
 }
@@ -210,13 +227,24 @@ void Engine::drawFrame()
     if (!m_view || !m_root)
         return;
     if (m_view->isVisible()) {
-        m_view->update();  // the view's paint reports the frame
+        m_root->update();  // the root's paint reports the frame
         return;
     }
-    // The window is still hidden: lay out and paint the app offscreen, so that the window
-    // shows a finished frame the moment it appears.
-    m_view->grab();
+    // The window is still hidden, and a hidden window paints nothing: the frame is everything
+    // its first paint needs (style and layout of every widget), done now, so that the window
+    // paints finished content in the same turn of the event loop in which it appears. A
+    // separate offscreen render would paint everything twice.
+    prepareFrame(m_view);
     frameRendered();
+}
+
+bool Engine::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_root && event->type() == QEvent::Paint && m_nextFrameCallback) {
+        // After the paint has been delivered, children included.
+        QMetaObject::invokeMethod(this, [this] { frameRendered(); }, Qt::QueuedConnection);
+    }
+    return EngineContext::eventFilter(watched, event);
 }
 
 void Engine::frameRendered()

@@ -63,6 +63,9 @@ public:
     // Gives up the view (the controller deletes it before the engine).
     QWidget *takeView();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     Engine(EngineProperties properties, AppEntryPoint entry);
     void scheduleFrame();

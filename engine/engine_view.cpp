@@ -1,11 +1,9 @@
 #include "engine_view.h"
 
-#include "engine.h"
-
 #include <QFocusEvent>
 #include <QVBoxLayout>
 
-EngineView::EngineView(Engine *engine, QWidget *parent) : QWidget(parent), m_engine(engine)
+EngineView::EngineView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("engineView"));
     setFocusPolicy(Qt::StrongFocus);
@@ -17,12 +15,6 @@ void EngineView::setRoot(QWidget *root)
 {
     layout()->addWidget(root);
     root->show();
-}
-
-void EngineView::paintEvent(QPaintEvent *)
-{
-    // The app's widgets paint right after this, in the same frame.
-    QMetaObject::invokeMethod(this, [this] { m_engine->frameRendered(); }, Qt::QueuedConnection);
 }
 
 void EngineView::focusInEvent(QFocusEvent *event)

@@ -29,7 +29,7 @@ AppShell::AppShell(QWidget *firstScreen, QWidget *parent) : QWidget(parent)
 
     m_navigator = new Navigator(m_stack, this);
     m_notice = new NoticeBar(this);
-    m_navigator->push(firstScreen ? firstScreen : new AuthGate);
+    m_navigator->push(firstScreen ? firstScreen : new AuthGate(m_stack));
 }
 
 AppShell::~AppShell() = default;

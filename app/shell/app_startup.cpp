@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include <optional>
+
 namespace {
 
 QCoro::Task<> validateInBackground(BackendClient *client)
@@ -54,6 +56,16 @@ AppStartup::~AppStartup()
 
 QCoro::Task<> AppStartup::run()
 {
+    // In local mode the server starts first: it gets ready while the services register and the
+    // theme loads its fonts.
+    BackendConfig config = BackendConfig::fromBuildAndEnvironment();
+    std::optional<QCoro::Task<BackendConfig>> localStart;
+    if (config.baseUrl.isEmpty()) {
+        m_localBackend = new LocalBackendProcess(this);
+        localStart.emplace(m_localBackend->start(LocalBackendProcess::defaultProgram(),
+                                                 LocalBackendProcess::defaultDataFolder()));
+    }
+
     registerEach(platformServiceRegistrations(m_engine));
 
     if (auto *app = qobject_cast<QApplication *>(QCoreApplication::instance())) {
@@ -63,11 +75,8 @@ QCoro::Task<> AppStartup::run()
 
     QPointer<AppStartup> self(this);
     try {
-        BackendConfig config = BackendConfig::fromBuildAndEnvironment();
-        if (config.baseUrl.isEmpty()) {
-            m_localBackend = new LocalBackendProcess(this);
-            config = co_await m_localBackend->start(LocalBackendProcess::defaultProgram(),
-                                                    LocalBackendProcess::defaultDataFolder());
+        if (localStart) {
+            config = co_await std::move(*localStart);
             if (!self)
                 co_return;
         }
@@ -84,7 +93,9 @@ QCoro::Task<> AppStartup::run()
         m_engine->runApp(startFailureView(message));
         co_return;
     }
-    m_engine->runApp(new AppShell);
+    // Made inside the view, where it stays (a move would restyle every widget once more).
+    auto *shell = new AppShell(nullptr, m_engine->view());
+    m_engine->runApp(shell);
 }
 
 void AppStartup::listenForLinks()

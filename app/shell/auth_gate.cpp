@@ -40,7 +40,8 @@ void AuthGate::followSession()
     if (m_current && signedIn == m_signedIn)
         return;
     m_signedIn = signedIn;
-    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeScreen) : new LoginScreen;
+    // Built in place: moving a finished screen under another parent would restyle all of it.
+    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeScreen(this)) : new LoginScreen(this);
     m_layout->addWidget(next);
     m_layout->setCurrentWidget(next);
     if (QWidget *old = m_current) {

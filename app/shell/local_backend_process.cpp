@@ -12,10 +12,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 namespace {
 
@@ -94,9 +90,6 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
     m_process = process;
     // Its request log joins the program's own diagnostics.
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-#ifdef Q_OS_LINUX
-    m_process->setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
     StartWatch watch(m_process, timeoutMs);
     m_process->start(program, serverArguments(dataFolder));
     QPointer<LocalBackendProcess> self(this);

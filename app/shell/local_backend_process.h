@@ -11,7 +11,7 @@ class QProcess;
 // The local backend of a run without a configured one: `quelvo-backend` from beside the
 // executable, on a free loopback port, with its data in the user's data folder. It is stopped
 // with SIGTERM when this object is told to stop or dies, and ends by itself when the program
-// dies first (it watches its standard input, and on Linux the parent's death).
+// dies first (it watches its standard input, which closes with the program).
 class LocalBackendProcess : public QObject
 {
     Q_OBJECT

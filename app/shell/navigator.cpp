@@ -102,7 +102,7 @@ void Navigator::replace(QWidget *screen)
 
 void Navigator::pushNamed(const QString &route, const QString &argument)
 {
-    if (QWidget *screen = createRouteScreen(route, argument))
+    if (QWidget *screen = createRouteScreen(route, argument, m_stack))
         push(screen);
     else
         consoleLine(QStringLiteral("Could not find a route named \"%1\"").arg(route));
@@ -110,7 +110,7 @@ void Navigator::pushNamed(const QString &route, const QString &argument)
 
 void Navigator::replaceNamed(const QString &route, const QString &argument)
 {
-    if (QWidget *screen = createRouteScreen(route, argument))
+    if (QWidget *screen = createRouteScreen(route, argument, m_stack))
         replace(screen);
     else
         consoleLine(QStringLiteral("Could not find a route named \"%1\"").arg(route));

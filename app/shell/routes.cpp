@@ -4,13 +4,13 @@
 #include "screens/home_screen.h"
 #include "screens/update_placeholder_screen.h"
 
-QWidget *createRouteScreen(const QString &route, const QString &argument)
+QWidget *createRouteScreen(const QString &route, const QString &argument, QWidget *parent)
 {
     if (route == Routes::home)
-        return new HomeScreen;
+        return new HomeScreen(parent);
     if (route == Routes::codeGen)
-        return new CodeGenScreen(argument);
+        return new CodeGenScreen(argument, parent);
     if (route == Routes::update)
-        return new UpdatePlaceholderScreen(argument);
+        return new UpdatePlaceholderScreen(argument, parent);
     return nullptr;
 }

@@ -11,5 +11,6 @@ inline const QString codeGen = QStringLiteral("/code-gen");  // argument: projec
 inline const QString update = QStringLiteral("/update");     // argument: project name
 } // namespace Routes
 
-// A new screen for `route` with its argument; nullptr for a name that is not a route.
-QWidget *createRouteScreen(const QString &route, const QString &argument);
+// A new screen for `route` with its argument; nullptr for a name that is not a route. Made with
+// its final parent where known: moving a built screen under another parent restyles all of it.
+QWidget *createRouteScreen(const QString &route, const QString &argument, QWidget *parent = nullptr);

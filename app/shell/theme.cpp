@@ -19,38 +19,34 @@ QString &assetsOverride()
     return path;
 }
 
-struct LoadedFamilies
+// Font files are registered per family on first use: the mono families cost nothing until a
+// screen with code asks for them.
+struct FontFamily
 {
+    const char *filePrefix;
+    const char *name;
     bool loaded = false;
-    QString poppins, sourceCodePro, robotoMono;
+    QString family;  // empty when its files are absent
 };
 
-LoadedFamilies &families()
+FontFamily &fontFamily(ThemeFont which)
 {
-    static LoadedFamilies instance;
-    return instance;
-}
-
-// Registers every font file of the assets folder once; a missing folder leaves the system fonts.
-void loadFonts()
-{
-    LoadedFamilies &f = families();
-    if (f.loaded)
-        return;
-    f.loaded = true;
-    const QDir dir(Theme::assetsFolder() + QStringLiteral("/fonts"));
-    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf")}, QDir::Files);
-    for (const QString &file : files) {
-        const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
-        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
-            if (family == QLatin1String("Poppins"))
-                f.poppins = family;
-            else if (family == QLatin1String("Source Code Pro"))
-                f.sourceCodePro = family;
-            else if (family == QLatin1String("Roboto Mono"))
-                f.robotoMono = family;
+    static FontFamily families[] = {{"Poppins_", "Poppins"},
+                                    {"SourceCodePro_", "Source Code Pro"},
+                                    {"RobotoMono_", "Roboto Mono"}};
+    FontFamily &f = families[int(which)];
+    if (!f.loaded) {
+        f.loaded = true;
+        const QDir dir(Theme::assetsFolder() + QStringLiteral("/fonts"));
+        const QStringList files =
+            dir.entryList({QString::fromLatin1(f.filePrefix) + QStringLiteral("*.ttf")}, QDir::Files);
+        for (const QString &file : files) {
+            const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
+            if (QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(f.name)))
+                f.family = QString::fromLatin1(f.name);
         }
     }
+    return f;
 }
 
 QString styleSheet()
@@ -173,7 +169,6 @@ void setAssetsFolder(const QString &path)
 
 void apply(QApplication &app)
 {
-    loadFonts();
     app.setPalette(palette());
     app.setFont(themeFont(ThemeFont::Poppins, 14));
     app.setStyleSheet(styleSheet());
@@ -183,23 +178,8 @@ void apply(QApplication &app)
 
 QFont themeFont(ThemeFont family, int pixelSize, QFont::Weight weight)
 {
-    loadFonts();
-    const LoadedFamilies &f = families();
-    QString name;
-    bool monospace = false;
-    switch (family) {
-    case ThemeFont::Poppins:
-        name = f.poppins;
-        break;
-    case ThemeFont::SourceCodePro:
-        name = f.sourceCodePro;
-        monospace = true;
-        break;
-    case ThemeFont::RobotoMono:
-        name = f.robotoMono;
-        monospace = true;
-        break;
-    }
+    const QString name = fontFamily(family).family;
+    const bool monospace = family != ThemeFont::Poppins;
     QFont font;
     if (!name.isEmpty())
         font.setFamily(name);
