@@ -1,5 +1,7 @@
 #include "auth_gate.h"
 
+#include "navigator.h"
+
 #include "backend/backend_client.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -26,9 +28,27 @@ void AuthGate::scheduleFollow()
     QMetaObject::invokeMethod(this, [this] {
         m_followPending = false;
         // Replaced or popped: no longer a screen of the window.
-        if (parentWidget())
-            followSession();
+        if (!parentWidget())
+            return;
+        // Covered by another screen (the register screen during a sign-up): a home screen
+        // built down here would run its opening reads unseen and report their failures over
+        // the screen the user is on. The switch waits until the gate is on top again.
+        Navigator *navigator = Navigator::of(this);
+        if (navigator && navigator->topScreen() != this) {
+            m_followWhenShown = true;
+            return;
+        }
+        followSession();
     }, Qt::QueuedConnection);
+}
+
+void AuthGate::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_followWhenShown) {
+        m_followWhenShown = false;
+        followSession();
+    }
 }
 
 void AuthGate::followSession()

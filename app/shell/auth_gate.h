@@ -16,6 +16,9 @@ public:
     // The screen shown now (a LoginScreen or a HomeScreen).
     QWidget *currentScreen() const { return m_current; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     // Reads the client's current session (never the event) and shows the matching screen.
     void followSession();
@@ -23,6 +26,7 @@ private:
 
     bool m_signedIn = false;
     bool m_followPending = false;
+    bool m_followWhenShown = false;
     QWidget *m_current = nullptr;
     QStackedLayout *m_layout;
 };

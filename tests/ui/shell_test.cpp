@@ -388,6 +388,23 @@ TEST_F(AuthGateTest, AnExpiredSavedSignInWithoutRefreshTokenEndsOnTheLoginScreen
     UI_WAIT_UNTIL(qobject_cast<LoginScreen *>(gateScreen()) != nullptr);
 }
 
+TEST_F(AuthGateTest, ACoveredGateSwitchesOnlyWhenItIsOnTopAgain)
+{
+    harness.open(new AuthGate);
+    auto *gate = qobject_cast<AuthGate *>(harness.navigator()->topScreen());
+    QPointer<QWidget> login = gate->currentScreen();
+    // The register screen above it signs the user up; the gate below must not build a home
+    // screen (its opening reads would report failures over the register screen).
+    harness.navigator()->push(label(QStringLiteral("register")));
+    harness.signedInUser();
+    QTest::qWait(50);
+    EXPECT_EQ(gate->currentScreen(), login.data());
+    EXPECT_FALSE(harness.shell->noticeBar()->isVisible());
+
+    harness.navigator()->pop();
+    UI_WAIT_UNTIL(qobject_cast<HomeScreen *>(gate->currentScreen()) != nullptr);
+}
+
 TEST_F(AuthGateTest, AGateThatWasReplacedNoLongerFollowsTheSession)
 {
     harness.signedInUser();
