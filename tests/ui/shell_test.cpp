@@ -7,6 +7,8 @@
 #include "support/test_http.h"
 
 #include "backend/session.h"
+#include "engine_context.h"
+#include "plugin_channels.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "screens/home_screen.h"
@@ -16,12 +18,14 @@
 #include "shell/auth_link.h"
 #include "shell/local_backend_process.h"
 #include "shell/notice.h"
+#include "shell/plugin_platform_services.h"
 #include "shell/service_registration.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -416,6 +420,72 @@ TEST_F(AuthGateTest, AGateThatWasReplacedNoLongerFollowsTheSession)
     EXPECT_EQ(harness.navigator()->topScreen()->objectName(), QStringLiteral("after"));
     deleteLaterNow();
     EXPECT_FALSE(gate);
+}
+
+// An engine that records the app's plugin calls and answers them from a table, later (as a
+// dialog would) or at once.
+class FakeEngine : public EngineContext
+{
+public:
+    struct Call
+    {
+        QString channel, method;
+        QVariant arguments;
+    };
+
+    QWidget *view() const override { return nullptr; }
+    void runApp(QWidget *root) override { delete root; }
+    QString assetsPath() const override { return {}; }
+    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
+                      PluginReplyHandler reply) override
+    {
+        calls.push_back({channel, method, arguments});
+        if (answerAtOnce)
+            reply(answer);
+        else
+            QTimer::singleShot(10, [reply, answer = answer] { reply(answer); });
+    }
+    void setMessageHandler(const QString &, AppMessageHandler) override {}
+
+    std::vector<Call> calls;
+    PluginReply answer;
+    bool answerAtOnce = false;
+};
+
+TEST(PluginPlatformServices, PickersAndTheOpenerGoThroughTheirPluginChannels)
+{
+    FakeEngine engine;
+    engine.answer.value = QStringList{QStringLiteral("/home/u/icon.png")};
+    PluginFilePicker files(&engine);
+    EXPECT_EQ(await(files.pickFiles(QStringLiteral("Select assets"), {"png", "json"}, true)),
+              QStringList{QStringLiteral("/home/u/icon.png")});
+    ASSERT_EQ(engine.calls.size(), 1u);
+    EXPECT_EQ(engine.calls[0].channel, QString::fromLatin1(PluginChannels::fileSelector));
+    EXPECT_EQ(engine.calls[0].method, QStringLiteral("openFiles"));
+    const QVariantMap arguments = engine.calls[0].arguments.toMap();
+    EXPECT_EQ(arguments.value("title").toString(), QStringLiteral("Select assets"));
+    EXPECT_EQ(arguments.value("extensions").toStringList(), (QStringList{"png", "json"}));
+    EXPECT_TRUE(arguments.value("multiple").toBool());
+
+    PluginImagePicker images(&engine);
+    EXPECT_EQ(await(images.pickImage()), std::optional<QString>(QStringLiteral("/home/u/icon.png")));
+    EXPECT_FALSE(engine.calls[1].arguments.toMap().value("multiple").toBool());
+    engine.answer.value = QStringList();  // cancelled
+    EXPECT_EQ(await(images.pickImage()), std::nullopt);
+
+    engine.answer = PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles it")};
+    EXPECT_EQ(failureOf(files.pickFiles(QStringLiteral("x"), {}, false)), QStringLiteral("Exception: No plugin handles it"));
+
+    // The launcher answers before the call returns.
+    engine.answerAtOnce = true;
+    engine.answer = PluginReply{true, {}, {}};
+    PluginUrlOpener opener(&engine);
+    EXPECT_TRUE(opener.openUrl(QUrl(QStringLiteral("https://docs.flutter.dev/get-started/install/windows"))));
+    EXPECT_EQ(engine.calls.back().channel, QString::fromLatin1(PluginChannels::urlLauncher));
+    EXPECT_EQ(engine.calls.back().arguments.toMap().value("url").toString(),
+              QStringLiteral("https://docs.flutter.dev/get-started/install/windows"));
+    engine.answer = PluginReply{false, {}, {}};
+    EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("https://example.com"))));
 }
 
 TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
