@@ -14,12 +14,6 @@
 
 #include <cstdio>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
 
 void writeStandardOutput(const QString &text)
@@ -60,56 +54,13 @@ void printRecord(const GeneratedCode &record)
     printLine(record.toJsonText());
 }
 
-// While an operation runs, whatever its steps write to standard output (the command runner
-// echoes "flutter pub get") goes to standard error, so that standard output holds the record
-// alone.
-class OutputToStandardError
-{
-public:
-    OutputToStandardError()
-    {
-        std::fflush(stdout);
-#ifdef _WIN32
-        m_saved = _dup(1);
-        if (m_saved >= 0)
-            _dup2(2, 1);
-#else
-        m_saved = dup(1);
-        if (m_saved >= 0)
-            dup2(2, 1);
-#endif
-    }
-    ~OutputToStandardError()
-    {
-        std::fflush(stdout);
-        if (m_saved < 0)
-            return;
-#ifdef _WIN32
-        _dup2(m_saved, 1);
-        _close(m_saved);
-#else
-        dup2(m_saved, 1);
-        ::close(m_saved);
-#endif
-    }
-    OutputToStandardError(const OutputToStandardError &) = delete;
-    OutputToStandardError &operator=(const OutputToStandardError &) = delete;
-
-private:
-    int m_saved = -1;
-};
-
 // Runs one AI operation on the named project and prints its record.
 template<typename Operation>
 QCoro::Task<int> runOperation(QString name, Operation operation)
 {
-    GeneratedCode record;
-    {
-        OutputToStandardError redirect;
-        AiCodeService service;
-        service.setProject(name);
-        record = co_await operation(service);
-    }
+    AiCodeService service;
+    service.setProject(name);
+    const GeneratedCode record = co_await operation(service);
     printRecord(record);
     co_return 0;
 }

@@ -6,6 +6,7 @@
 #include "projects/project_store.h"
 #include "support/console_capture.h"
 #include "support/fake_sdk.h"
+#include "support/task_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QString failureOf(QCoro::Task<> task)
-{
-    try {
-        waitForTask(std::move(task));
-        return QString();
-    } catch (const std::exception &error) {
-        return errorString(error);
-    }
-}
 
 class ProjectStoreTest : public ::testing::Test
 {
