@@ -3,6 +3,7 @@
 
 #include "ai/code_applier.h"
 #include "ai/prompt_builder.h"
+#include "core/allocator.h"
 
 #include "core/console.h"
 #include "core/files.h"
@@ -54,6 +55,7 @@ BENCHMARK(jsonAndPromptOnly)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     setConsoleStream(ConsoleStream::StandardError);
     QTemporaryDir project;

@@ -1,5 +1,6 @@
 // Capture of 100 MB of child output by the command runner, against `cat` of the same file
 // into another `cat` through a pipe (the cost of the pipe alone).
+#include "core/allocator.h"
 #include "core/wait_for_task.h"
 #include "toolchain/command_runner.h"
 
@@ -31,6 +32,12 @@ const QString &sourceFile()
             block += line;
         for (qint64 written = 0; written < kSize; written += block.size())
             out.write(block);
+        out.close();
+        // Read once, so both sides find it in the page cache: a cold read hides our own cost.
+        QFile in(file);
+        in.open(QIODevice::ReadOnly);
+        while (!in.read(1 << 20).isEmpty()) {
+        }
         return file;
     }();
     return path;
@@ -87,6 +94,7 @@ BENCHMARK(CaptureByRunner)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRea
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

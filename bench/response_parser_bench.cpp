@@ -1,12 +1,12 @@
 // Parsing model answers: 1 MB of 50 files (budget 10 ms), 10 MB (budget 12 x the 1 MB time),
 // 50 MB (must not crash); 2 and 4 MB show where the time stops growing linearly. Run with
-// 2>/dev/null: the parser's console lines go to standard error. Past a few MB the figures depend
-// on the allocator handing fresh pages back and forth (try GLIBC_TUNABLES=
-// glibc.malloc.trim_threshold=1073741824:glibc.malloc.mmap_threshold=268435456, and
-// glibc.malloc.hugetlb=1), which copyAndScanAnswer shows as the floor.
+// 2>/dev/null: the parser's console lines go to standard error. The allocator is set up as the
+// program sets it up: without that, every parse past a few MB gets its buffers as fresh pages
+// from the kernel, and 10 MB costs about 90 times 1 MB.
 
 #include "ai/response_parser.h"
 
+#include "core/allocator.h"
 #include "core/console.h"
 
 #include <benchmark/benchmark.h>
@@ -63,6 +63,7 @@ BENCHMARK(parseAnswer)->Arg(50)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse();
     setConsoleStream(ConsoleStream::StandardError);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -1,4 +1,5 @@
 #include "cli.h"
+#include "core/allocator.h"
 
 #include "core/console.h"
 #include "core/errors.h"
@@ -113,6 +114,7 @@ void printLine(const QString &text)
 
 int main(int argc, char **argv)
 {
+    keepLargeBlocksForReuse();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quelvo"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVO_VERSION));

@@ -95,7 +95,9 @@ ScannedText removeFences(const QString &answer)
     static constexpr qsizetype blockSize = 16 * 1024;
     const QStringView in(answer);
     ScannedText result;
-    result.chars.resize(in.size());
+    // Exactly the answer's size: resize() rounds a large buffer up to a power of two, which for a
+    // 10 MB answer (20 MB of UTF-16) lands past the size the allocator keeps for reuse.
+    result.chars = QString(in.size(), Qt::Uninitialized);
     char16_t *out = reinterpret_cast<char16_t *>(result.chars.data());
     qsizetype written = 0;
     qsizetype at = 0;

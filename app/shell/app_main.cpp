@@ -1,5 +1,6 @@
 // The entry point of the app library: the engine calls it once, with the view to fill.
 #include "app_startup.h"
+#include "core/allocator.h"
 
 #include "engine_context.h"
 
@@ -10,6 +11,7 @@ extern "C" Q_DECL_EXPORT int quelvo_app_main(EngineContext *engine, int argc, co
     Q_UNUSED(argv);
     if (!engine)
         return 1;
+    keepLargeBlocksForReuse();
     auto *startup = new AppStartup(engine);
     // Runs until its first co_await and continues on the event loop; the engine owns `startup`.
     startup->run();

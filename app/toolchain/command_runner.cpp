@@ -16,6 +16,7 @@
 
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -45,7 +46,7 @@ public:
         process.setReadChannel(m_channel);
         for (qint64 available; (available = process.bytesAvailable()) > 0;) {
             if (m_size + available > m_bytes.size())
-                m_bytes.resize(std::max<qsizetype>(m_size + available, m_bytes.size() * 2));
+                grow(std::max<qsizetype>(m_size + available, m_bytes.size() * 2));
             const qint64 read = process.read(m_bytes.data() + m_size, available);
             if (read <= 0)
                 break;
@@ -61,6 +62,34 @@ public:
     }
 
 private:
+    // Large output goes into huge pages where the system has them: touching a hundred
+    // megabytes in 4 KB pages costs several times the whole transfer through the pipe (one
+    // fault, and on virtual machines one shadow mapping, per page). The block is moved by hand
+    // rather than reallocated, so the advice stays with the pages that hold the output.
+    void grow(qsizetype capacity)
+    {
+        constexpr qsizetype small = 1024 * 1024;
+        if (capacity <= small) {
+            m_bytes.resize(capacity);
+            return;
+        }
+        QByteArray next(std::max<qsizetype>(capacity, 32 * small), Qt::Uninitialized);
+        adviseHugePages(next);
+        std::copy_n(m_bytes.constData(), m_size, next.data());
+        m_bytes = std::move(next);
+    }
+
+    static void adviseHugePages([[maybe_unused]] QByteArray &block)
+    {
+#ifdef Q_OS_LINUX
+        constexpr quintptr hugePage = 2 * 1024 * 1024;
+        const auto begin = (quintptr(block.data()) + hugePage - 1) & ~(hugePage - 1);
+        const auto end = quintptr(block.data() + block.size()) & ~(hugePage - 1);
+        if (end > begin)
+            madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+    }
+
     QProcess::ProcessChannel m_channel;
     FILE *m_stream;
     QByteArray m_bytes;

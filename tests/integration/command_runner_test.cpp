@@ -179,16 +179,18 @@ TEST(CommandRunner, LargeOutputIsCollectedInFull)
     const QString path = dir.filePath(u"big"_qs);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    QByteArray line(1023, 'x');
-    line += '\n';
-    for (int i = 0; i < 4096; ++i)
-        file.write(line);
+    // Numbered lines past two growths of the capture buffer (1 MB, then 32 MB blocks), so a
+    // block moved in the wrong place or order shows.
+    QByteArray expected;
+    for (int i = 0; expected.size() < 40 * 1024 * 1024; ++i)
+        expected += QByteArray::number(i) + QByteArray(1000, 'x') + '\n';
+    file.write(expected);
     file.close();
     FdCapture out(1);
     const CommandResult result = waitForTask(CommandRunner::runCommand(u"cat"_qs, {path}));
     const QByteArray echoed = out.finish();
-    EXPECT_EQ(result.stdoutBytes.size(), 4096 * 1024);
-    EXPECT_EQ(echoed.size(), 4096 * 1024 + QByteArray("$ cat ").size() + path.size() + 1);
+    EXPECT_TRUE(result.stdoutBytes == expected);
+    EXPECT_EQ(echoed.size(), expected.size() + QByteArray("$ cat ").size() + path.size() + 1);
 }
 
 TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
