@@ -57,7 +57,22 @@ void writeFileAtomically(const QString &path, const QByteArray &bytes, bool owne
         throw FileSystemError(QStringLiteral("Cannot write file"), path, file.errorString());
 }
 
+namespace {
+
+const QByteArray kByteOrderMark("\xEF\xBB\xBF");
+
+bool beginsWithByteOrderMark(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.read(kByteOrderMark.size()) == kByteOrderMark;
+}
+
+} // namespace
+
 void writeUtf8FileAtomically(const QString &path, const QString &text)
 {
-    writeFileAtomically(path, text.toUtf8());
+    // Always added when the file had one: the text may itself begin with U+FEFF (a second mark
+    // the reader kept), which must survive too.
+    writeFileAtomically(path, beginsWithByteOrderMark(path) ? kByteOrderMark + text.toUtf8()
+                                                            : text.toUtf8());
 }

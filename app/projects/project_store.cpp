@@ -3,6 +3,7 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/folder_removal.h"
 #include "core/platform.h"
 #include "toolchain/command_runner.h"
 
@@ -114,12 +115,12 @@ QCoro::Task<> ProjectStore::deleteProject(QString name)
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".."
         || !isFolder(path) || QFileInfo(path).isSymLink())
         throw Failure(QStringLiteral("Project does not exist"));
-    QDir dir(path);
-    if (!dir.removeRecursively()) {
+    // A built project holds tens of thousands of files: the window stays alive meanwhile.
+    const bool removed = co_await removeFolderRecursively(path);
+    if (!removed) {
         throw Failure(QStringLiteral("Failed to delete project: ")
                       + FileSystemError(QStringLiteral("Deletion failed"), path).toString());
     }
-    co_return;
 }
 
 QCoro::Task<bool> ProjectStore::hasGeneratedCode(QString name)

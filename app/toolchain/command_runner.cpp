@@ -146,13 +146,16 @@ Launch launchFor(const QString &executable, const QStringList &arguments)
 }
 
 // Runs one command: echo, start, copy-through capture, exit-code rule.
-QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStringList arguments,
-                                   std::optional<QString> workingDirectory, QSet<int> secret)
+QCoro::Task<CommandResult>
+execute(QString scriptLine, QString executable, QStringList arguments,
+        std::optional<QString> workingDirectory, QSet<int> secret,
+        std::optional<CommandRunner::EnvironmentSecrets> environmentSecrets = {})
 {
     const QString directory = workingDirectory.value_or(QDir::currentPath());
     writeTo(consoleFile(), (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
 
-    const Launch launch = launchFor(executable, arguments);
+    const Launch launch =
+        launchFor(executable, environmentSecrets ? environmentSecrets->childArguments : arguments);
     const QString startedLine = displayLine(launch.path, arguments, secret);
 
     QProcess process;
@@ -164,6 +167,13 @@ QCoro::Task<CommandResult> execute(QString scriptLine, QString executable, QStri
 #endif
     if (workingDirectory)
         process.setWorkingDirectory(*workingDirectory);
+    if (environmentSecrets) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (auto it = environmentSecrets->variables.cbegin();
+             it != environmentSecrets->variables.cend(); ++it)
+            environment.insert(it.key(), it.value());
+        process.setProcessEnvironment(environment);
+    }
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
 
 #ifdef Q_OS_LINUX
@@ -299,11 +309,13 @@ QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,
     co_return results;
 }
 
-QCoro::Task<CommandResult> CommandRunner::runCommand(QString executable, QStringList arguments,
-                                                     std::optional<QString> workingDirectory,
-                                                     QSet<int> secretArguments)
+QCoro::Task<CommandResult>
+CommandRunner::runCommand(QString executable, QStringList arguments,
+                          std::optional<QString> workingDirectory, QSet<int> secretArguments,
+                          std::optional<EnvironmentSecrets> environmentSecrets)
 {
     // The echo and the result show the line as it reads back, with the secrets masked.
     const QString line = displayLine(executable, arguments, secretArguments);
-    co_return co_await execute(line, executable, arguments, workingDirectory, secretArguments);
+    co_return co_await execute(line, executable, arguments, workingDirectory, secretArguments,
+                               std::move(environmentSecrets));
 }

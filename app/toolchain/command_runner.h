@@ -3,6 +3,7 @@
 #include "core/command_result.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -20,11 +21,21 @@ public:
     static QCoro::Task<QList<CommandResult>> run(QString script,
                                                  std::optional<QString> workingDirectory = {});
 
+    // Secrets that reach the child through its environment, out of the system's process list:
+    // the child receives `childArguments` in place of the written-out arguments (which keep the
+    // secrets at their masked positions) and `variables` added to the program's environment.
+    struct EnvironmentSecrets
+    {
+        QStringList childArguments;
+        QHash<QString, QString> variables;
+    };
+
     // One command as an executable and its arguments, each reaching the child as exactly one
     // argument. Arguments at the secret positions are masked wherever the line is written out.
-    static QCoro::Task<CommandResult> runCommand(QString executable, QStringList arguments,
-                                                 std::optional<QString> workingDirectory = {},
-                                                 QSet<int> secretArguments = {});
+    static QCoro::Task<CommandResult>
+    runCommand(QString executable, QStringList arguments,
+               std::optional<QString> workingDirectory = {}, QSet<int> secretArguments = {},
+               std::optional<EnvironmentSecrets> environmentSecrets = {});
 
     // What stands in for a secret argument.
     static const QString &mask();

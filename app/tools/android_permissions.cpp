@@ -15,6 +15,16 @@ QString readManifest(const QString &path)
     return readUtf8File(path);
 }
 
+// The text with the elements added; raises when one has nowhere to go, so that an unchanged
+// manifest is never reported as a success.
+QString withPermissions(const QString &text, const QStringList &permissions)
+{
+    auto updated = ManifestPermissions::addPermissions(text, permissions);
+    if (!updated)
+        throw Failure(QStringLiteral("Failed to add permission"));
+    return std::move(*updated);
+}
+
 } // namespace
 
 QString AndroidPermissions::manifestPath(const QString &projectFolder)
@@ -26,7 +36,7 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectF
 {
     const QString path = manifestPath(projectFolder);
     const QString text = readManifest(path);
-    const QString updated = ManifestPermissions::addPermissions(text, permissions);
+    const QString updated = withPermissions(text, permissions);
     if (updated != text)
         writeUtf8FileAtomically(path, updated);
     co_return QStringLiteral("Permissions added successfully to AndroidManifest.xml");
@@ -35,13 +45,9 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectF
 QCoro::Task<QString> AndroidPermissions::addManualPermission(QString projectFolder, QString permission)
 {
     const QString path = manifestPath(projectFolder);
-    QString text = readManifest(path);
+    const QString text = readManifest(path);
     if (ManifestPermissions::mentions(text, permission))
         co_return QStringLiteral("Permission already exists in AndroidManifest.xml");
-    const auto at = ManifestPermissions::insertionPoint(text);
-    if (!at)
-        co_return QStringLiteral("Failed to add permission");
-    text.insert(*at, ManifestPermissions::element(permission));
-    writeUtf8FileAtomically(path, text);
+    writeUtf8FileAtomically(path, withPermissions(text, {permission}));
     co_return QStringLiteral("Manual permission added successfully to AndroidManifest.xml");
 }

@@ -11,9 +11,10 @@ class AndroidPermissions
 public:
     static QString manifestPath(const QString &projectFolder);
 
-    // Raises "AndroidManifest.xml not found"; permissions already mentioned are skipped.
+    // Raises "AndroidManifest.xml not found", and "Failed to add permission" when a permission
+    // has no place to go (no manifest tag); permissions already mentioned are skipped.
     static QCoro::Task<QString> addSelectedPermissions(QString projectFolder, QStringList permissions);
-    // Returns "Permission already exists in AndroidManifest.xml" or "Failed to add permission"
-    // as normal results, with nothing written.
+    // Returns "Permission already exists in AndroidManifest.xml" as a normal result, with nothing
+    // written; raises as above.
     static QCoro::Task<QString> addManualPermission(QString projectFolder, QString permission);
 };

@@ -13,8 +13,10 @@ QCoro::Task<QString> AssetUploader::uploadAssets(QString projectFolder, QStringL
     const QString assets = projectFolder + QStringLiteral("/assets");
     if (!QDir().mkpath(assets))
         throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(assets));
-    for (const QString &file : files)
-        copyFileReplacing(file, assets + u'/' + QFileInfo(file).fileName());
+    for (const QString &file : files) {
+        const QString target = assets + u'/' + QFileInfo(file).fileName();
+        co_await copyFileReplacingInTurns(file, target);
+    }
 
     const QString pubspec = projectFolder + QStringLiteral("/pubspec.yaml");
     if (const auto text = readUtf8FileIfExists(pubspec)) {

@@ -135,8 +135,8 @@ QString addToExistingKey(const QString &text, const QList<Line> &lines, qsizetyp
 
 QString declare(const QString &pubspec)
 {
-    if (pubspec.contains(declaration))
-        return pubspec;
+    // Decided by the section's own list: the declaration's text elsewhere (another section, a
+    // block of text) or a longer entry such as "- assets/images/" does not declare the folder.
     const auto flutterLine = topLevelFlutterLine(pubspec);
     if (!flutterLine)
         return pubspec;
@@ -164,8 +164,14 @@ QString declare(const QString &pubspec)
             --lineBreak;
         at = std::min(at, lineBreak);
     }
+    // The key goes beside the section's other keys, which is where the next run looks for it.
+    const QString key = !childIndent || *childIndent == 2
+                            ? declaration
+                            : u'\n' + QString(*childIndent, u' ') + QStringLiteral("assets:\n") +
+                                  QString(*childIndent + 2, u' ') + QStringLiteral("- ") +
+                                  kFolderItem;
     QString result = pubspec;
-    result.insert(at, declaration);
+    result.insert(at, key);
     return result;
 }
 

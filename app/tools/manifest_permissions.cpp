@@ -26,14 +26,16 @@ bool mentions(const QString &manifest, const QString &permission)
     return manifest.contains(permission) || manifest.contains(permission.toHtmlEscaped());
 }
 
-QString addPermissions(const QString &manifest, const QStringList &permissions)
+std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions)
 {
     QString text = manifest;
     for (const QString &permission : permissions) {
         if (mentions(text, permission))
             continue;
-        if (const auto at = insertionPoint(text))
-            text.insert(*at, element(permission));
+        const auto at = insertionPoint(text);
+        if (!at)
+            return std::nullopt;
+        text.insert(*at, element(permission));
     }
     return text;
 }

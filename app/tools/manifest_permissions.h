@@ -20,7 +20,7 @@ QString element(const QString &permission);
 bool mentions(const QString &manifest, const QString &permission);
 
 // Inserts the element of each permission the text does not mention, each in front of the ones
-// before it; without an insertion point nothing is inserted.
-QString addPermissions(const QString &manifest, const QStringList &permissions);
+// before it. No value when one of them has no insertion point to go to.
+std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions);
 
 } // namespace ManifestPermissions

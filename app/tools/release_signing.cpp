@@ -47,11 +47,14 @@ QString keyPropertiesText(const QString &alias, const QString &password)
         + QStringLiteral("\nstoreFile=upload-keystore.jks\n");
 }
 
-QString withoutSecret(QString text, const QString &secret)
+void maskInOutput(CommandResult &result, const QString &secret)
 {
-    if (!secret.isEmpty())
-        text.replace(secret, CommandRunner::mask());
-    return text;
+    const QByteArray bytes = secret.toLocal8Bit();
+    if (bytes.isEmpty())
+        return;
+    const QByteArray mask = CommandRunner::mask().toLocal8Bit();
+    result.stdoutBytes.replace(bytes, mask);
+    result.stderrBytes.replace(bytes, mask);
 }
 
 } // namespace ReleaseSigning
@@ -59,8 +62,10 @@ QString withoutSecret(QString text, const QString &secret)
 namespace {
 
 const QString kFailureLabel = QStringLiteral("Failed to generate keystore");
+// Where keytool reads both passwords from.
+const QString kPasswordVariable = QStringLiteral("QUELVO_KEYSTORE_PASSWORD");
 
-// Both passwords are arguments 13 and 15 (from 0): masked wherever the line is written out.
+// The command as it is written out: both passwords are arguments 13 and 15 (from 0), masked there.
 QStringList keytoolArguments(const QString &keystore, const QString &alias, const QString &password)
 {
     return {QStringLiteral("-genkeypair"), QStringLiteral("-v"), QStringLiteral("-keystore"), keystore,
@@ -70,19 +75,53 @@ QStringList keytoolArguments(const QString &keystore, const QString &alias, cons
             password, QStringLiteral("-dname"), ReleaseSigning::distinguishedName};
 }
 
-// Steps that may fail after the key generation started; the password never leaves in a message.
+// What keytool receives instead: the passwords from its environment, so that they never show in
+// the system's process list.
+CommandRunner::EnvironmentSecrets keytoolSecrets(QStringList arguments, const QString &password)
+{
+    arguments[12] = QStringLiteral("-storepass:env");
+    arguments[13] = kPasswordVariable;
+    arguments[14] = QStringLiteral("-keypass:env");
+    arguments[15] = kPasswordVariable;
+    return {arguments, {{kPasswordVariable, password}}};
+}
+
+QCoro::Task<CommandResult> generateKey(QString folder, QString keystore, QString alias,
+                                       QString password)
+{
+    const QStringList arguments = keytoolArguments(keystore, alias, password);
+    const QSet<int> secret{13, 15};
+    const CommandRunner::EnvironmentSecrets secrets = keytoolSecrets(arguments, password);
+    try {
+        CommandResult result = co_await CommandRunner::runCommand(
+            QStringLiteral("keytool"), arguments, folder, secret, secrets);
+        ReleaseSigning::maskInOutput(result, password);
+        co_return result;
+    } catch (CommandFailure &failure) {
+        if (failure.result)
+            ReleaseSigning::maskInOutput(*failure.result, password);
+        throw;
+    }
+}
+
+// Steps that may fail after the checks; the command line masks the password by position.
 QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, QString password)
 {
     const QString appFolder = folder + QStringLiteral("/android/app");
     const QString keystore = QDir::toNativeSeparators(appFolder + QStringLiteral("/upload-keystore.jks"));
-    if (!QDir().mkpath(appFolder))
-        throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(appFolder));
+
+    // The build script first: a project that cannot be patched gets no keystore and no file
+    // holding the password.
+    const QString gradle = appFolder + QStringLiteral("/build.gradle");
+    if (!QFileInfo(gradle).isFile())
+        throw Failure(QStringLiteral(
+            "build.gradle file not found. This may not be a valid Flutter Android project."));
+    const QString text = readUtf8File(gradle);
+    const QString patched = BuildGradleSigning::patch(text);
+
     if (QFileInfo::exists(keystore) && !QFile::remove(keystore))
         throw FileSystemError(QStringLiteral("Deletion failed"), keystore);
-
-    const QStringList arguments = keytoolArguments(keystore, alias, password);
-    const QSet<int> secret{13, 15};
-    const CommandResult result = co_await CommandRunner::runCommand(QStringLiteral("keytool"), arguments, folder, secret);
+    const CommandResult result = co_await generateKey(folder, keystore, alias, password);
     const QString commandText = ToolchainService::formatResults(QList<CommandResult>{result});
 
     if (!QFileInfo(keystore).isFile())
@@ -91,12 +130,6 @@ QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, Q
     // Owner-only: it holds the password in clear, as the Android build reads it from there.
     writeFileAtomically(folder + QStringLiteral("/android/key.properties"),
                         ReleaseSigning::keyPropertiesText(alias, password).toUtf8(), true);
-
-    const QString gradle = appFolder + QStringLiteral("/build.gradle");
-    if (!QFileInfo(gradle).isFile())
-        throw Failure(QStringLiteral("build.gradle file not found. This may not be a valid Flutter Android project."));
-    const QString text = readUtf8File(gradle);
-    const QString patched = BuildGradleSigning::patch(text);
     if (patched != text)
         writeUtf8FileAtomically(gradle, patched);
     co_return commandText;
@@ -123,10 +156,9 @@ QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString p
     try {
         commandText = co_await createKeystoreAndConfigure(folder, alias, password);
     } catch (const CommandFailure &failure) {
-        throw Failure(ReleaseSigning::withoutSecret(failureError(failure, kFailureLabel).message(), password));
+        throw failureError(failure, kFailureLabel);
     } catch (const std::exception &error) {
-        throw Failure(ReleaseSigning::withoutSecret(kFailureLabel + QStringLiteral(": ") + errorString(error),
-                                                    password));
+        throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error));
     }
 
     const QString keystore = QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
@@ -153,5 +185,5 @@ QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString p
         + QStringLiteral("\n- ") + keyProperties + QStringLiteral("\n- ") + gradle
         + QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed APK using:\n"
                          "flutter build apk --release");
-    co_return ReleaseSigning::withoutSecret(report, password);
+    co_return report;
 }

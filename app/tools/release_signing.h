@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/command_result.h"
+
 #include <QString>
 
 // The fixed parts of an upload key made for release signing.
@@ -15,7 +17,8 @@ QString keyPropertiesText(const QString &alias, const QString &password);
 // stays as it is.
 QString propertiesValue(const QString &value);
 
-// The text with every occurrence of the secret replaced by the command runner's mask.
-QString withoutSecret(QString text, const QString &secret);
+// What the child wrote, with every occurrence of the secret replaced by the command runner's
+// mask: the child's words are the one text we cannot mask by position.
+void maskInOutput(CommandResult &result, const QString &secret);
 
 } // namespace ReleaseSigning

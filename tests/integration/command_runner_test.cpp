@@ -96,6 +96,28 @@ TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
     }
 }
 
+TEST(CommandRunner, SecretsThroughTheEnvironmentStayOutOfTheArgumentList)
+{
+    const QString password = u"p@ss word&1"_qs;
+    // Written out as `sh -c 'printf %s "$1"' sh PASSWORD`; started with the value in a variable.
+    const QStringList shown{u"-c"_qs, u"printf %s \"$1\" >&2; printf '%s|' \"$@\""_qs, u"sh"_qs,
+                            password};
+    const CommandRunner::EnvironmentSecrets secrets{
+        {u"-c"_qs, u"printf %s \"$QUELVO_TEST_SECRET\" >&2; printf '%s|' \"$@\""_qs, u"sh"_qs,
+         u"-"_qs},
+        {{u"QUELVO_TEST_SECRET"_qs, password}}};
+    FdCapture out(1);
+    const CommandResult result =
+        waitForTask(CommandRunner::runCommand(u"sh"_qs, shown, std::nullopt, {3}, secrets));
+    const QByteArray echoed = out.finish();
+    EXPECT_EQ(result.stderrText(), password); // the child read it from its environment
+    EXPECT_EQ(result.stdoutText(), u"-|"_qs); // and not from its arguments
+    EXPECT_TRUE(result.command.endsWith(u" sh "_qs + CommandRunner::mask()))
+        << result.command.toStdString();
+    EXPECT_TRUE(echoed.startsWith("$ " + result.command.toUtf8() + "\n")) << echoed.constData();
+    EXPECT_FALSE(qEnvironmentVariableIsSet("QUELVO_TEST_SECRET")); // only the child's environment
+}
+
 TEST(CommandRunner, ScriptStopsAtTheFirstFailure)
 {
     QTemporaryDir dir;

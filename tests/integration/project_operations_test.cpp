@@ -1,8 +1,10 @@
 // The workspace's project operations on a starter project made by the stand-in SDK.
+#include "ai/code_applier.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
+#include "support/event_loop_watch.h"
 #include "support/fake_sdk.h"
 #include "support/task_helpers.h"
 #include "toolchain/toolchain_service.h"
@@ -12,11 +14,16 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 
@@ -248,12 +255,20 @@ TEST_F(ProjectOperations, Permissions)
     expected.insert(opening.size(), "\n    <uses-permission android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
     EXPECT_EQ(fileBytes(manifest), expected);
 
-    writeBytes(manifest, "<application/>\n");
-    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
-              QStringLiteral("Failed to add permission"));
-    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
-              QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
-    EXPECT_EQ(fileBytes(manifest), QByteArray("<application/>\n"));
+    // Nowhere to insert: both fail as the program's own failure and leave the file alone; a
+    // permission that is there already is still a normal result.
+    writeBytes(manifest, "<application/> android.permission.CAMERA\n");
+    EXPECT_EQ(failureOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+              QStringLiteral("Exception: Failed to add permission"));
+    EXPECT_EQ(
+        failureOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+        QStringLiteral("Exception: Failed to add permission"));
+    EXPECT_EQ(failureOf(AndroidPermissions::addSelectedPermissions(
+                  folder, {"android.permission.CAMERA", "android.permission.NFC"})),
+              QStringLiteral("Exception: Failed to add permission"));
+    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.CAMERA")),
+              QStringLiteral("Permission already exists in AndroidManifest.xml"));
+    EXPECT_EQ(fileBytes(manifest), QByteArray("<application/> android.permission.CAMERA\n"));
 
     QFile::remove(manifest);
     EXPECT_EQ(failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
@@ -305,6 +320,127 @@ TEST_F(ProjectOperations, Assets)
         EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot copy file")));
     }
     EXPECT_TRUE(QFileInfo::exists(file("assets/clip.mp4")));
+}
+
+TEST_F(ProjectOperations, ALargeAssetIsCopiedWithTheEventLoopRunning)
+{
+    // Sparse: reading it costs next to nothing, so the time is the copy's own.
+    const QString video = scratch.filePath("film.mp4");
+    {
+        QFile out(video);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(out.resize(qint64(256) << 20));
+        out.seek(out.size() - 4);
+        out.write("tail");
+    }
+    EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {video})),
+              QStringLiteral("Assets uploaded successfully to assets folder"));
+    const qint64 took = clock.elapsed();
+    const qint64 gap = watch.longestGap();
+    std::cout << "copying 256 MB took " << took << " ms; the event loop ran " << watch.turns()
+              << " times, at most " << gap << " ms apart\n";
+    EXPECT_LE(gap, 50);
+    EXPECT_EQ(QFileInfo(file("assets/film.mp4")).size(), qint64(256) << 20);
+    QFile copy(file("assets/film.mp4"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    copy.seek(copy.size() - 4);
+    EXPECT_EQ(copy.read(4), QByteArray("tail"));
+    copy.close();
+    QFile::remove(file("assets/film.mp4"));
+}
+
+TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    writeBytes(scratch.filePath("logo.png"), "png");
+    const bool keytool = !QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty();
+    GeneratedCode dependencies;
+    dependencies.dependencies = QStringList{QStringLiteral("http")};
+    GeneratedCode mainFile;
+    mainFile.files = {
+        GeneratedFile{QStringLiteral("main.dart"), QStringLiteral("void main() {}\n")}};
+
+    struct Case
+    {
+        const char *name;
+        QString relative;
+        QByteArray fixture; // empty: the starter project's file
+        std::function<void()> edit;
+    };
+    const QString manifest = QStringLiteral("android/app/src/main/AndroidManifest.xml");
+    const Case cases[] = {
+        {"assets declared in pubspec.yaml",
+         "pubspec.yaml",
+         {},
+         [&] { await(AssetUploader::uploadAssets(folder, {scratch.filePath("logo.png")})); }},
+        // The declaration goes into the section of the first line only if the editor never sees the
+        // mark.
+        {"assets declared in a section on the first line", "pubspec.yaml",
+         "flutter:\n  uses-material-design: true\n",
+         [&] { await(AssetUploader::uploadAssets(folder, {scratch.filePath("logo.png")})); }},
+        {"ticked permissions",
+         manifest,
+         {},
+         [&] {
+             await(
+                 AndroidPermissions::addSelectedPermissions(folder, {"android.permission.CAMERA"}));
+         }},
+        {"manual permission",
+         manifest,
+         {},
+         [&] { await(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")); }},
+        {"version",
+         "pubspec.yaml",
+         {},
+         [&] { await(service.updateVersion(QStringLiteral("3.2.1"), QStringLiteral("9"))); }},
+        {"icon generator block",
+         "pubspec.yaml",
+         {},
+         [&] { await(service.changeAppIcon(scratch.filePath("logo.png"))); }},
+        {"AI dependencies",
+         "pubspec.yaml",
+         {},
+         [&] { await(CodeApplier::applyDependencies(folder, dependencies)); }},
+        {"AI file replaced",
+         "lib/main.dart",
+         {},
+         [&] { await(CodeApplier::saveFiles(folder, mainFile)); }},
+        {"release signing of build.gradle",
+         "android/app/build.gradle",
+         {},
+         [&] {
+             if (keytool)
+                 await(service.generateKeystore(QStringLiteral("key"), QStringLiteral("password")));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.relative);
+        const QByteArray starter = fileBytes(path);
+        const QByteArray original = c.fixture.isEmpty() ? starter : c.fixture;
+        writeBytes(path, original);
+        c.edit();
+        const QByteArray plain = fileBytes(path);
+        writeBytes(path, mark + original);
+        c.edit();
+        // The same edit, with the mark in front, and only one.
+        EXPECT_EQ(fileBytes(path).toStdString(), (mark + plain).toStdString());
+        if (c.relative != u"android/app/build.gradle" || keytool) {
+            EXPECT_NE(plain, original);
+        }
+        writeBytes(path, starter);
+    }
+
+    // What the model is shown has no mark either.
+    writeBytes(file("lib/main.dart"), mark + "void main() {}\n");
+    const GeneratedCode current = await(CodeApplier::currentCode(folder));
+    ASSERT_FALSE(current.files.isEmpty());
+    for (const GeneratedFile &f : current.files)
+        EXPECT_FALSE(f.code.contains(QChar(0xFEFF))) << f.filename.toStdString();
+    EXPECT_EQ(await(CodeApplier::readMainFile(folder)), QStringLiteral("void main() {}\n"));
 }
 
 TEST_F(ProjectOperations, AppIcon)

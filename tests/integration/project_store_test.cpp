@@ -5,15 +5,19 @@
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/console_capture.h"
+#include "support/event_loop_watch.h"
 #include "support/fake_sdk.h"
 #include "support/task_helpers.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <iostream>
 
 namespace {
 
@@ -107,6 +111,59 @@ TEST_F(ProjectStoreTest, DeleteRemovesOnlyProjectFolders)
     }
     EXPECT_TRUE(QFileInfo(outside).isDir());
     EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+TEST_F(ProjectStoreTest, DeletingALargeProjectKeepsTheEventLoopRunning)
+{
+    // A built project: 20,000 files in nested folders, some hidden, a read-only one and a link
+    // to a folder outside, which must survive.
+    const QString project = ProjectStore::projectPath(u"built"_qs);
+    for (int folder = 0; folder < 200; ++folder) {
+        const QString path = project + u"/build/intermediates/"_qs + QString::number(folder);
+        QDir().mkpath(path);
+        for (int file = 0; file < 100; ++file) {
+            QFile out(path + (file % 10 == 0 ? u"/.f"_qs : u"/f"_qs) + QString::number(file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        }
+    }
+    const QString readOnly = project + u"/build/intermediates/0/f1"_qs;
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+    const QString outside = QFileInfo(ProjectStore::projectsRoot()).path() + u"/kept"_qs;
+    QDir().mkpath(outside);
+    writeFileAtomically(outside + u"/file"_qs, "kept");
+    QFile::link(outside, project + u"/linked"_qs);
+
+    EventLoopWatch watch;
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(failureOf(ProjectStore::deleteProject(u"built"_qs)), QString());
+    const qint64 took = clock.elapsed();
+    const qint64 gap = watch.longestGap();
+    std::cout << "deleting 20,000 files took " << took << " ms; the event loop ran "
+              << watch.turns() << " times, at most " << gap << " ms apart\n";
+    EXPECT_LE(gap, 50);
+    EXPECT_FALSE(QFileInfo::exists(project));
+    EXPECT_EQ(fileBytes(outside + u"/file"_qs), QByteArray("kept"));
+}
+
+TEST_F(ProjectStoreTest, AProjectThatCannotBeDeletedWholeFails)
+{
+    // A folder we may not write in keeps its files; the rest goes, and the failure names the
+    // project.
+    const QString project = ProjectStore::projectPath(u"stuck"_qs);
+    QDir().mkpath(project + u"/locked"_qs);
+    writeFileAtomically(project + u"/locked/file"_qs, "x");
+    writeFileAtomically(project + u"/loose"_qs, "x");
+    QFile::setPermissions(project + u"/locked"_qs, QFile::ReadOwner | QFile::ExeOwner);
+    if (QFile(project + u"/locked/file"_qs).remove())
+        GTEST_SKIP() << "running with permission to delete anything";
+    EXPECT_EQ(failureOf(ProjectStore::deleteProject(u"stuck"_qs)),
+              u"Exception: Failed to delete project: "_qs +
+                  FileSystemError(u"Deletion failed"_qs, project).toString());
+    EXPECT_FALSE(QFileInfo::exists(project + u"/loose"_qs));
+    EXPECT_TRUE(QFileInfo::exists(project + u"/locked/file"_qs));
+    QFile::setPermissions(project + u"/locked"_qs,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 TEST_F(ProjectStoreTest, GeneratedCodeDecidesTheFirstScreen)

@@ -16,6 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <span>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -140,29 +143,191 @@ TEST_F(ReleaseSigning, ChecksInOrder)
     }
 }
 
-TEST_F(ReleaseSigning, MissingFoldersAreCreated)
+TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
 {
-    QDir(file("android")).removeRecursively();
-    // No build script then: the keystore and key.properties stay, the failure names the script.
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
-              QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This may not be a "
-                             "valid Flutter Android project."));
-    EXPECT_TRUE(QFileInfo(file("android/app/upload-keystore.jks")).isFile());
-    EXPECT_TRUE(QFileInfo(file("android/key.properties")).isFile());
+    const QString notFound =
+        QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This "
+                       "may not be a valid Flutter Android project.");
+    const QString noAndroidBlock = QStringLiteral(
+        "Failed to generate keystore: Exception: Could not find android block in build.gradle");
+    struct Case
+    {
+        const char *name;
+        std::function<void()> prepare;
+        QString failure;
+    };
+    const Case cases[] = {
+        {"no android folder", [&] { QDir(file("android")).removeRecursively(); }, notFound},
+        {"a Kotlin build script only",
+         [&] {
+             QFile::rename(file("android/app/build.gradle"), file("android/app/build.gradle.kts"));
+         },
+         notFound},
+        {"a build script without an android block",
+         [&] { writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n"); },
+         noAndroidBlock},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString project = QString::fromUtf8(c.name).replace(u' ', u'_');
+        waitForTask(ProjectStore::createProject(project));
+        ToolchainService other;
+        waitForTask(other.setProject(project));
+        folder = ProjectStore::projectPath(project);
+        c.prepare();
+        const QByteArray gradle = fileBytes(file("android/app/build.gradle"));
+        EXPECT_EQ(
+            failureMessageOf(other.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+            c.failure);
+        EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
+        EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+        EXPECT_EQ(fileBytes(file("android/app/build.gradle")), gradle);
+    }
 }
 
-TEST_F(ReleaseSigning, KotlinScriptOnlyAndNoAndroidBlock)
+TEST_F(ReleaseSigning, AnEarlierKeystoreStaysWhenTheScriptCannotBePatched)
 {
-    QFile::rename(file("android/app/build.gradle"), file("android/app/build.gradle.kts"));
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
-              QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This may not be a "
-                             "valid Flutter Android project."));
-    EXPECT_TRUE(QFileInfo(file("android/key.properties")).isFile());
-
+    writeFileAtomically(file("android/app/upload-keystore.jks"), "earlier key");
     writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n");
     EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
               QStringLiteral("Failed to generate keystore: Exception: Could not find android block in build.gradle"));
-    EXPECT_EQ(fileBytes(file("android/app/build.gradle")), QByteArray("plugins {\n}\n"));
+    EXPECT_EQ(fileBytes(file("android/app/upload-keystore.jks")), QByteArray("earlier key"));
+}
+
+// Passwords that are also words of our own texts: only the passwords themselves are masked.
+const char *const kWordlikePasswords[] = {"release", "Flutter", "apk --release", "keystore",
+                                          "Command", "keytool", "generate",      "signingConfigs"};
+
+QString shownCommand(const QString &keystore, const QString &alias)
+{
+    return QStringLiteral("keytool -genkeypair -v -keystore ") + keystore +
+           QStringLiteral(" -alias ") + alias +
+           QStringLiteral(" -keyalg RSA -keysize 2048 -validity 10000 -storepass ") +
+           CommandRunner::mask() + QStringLiteral(" -keypass ") + CommandRunner::mask() +
+           QStringLiteral(" -dname \"CN=Flutter Developer, OU=Development, O=Flutter Company, "
+                          "L=City, S=State, C=US\"");
+}
+
+TEST_F(ReleaseSigning, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
+{
+    const QString keystore = native("android/app/upload-keystore.jks");
+    // The real keytool is slow: the first few words are enough here.
+    for (const char *word : std::span(kWordlikePasswords).first(4)) {
+        const QString password = QString::fromUtf8(word);
+        SCOPED_TRACE(word);
+        const QString report =
+            waitForTask(service.generateKeystore(QStringLiteral("upload"), password));
+        ASSERT_TRUE(report.startsWith(QStringLiteral("Command: ") +
+                                      shownCommand(keystore, QStringLiteral("upload")) + u'\n'))
+            << report.toStdString();
+        const qint64 size = QFileInfo(file("android/app/upload-keystore.jks")).size();
+        EXPECT_TRUE(report.endsWith(
+            QStringLiteral(
+                "\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (") +
+            QString::number(size) +
+            QStringLiteral(" bytes)\n✓ key.properties file created\n✓ build.gradle updated with "
+                           "signing configuration\n\n"
+                           "Files created/modified:\n- ") +
+            keystore + QStringLiteral("\n- ") + native("android/key.properties") +
+            QStringLiteral("\n- ") + native("android/app/build.gradle") +
+            QStringLiteral("\n\nYour app is now configured for release signing. You can build a "
+                           "signed APK using:\n"
+                           "flutter build apk --release")))
+            << report.toStdString();
+        // keytool took the password from its environment.
+        EXPECT_EQ(runProgram(QStringLiteral("keytool"),
+                             {"-list", "-keystore", file("android/app/upload-keystore.jks"),
+                              "-storepass", password, "-alias", "upload"}),
+                  0);
+    }
+}
+
+// A stand-in keytool on the PATH: answers -help, writes its arguments one a line to args.txt, and
+// the value of the variable named after -storepass:env to stored.txt; then either creates the
+// keystore or fails, repeating that value on its standard error.
+class StandInKeytool
+{
+public:
+    explicit StandInKeytool(bool fail)
+    {
+        const QString script =
+            QStringLiteral("#!/bin/sh\n"
+                           "[ \"$1\" = -help ] && exit 0\n"
+                           "dir=$(dirname \"$0\")\n"
+                           ": >\"$dir/args.txt\"\n"
+                           "previous=; keystore=; stored=\n"
+                           "for a in \"$@\"; do\n"
+                           "  printf '%s\\n' \"$a\" >>\"$dir/args.txt\"\n"
+                           "  [ \"$previous\" = -keystore ] && keystore=$a\n"
+                           "  [ \"$previous\" = -storepass:env ] && eval \"stored=\\${$a}\"\n"
+                           "  previous=$a\n"
+                           "done\n"
+                           "printf '%s' \"$stored\" >\"$dir/stored.txt\"\n") +
+            (fail ? QStringLiteral(
+                        "echo \"keytool error: the password $stored is wrong\" >&2\nexit 1\n")
+                  : QStringLiteral("echo \"Generating for $stored\"\nprintf key >\"$keystore\"\n"));
+        writeFileAtomically(m_dir.filePath("keytool"), script.toUtf8());
+        QFile::setPermissions(m_dir.filePath("keytool"), QFileDevice::ReadOwner |
+                                                             QFileDevice::WriteOwner |
+                                                             QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path.saved);
+    }
+
+    QStringList arguments() const
+    {
+        return QString::fromUtf8(fileBytes(m_dir.filePath("args.txt")))
+            .split(u'\n', Qt::SkipEmptyParts);
+    }
+    QString stored() const { return QString::fromUtf8(fileBytes(m_dir.filePath("stored.txt"))); }
+
+private:
+    PathGuard m_path;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReleaseSigning, ThePasswordStaysOutOfKeytoolsArguments)
+{
+    StandInKeytool keytool(false);
+    const QString password = QStringLiteral("hunter2-secret");
+    const QString report =
+        waitForTask(service.generateKeystore(QStringLiteral("upload"), password));
+    EXPECT_EQ(keytool.stored(), password);
+    const QStringList arguments = keytool.arguments();
+    ASSERT_EQ(arguments.size(), 18) << arguments.join(u' ').toStdString();
+    EXPECT_EQ(arguments.at(12), QStringLiteral("-storepass:env"));
+    EXPECT_EQ(arguments.at(14), QStringLiteral("-keypass:env"));
+    EXPECT_EQ(arguments.at(15), arguments.at(13));
+    for (const QString &argument : arguments)
+        EXPECT_FALSE(argument.contains(QStringLiteral("hunter2"))) << argument.toStdString();
+    // The report shows the line as it reads, and keytool's own words with the password masked.
+    EXPECT_TRUE(report.startsWith(
+        QStringLiteral("Command: ") +
+        shownCommand(native("android/app/upload-keystore.jks"), QStringLiteral("upload")) +
+        QStringLiteral("\nStdout:\nGenerating for ") + CommandRunner::mask() +
+        QStringLiteral("\n\n")))
+        << report.toStdString();
+    EXPECT_FALSE(report.contains(QStringLiteral("hunter2")));
+}
+
+TEST_F(ReleaseSigning, AFailureMasksThePasswordOnlyWhereKeytoolWroteIt)
+{
+    StandInKeytool keytool(true);
+    for (const char *word : kWordlikePasswords) {
+        const QString password = QString::fromUtf8(word);
+        SCOPED_TRACE(word);
+        const QString message =
+            failureMessageOf(service.generateKeystore(QStringLiteral("alias"), password));
+        QString stderrText = QStringLiteral("keytool error: the password ") + password +
+                             QStringLiteral(" is wrong\n");
+        stderrText.replace(password, CommandRunner::mask());
+        EXPECT_EQ(
+            message.toStdString(),
+            (QStringLiteral("Failed to generate keystore:\nCommand: ") +
+             shownCommand(native("android/app/upload-keystore.jks"), QStringLiteral("alias")) +
+             QStringLiteral("\nExit code: 1\nStderr: ") + stderrText + u'\n')
+                .toStdString());
+        EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+    }
 }
 
 TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)

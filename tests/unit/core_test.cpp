@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 TEST(Trim, RemovesUnicodeWhiteSpaceAndByteOrderMark)
 {
     struct Case { QString input; QString expected; };
@@ -71,6 +73,39 @@ TEST(Files, AtomicWriteCreatesFoldersAndReplacesWhole)
     writeFileAtomically(dir.filePath(u"secret"_qs), "s", /*ownerOnly=*/true);
     EXPECT_EQ(QFile::permissions(dir.filePath(u"secret"_qs)) & (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
+}
+
+TEST(Files, AByteOrderMarkIsHiddenFromTheTextAndKeptByTheWrite)
+{
+    const QByteArray mark = "\xEF\xBB\xBF";
+    struct Case
+    {
+        const char *name;
+        std::optional<QByteArray> before; // none: no file yet
+        QString read;                     // what an editor is handed
+        QByteArray after;                 // the file once that text, edited, is written back
+    };
+    const Case cases[] = {
+        {"no mark", QByteArray("a: 1\n"), u"a: 1\n"_qs, "a: 1\nb: 2\n"},
+        {"a mark", mark + "a: 1\n", u"a: 1\n"_qs, mark + "a: 1\nb: 2\n"},
+        {"two marks: the second is text", mark + mark + "a: 1\n", u"\ufeffa: 1\n"_qs,
+         mark + mark + "a: 1\nb: 2\n"},
+        {"only a mark", mark, QString(), mark + "b: 2\n"},
+        {"a new file", std::nullopt, QString(), "b: 2\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"pubspec.yaml"_qs);
+        QString text;
+        if (c.before) {
+            writeFileAtomically(path, *c.before);
+            text = readUtf8File(path);
+        }
+        EXPECT_EQ(text, c.read);
+        writeUtf8FileAtomically(path, text + u"b: 2\n"_qs);
+        EXPECT_EQ(readFileBytes(path), c.after);
+    }
 }
 
 TEST(Files, AtomicWriteIntoAMissingPlaceFailsAndKeepsNothingHalfWritten)
