@@ -371,6 +371,7 @@ QCoro::Task<> CodeGenScreen::fetchTemplates()
         m_templates.clear();
         for (const Row &row : rows)
             m_templates.append(AppTemplate::fromRow(row));
+        rebuildCards();
         setTemplatesLoading(false);
     } catch (const std::exception &error) {
         if (!isMounted(self))
@@ -393,26 +394,40 @@ void CodeGenScreen::setTemplatesLoading(bool loading)
     showTemplates();
 }
 
+void CodeGenScreen::rebuildCards()
+{
+    for (TemplateCard *card : std::as_const(m_cards)) {
+        m_cardsRow->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+    }
+    m_cards.clear();
+    for (const AppTemplate &appTemplate : std::as_const(m_templates)) {
+        auto *card = new TemplateCard(appTemplate);
+        connect(card, &TemplateCard::clicked, this,
+                [this, card] { openTemplateDetails(card->appTemplate()); });
+        m_cardsRow->insertWidget(int(m_cards.size()), card);
+        m_cards.append(card);
+    }
+    showTemplates();
+}
+
 void CodeGenScreen::showTemplates()
 {
     if (m_templatesLoading) {
         m_strip->setCurrentIndex(0);
         return;
     }
-    while (m_cardsRow->count() > 1) {
-        QLayoutItem *item = m_cardsRow->takeAt(0);
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
+    // A search only shows and hides the cards there are: a card built again would load its
+    // thumbnail again.
+    const QString query = m_search->text();
+    bool anyShown = false;
+    for (TemplateCard *card : std::as_const(m_cards)) {
+        const bool shown = card->appTemplate().matches(query);
+        card->setHidden(!shown);
+        anyShown = anyShown || shown;
     }
-    const QList<AppTemplate> visible = visibleTemplates();
-    for (qsizetype i = 0; i < visible.size(); ++i) {
-        auto *card = new TemplateCard(visible[i]);
-        connect(card, &TemplateCard::clicked, this,
-                [this, card] { openTemplateDetails(card->appTemplate()); });
-        m_cardsRow->insertWidget(int(i), card);
-    }
-    m_strip->setCurrentIndex(visible.isEmpty() ? 2 : 1);
+    m_strip->setCurrentIndex(anyShown ? 1 : 2);
 }
 
 ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)

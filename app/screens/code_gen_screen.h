@@ -22,6 +22,7 @@ class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class ScreenDialog;
+class TemplateCard;
 
 // The screen of "/code-gen": the user describes the app or picks a ready-made one, and one
 // generation writes it into the project; on success the workspace takes the screen's place.
@@ -73,6 +74,9 @@ private:
     void setBusy(bool busy);
     void setStatus(const QString &status);
     void setTemplatesLoading(bool loading);
+    // One card per template, made when the templates arrive.
+    void rebuildCards();
+    // Shows the cards that match the search, or the loading or "No App available" page.
     void showTemplates();
     void updateWidths();
     void updateDescriptionHeight();
@@ -98,6 +102,7 @@ private:
     QLineEdit *m_search;
     QStackedWidget *m_strip;
     QHBoxLayout *m_cardsRow;
+    QList<TemplateCard *> m_cards;
     QScrollArea *m_scroll;
     QLabel *m_statusBox;
     BlockingOverlay *m_overlay;

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -180,6 +181,7 @@ QCoro::Task<> HomeScreen::checkToolchain()
     if (!isMounted(self))
         co_return;
     setCheckingToolchain(false);
+    m_toolchainInstalled = installed;
     if (installed)
         loadProjects();
     else
@@ -291,6 +293,22 @@ void HomeScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     updateColumns();
+}
+
+void HomeScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    const bool first = !m_shownBefore;
+    m_shownBefore = true;
+    // The opening tasks read everything once; a window restored by the system is not a screen
+    // coming back.
+    if (first || event->spontaneous())
+        return;
+    // Back on top: credits spent and projects made on the screens above show now. The list
+    // exists only once the SDK check passed, and a load or creation that runs brings its own.
+    fetchProfile();
+    if (m_toolchainInstalled && !m_busy)
+        loadProjects();
 }
 
 HomeDialogs::CreateProject *HomeScreen::openCreateDialog()

@@ -45,13 +45,16 @@ public:
     HomeDialogs::CreateProject *openCreateDialog();
 
 Q_SIGNALS:
-    // One of the four opening tasks finished (profile, toolchain, version, video).
+    // One of the four opening tasks finished (profile, toolchain, version, video); "profile"
+    // again after each refresh.
     void openingTaskFinished(const QString &task);
     // The project list was loaded (or failed to load).
     void projectsLoaded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // Shown again after a screen above it went: reads the profile and the project list afresh.
+    void showEvent(QShowEvent *event) override;
 
 private:
     QCoro::Task<> fetchProfile();
@@ -79,6 +82,8 @@ private:
     QStringList m_projectNames;
     bool m_busy = false;
     bool m_checkingToolchain = false;
+    bool m_toolchainInstalled = false;
+    bool m_shownBefore = false;
     QString m_videoAddress;
     QString m_newestVersion;
 

@@ -1,30 +1,18 @@
 #include "screens/network_image.h"
 
 #include "screens/busy_indicator.h"
+#include "screens/image_cache.h"
 #include "shell/theme.h"
 
 #include <QBuffer>
-#include <QCoroNetworkReply>
 #include <QImageReader>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPainter>
-#include <QPointer>
-
-namespace {
-
-QNetworkAccessManager &imageNetwork()
-{
-    static auto *manager = new QNetworkAccessManager(qApp);
-    return *manager;
-}
-
-} // namespace
 
 NetworkImage::NetworkImage(Fit fit, QWidget *parent)
     : QWidget(parent), m_fit(fit), m_indicator(new BusyIndicator(Theme::accent, 24, this))
 {
     m_indicator->hide();
+    connect(&ImageCache::instance(), &ImageCache::finished, this, &NetworkImage::downloadFinished);
 }
 
 void NetworkImage::setUrl(const QUrl &url)
@@ -37,8 +25,13 @@ void NetworkImage::setUrl(const QUrl &url)
         setState(State::Empty);
         return;
     }
+    ImageCache &cache = ImageCache::instance();
+    if (const std::optional<QByteArray> bytes = cache.bytes(url)) {
+        showImage(*bytes);
+        return;
+    }
     setState(State::Loading);
-    load(url);
+    cache.fetch(url);
 }
 
 void NetworkImage::setFallback(const QIcon &icon)
@@ -47,37 +40,34 @@ void NetworkImage::setFallback(const QIcon &icon)
     update();
 }
 
-QCoro::Task<> NetworkImage::load(QUrl url)
+void NetworkImage::downloadFinished(const QUrl &url)
 {
-    QPointer<NetworkImage> self(this);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = imageNetwork().get(request);
-    co_await reply;
-    reply->deleteLater();
-    if (!self || self->m_url != url)
-        co_return;
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError) {
-        QBuffer buffer;
-        buffer.setData(reply->readAll());
-        QImageReader reader(&buffer);
-        // Vector images are drawn at the size they are shown at, not their nominal one.
-        if (reader.format() == "svg" || reader.format() == "svgz") {
-            const QSize nominal = reader.size().isValid() ? reader.size() : QSize(256, 256);
-            const QSize wanted = size().expandedTo(QSize(64, 64)) * (devicePixelRatioF() * 2);
-            reader.setScaledSize(nominal.scaled(wanted, Qt::KeepAspectRatioByExpanding));
-        }
-        image = reader.read();
-    }
-    if (!image.isNull()) {
-        m_pixmap = QPixmap::fromImage(image);
-        setState(State::Loaded);
-    } else {
+    if (url != m_url || m_state != State::Loading)
+        return;
+    if (const std::optional<QByteArray> bytes = ImageCache::instance().bytes(url))
+        showImage(*bytes);
+    else
         setState(State::Failed);
+}
+
+void NetworkImage::showImage(const QByteArray &bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    // Vector images are drawn at the size they are shown at, not their nominal one.
+    if (reader.format() == "svg" || reader.format() == "svgz") {
+        const QSize nominal = reader.size().isValid() ? reader.size() : QSize(256, 256);
+        const QSize wanted = size().expandedTo(QSize(64, 64)) * (devicePixelRatioF() * 2);
+        reader.setScaledSize(nominal.scaled(wanted, Qt::KeepAspectRatioByExpanding));
     }
+    const QImage image = reader.read();
+    if (image.isNull()) {
+        setState(State::Failed);
+        return;
+    }
+    m_pixmap = QPixmap::fromImage(image);
+    setState(State::Loaded);
 }
 
 void NetworkImage::setState(State state)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoroTask>
 #include <QIcon>
 #include <QPixmap>
 #include <QUrl>
@@ -9,7 +8,8 @@
 class BusyIndicator;
 
 // An image loaded from a web address: a progress indicator while it loads, an error placeholder
-// when it cannot be loaded, a plain grey area when there is no address.
+// when it cannot be loaded, a plain grey area when there is no address. Addresses loaded once
+// are drawn from the program's image cache.
 class NetworkImage : public QWidget
 {
     Q_OBJECT
@@ -32,7 +32,8 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QCoro::Task<> load(QUrl url);
+    void downloadFinished(const QUrl &url);
+    void showImage(const QByteArray &bytes);
     void setState(State state);
 
     Fit m_fit;

@@ -118,7 +118,7 @@ QCoro::Task<int> ScreenDialog::openOver(QWidget *context)
         deleteLater();
         co_return QDialog::Rejected;
     }
-    co_return co_await navigator->showDialog(this, m_closing == Closing::Dismissible);
+    co_return co_await navigator->showDialog(this, m_closing == Closing::Dismissible, context);
 }
 
 void ScreenDialog::setInitialFocus(QWidget *widget)

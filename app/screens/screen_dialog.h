@@ -41,7 +41,8 @@ public:
     // The widget that has the keyboard focus when the dialog opens.
     void setInitialFocus(QWidget *widget);
 
-    // Opens the dialog over the window that `context` is in and finishes with its result.
+    // Opens the dialog over the window that `context` is in and finishes with its result. The
+    // dialog belongs to `context`: it closes when the screen holding `context` is discarded.
     QCoro::Task<int> openOver(QWidget *context);
 
 public Q_SLOTS:

@@ -66,8 +66,9 @@ void AuthGate::followSession()
     m_layout->setCurrentWidget(next);
     if (QWidget *old = m_current) {
         m_layout->removeWidget(old);
-        old->hide();
-        old->deleteLater();
+        // Gone at once, with its dialogs: what the old screen still has running must find it
+        // unmounted, not open a dialog or a notice over the new one.
+        Navigator::discard(old);
     }
     m_current = next;
 }

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-DialogBarrier::DialogBarrier(QDialog *dialog, bool dismissible, QWidget *window)
-    : QWidget(window), m_dialog(dialog), m_dismissible(dismissible)
+DialogBarrier::DialogBarrier(QDialog *dialog, bool dismissible, QWidget *owner, QWidget *window)
+    : QWidget(window), m_dialog(dialog), m_owner(owner), m_dismissible(dismissible)
 {
     setObjectName(QStringLiteral("dialogBarrier"));
     // A dialog inside the window is a child widget, not a window of its own: it shows in
@@ -17,6 +17,11 @@ DialogBarrier::DialogBarrier(QDialog *dialog, bool dismissible, QWidget *window)
     window->installEventFilter(this);
     dialog->installEventFilter(this);
     place();
+}
+
+bool DialogBarrier::isOwnedBy(const QWidget *widget) const
+{
+    return m_owner && widget && (m_owner == widget || widget->isAncestorOf(m_owner));
 }
 
 void DialogBarrier::place()

@@ -6,14 +6,17 @@
 
 // The layer of one open dialog inside the window: it dims everything below (black at 54 %),
 // takes every click outside the dialog (closing it when the dialog is dismissible) and keeps the
-// dialog centred at its preferred size, within the window.
+// dialog centred at its preferred size, within the window. The dialog belongs to the widget it
+// was opened from (its owner), and goes when that widget's screen is discarded.
 class DialogBarrier : public QWidget
 {
     Q_OBJECT
 public:
-    DialogBarrier(QDialog *dialog, bool dismissible, QWidget *window);
+    DialogBarrier(QDialog *dialog, bool dismissible, QWidget *owner, QWidget *window);
 
     QDialog *dialog() const { return m_dialog; }
+    // Whether the dialog was opened from `widget` or from a widget inside it.
+    bool isOwnedBy(const QWidget *widget) const;
     void place();
 
 protected:
@@ -23,5 +26,6 @@ protected:
 
 private:
     QPointer<QDialog> m_dialog;
+    QPointer<QWidget> m_owner;
     bool m_dismissible;
 };

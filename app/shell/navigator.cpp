@@ -13,6 +13,8 @@
 
 #include <QCoroSignal>
 
+#include <algorithm>
+
 namespace {
 
 const char navigatorProperty[] = "quelvoNavigator";
@@ -131,11 +133,11 @@ void Navigator::pop()
     Q_EMIT topScreenChanged();
 }
 
-QCoro::Task<int> Navigator::showDialog(QDialog *dialog, bool dismissible)
+QCoro::Task<int> Navigator::showDialog(QDialog *dialog, bool dismissible, QWidget *owner)
 {
     if (!dialog)
         co_return QDialog::Rejected;
-    auto *barrier = new DialogBarrier(dialog, dismissible, m_root);
+    auto *barrier = new DialogBarrier(dialog, dismissible, owner, m_root);
     m_barriers.append(barrier);
     if (m_barriers.size() == 1)
         qApp->installEventFilter(this);
@@ -220,22 +222,62 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event)
 void Navigator::removeScreen(QWidget *screen)
 {
     m_stack->removeWidget(screen);
+    discard(screen);
+}
+
+void Navigator::discard(QWidget *screen)
+{
+    if (!screen)
+        return;
+    if (Navigator *navigator = of(screen))
+        navigator->closeDialogsOf(screen);
     screen->hide();
-    // Out of the window at once, so that it no longer finds this navigator; deleted later
-    // because it may be the sender of the signal that led here.
+    // Out of the window at once, so that work it started finds it gone (no navigator, no
+    // notice, no dialog over the next screen); deleted later because it may be the sender of
+    // the signal that led here.
     screen->setParent(nullptr);
     screen->deleteLater();
+}
+
+void Navigator::closeDialogsOf(const QWidget *screen)
+{
+    // Its own dialogs, and those opened from inside them.
+    QList<DialogBarrier *> owned;
+    for (const QPointer<DialogBarrier> &barrier : std::as_const(m_barriers)) {
+        if (!barrier)
+            continue;
+        const bool fromOwned = std::any_of(owned.cbegin(), owned.cend(), [&](DialogBarrier *outer) {
+            return barrier->isOwnedBy(outer);
+        });
+        if (fromOwned || barrier->isOwnedBy(screen))
+            owned.append(barrier);
+    }
+    if (owned.isEmpty())
+        return;
+    for (DialogBarrier *barrier : std::as_const(owned))
+        dropBarrier(barrier);
+    afterDialogsClosed();
 }
 
 void Navigator::dialogClosed(DialogBarrier *barrier)
 {
     if (!m_barriers.contains(barrier))
         return;
+    dropBarrier(barrier);
+    afterDialogsClosed();
+}
+
+void Navigator::dropBarrier(DialogBarrier *barrier)
+{
     m_barriers.removeAll(barrier);
     m_barriers.removeAll(nullptr);
     barrier->hide();
     // The dialog lives in the barrier and goes with it.
     barrier->deleteLater();
+}
+
+void Navigator::afterDialogsClosed()
+{
     if (m_barriers.isEmpty())
         qApp->removeEventFilter(this);
     if (QDialog *dialog = topDialog())

@@ -13,9 +13,10 @@ class QWidget;
 
 // The window's stack of screens (last in, first out) and the modal dialogs open above it.
 //
-// The stack owns its screens. A screen that is replaced or popped is hidden at once and deleted
-// later (deleteLater), so work it started must not touch it afterwards: continue tasks with
-// QCoro::connect(task, this, ...) or guard `this` with a QPointer after every co_await.
+// The stack owns its screens. A screen that is replaced or popped is discarded: hidden and taken
+// out of the window at once, its dialogs with it, and deleted later (deleteLater), so work it
+// started must not touch it afterwards: continue tasks with QCoro::connect(task, this, ...) or
+// guard `this` with a QPointer (isMounted) after every co_await.
 class Navigator : public QObject
 {
     Q_OBJECT
@@ -50,7 +51,14 @@ public:
     // Callers that need no result may drop the task; callers that need it should continue with
     // QCoro::connect(navigator->showDialog(d), this, [](int result) { ... }) so that a closed
     // screen drops the result.
-    QCoro::Task<int> showDialog(QDialog *dialog, bool dismissible = true);
+    // `owner` is the widget the dialog is opened from: when the screen it is in is discarded,
+    // the dialog goes too (at once, whatever its closing rules), and finishes with Rejected.
+    QCoro::Task<int> showDialog(QDialog *dialog, bool dismissible = true, QWidget *owner = nullptr);
+
+    // Takes a screen out of the window at once (hidden, without a parent, so that it no longer
+    // finds a navigator), closes the dialogs opened from it and deletes it later. For screens
+    // that leave the stack, and for those that a screen of the stack shows inside itself.
+    static void discard(QWidget *screen);
 
     QWidget *topScreen() const;
     int screenCount() const;
@@ -68,6 +76,9 @@ private:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void removeScreen(QWidget *screen);
     void dialogClosed(DialogBarrier *barrier);
+    void closeDialogsOf(const QWidget *screen);
+    void dropBarrier(DialogBarrier *barrier);
+    void afterDialogsClosed();
 
     QStackedWidget *m_stack;
     QWidget *m_root;

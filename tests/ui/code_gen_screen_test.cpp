@@ -1,15 +1,22 @@
 #include "ui_harness.h"
 
 #include "support/recording_server.h"
+#include "support/task_helpers.h"
 
 #include "core/files.h"
 #include "screens/code_gen_screen.h"
 #include "screens/home_screen.h"
+#include "screens/network_image.h"
 #include "screens/template_card.h"
 #include "screens/update_placeholder_screen.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
+
+#include <deque>
 
 namespace {
 
@@ -28,6 +35,17 @@ CannedResponse modelAnswer(const QString &code)
                   {"usageMetadata", Json{{"promptTokenCount", 10},
                                          {"candidatesTokenCount", 20},
                                          {"totalTokenCount", 30}}}});
+}
+
+// The cards the strip shows for the current search.
+QList<TemplateCard *> shownCards(CodeGenScreen *screen)
+{
+    QList<TemplateCard *> shown;
+    for (TemplateCard *card : screen->findChildren<TemplateCard *>()) {
+        if (!card->isHidden())
+            shown.append(card);
+    }
+    return shown;
 }
 
 class CodeGenScreenTest : public ::testing::Test
@@ -90,14 +108,14 @@ TEST_F(CodeGenScreenTest, OpensBoundToTheProjectWithGreetingCreditsAndTemplates)
     UiHarness::type(screen->searchField(), QStringLiteral("HABIT"));
     ASSERT_EQ(screen->visibleTemplates().size(), 1);
     EXPECT_EQ(screen->visibleTemplates().first().name, QStringLiteral("Habit Tracker"));
-    UI_EXPECT_EVENTUALLY(screen->findChildren<TemplateCard *>().size() == 1);
+    UI_EXPECT_EVENTUALLY(shownCards(screen).size() == 1);
     UiHarness::type(screen->searchField(), QStringLiteral("streaks"));
     EXPECT_EQ(screen->visibleTemplates().size(), 1);
     UiHarness::type(screen->searchField(), QStringLiteral(" habit"));
     EXPECT_TRUE(screen->visibleTemplates().isEmpty());
     UiHarness::type(screen->searchField(), QStringLiteral("no such app"));
     EXPECT_TRUE(screen->visibleTemplates().isEmpty());
-    UI_EXPECT_EVENTUALLY(screen->findChildren<TemplateCard *>().isEmpty());
+    UI_EXPECT_EVENTUALLY(shownCards(screen).isEmpty());
 
     // Back returns to the screen below.
     UiHarness::click(screen->findChild<QPushButton *>(QStringLiteral("backButton")));
@@ -178,8 +196,8 @@ TEST_F(CodeGenScreenTest, ReadyMadeAppDetailsAndUseApp)
     model.enqueue(modelAnswer(QStringLiteral("void main() {}")));
     CodeGenScreen *screen = openCodeGen();
     UiHarness::type(screen->searchField(), QStringLiteral("recipe"));
-    UI_WAIT_UNTIL(screen->findChildren<TemplateCard *>().size() == 1);
-    TemplateCard *card = screen->findChildren<TemplateCard *>().first();
+    UI_WAIT_UNTIL(shownCards(screen).size() == 1);
+    TemplateCard *card = shownCards(screen).first();
     EXPECT_EQ(card->displayName(), QStringLiteral("Recipe Box"));
     UiHarness::click(card);
     ASSERT_EQ(ui.dialogName(), QStringLiteral("templateDetailsDialog"));
@@ -198,4 +216,248 @@ TEST_F(CodeGenScreenTest, ReadyMadeAppDetailsAndUseApp)
     ASSERT_EQ(model.requests().size(), 1u);
     const std::string prompt = compactJson(model.requests()[0].jsonBody()).toStdString();
     EXPECT_NE(prompt.find("A personal recipe book."), std::string::npos);
+}
+
+namespace {
+
+// A small opaque picture, as a thumbnail server sends it.
+QByteArray pngBytes()
+{
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return buffer.data();
+}
+
+// The backend as a loopback server with canned answers, for what the local backend does not do
+// on demand (a failing read, credits that run out between two checks, thumbnails to count). The
+// program's client keeps the user's saved sign-in: both servers are on 127.0.0.1, so the session
+// is stored under the same key.
+class CodeGenOnCannedBackendTest : public CodeGenScreenTest
+{
+protected:
+    void SetUp() override
+    {
+        CodeGenScreenTest::SetUp();
+        backend.setHandler([this](const RecordedRequest &request) { return answer(request); });
+        await(BackendClient::initialize(BackendConfig{backend.baseUrl(), ui.backend.anonKey()}));
+        ASSERT_TRUE(BackendClient::instance()->currentUserId());
+    }
+
+    // The answer to a request of the screen; `failure` stands in for the read it names.
+    CannedResponse answer(const RecordedRequest &request)
+    {
+        const QString select = request.queryValue(QStringLiteral("select")).value_or(QString());
+        if (request.path == failingPath && select.contains(failingColumn))
+            return failure;
+        if (request.path == "/rest/v1/profiles" && select == QStringLiteral("credits")) {
+            const qint64 left = credits.front();
+            if (credits.size() > 1)
+                credits.pop_front();
+            return CannedResponse::json(200, Json{{"credits", left}});
+        }
+        if (request.path == "/rest/v1/profiles")
+            return CannedResponse::json(200, Json{{"full_name", "Ada Lovelace"}});
+        if (request.path == "/rest/v1/template")
+            return CannedResponse::json(200, templates);
+        if (request.path.startsWith("/thumbs/"))
+            return CannedResponse::text(200, pngBytes(), "image/png");
+        return CannedResponse::json(404, QByteArray("{}"));
+    }
+
+    QString thumbnail(const char *name) const
+    {
+        return backend.baseUrl() + QStringLiteral("/thumbs/") + QString::fromLatin1(name);
+    }
+
+    int thumbnailRequests() const
+    {
+        return int(
+            std::count_if(backend.requests().begin(), backend.requests().end(),
+                          [](const RecordedRequest &r) { return r.path.startsWith("/thumbs/"); }));
+    }
+
+    // The code generation screen over a plain one, its opening reads done.
+    CodeGenScreen *openOnCannedBackend()
+    {
+        if (!ui.shell)
+            ui.open(new QWidget);
+        ui.navigator()->pushNamed(QStringLiteral("/code-gen"), project);
+        auto *screen = ui.top<CodeGenScreen>();
+        EXPECT_NE(screen, nullptr);
+        UI_EXPECT_EVENTUALLY(!screen->templatesLoading());
+        return screen;
+    }
+
+    RecordingServer backend;
+    std::deque<qint64> credits{5}; // the answers to credit reads in turn; the last one stays
+    Json templates = Json::array();
+    // The read of this table that asks for this column fails with `failure`.
+    QByteArray failingPath;
+    QString failingColumn;
+    CannedResponse failure;
+};
+
+} // namespace
+
+TEST_F(CodeGenOnCannedBackendTest, SearchingFiltersTheCardsAndNoThumbnailIsLoadedTwice)
+{
+    templates = Json::array({
+        Json{{"name", "Habit Tracker"},
+             {"code", "habits"},
+             {"features", "Streaks"},
+             {"thumbnail", thumbnail("habit.png").toStdString()}},
+        Json{{"name", "Recipe Box"},
+             {"code", "recipes"},
+             {"features", nullptr},
+             {"thumbnail", thumbnail("recipe.png").toStdString()}},
+        // The same picture as the first: one download serves both.
+        Json{{"name", "Habit Coach"},
+             {"code", "coach"},
+             {"features", nullptr},
+             {"thumbnail", thumbnail("habit.png").toStdString()}},
+        Json{{"name", "Weather"},
+             {"code", "weather"},
+             {"features", nullptr},
+             {"thumbnail", nullptr}},
+    });
+    auto allThumbnailsShown = [](CodeGenScreen *screen) {
+        for (TemplateCard *card : shownCards(screen)) {
+            auto *image = card->findChild<NetworkImage *>(QStringLiteral("templateThumbnail"));
+            const bool expected = card->appTemplate().thumbnail.has_value();
+            if (image->state() !=
+                (expected ? NetworkImage::State::Loaded : NetworkImage::State::Empty))
+                return false;
+        }
+        return true;
+    };
+
+    CodeGenScreen *screen = openOnCannedBackend();
+    UI_WAIT_UNTIL(shownCards(screen).size() == 4 && allThumbnailsShown(screen));
+    EXPECT_EQ(thumbnailRequests(), 2);
+
+    struct Step
+    {
+        QString typed;
+        QStringList shown;
+    };
+    const Step steps[] = {
+        {QStringLiteral("h"), {"Habit Tracker", "Habit Coach", "Weather"}},
+        {QStringLiteral("hab"), {"Habit Tracker", "Habit Coach"}},
+        {QStringLiteral("habit t"), {"Habit Tracker"}},
+        {QStringLiteral("habit tz"), {}},
+        {QString(), {"Habit Tracker", "Recipe Box", "Habit Coach", "Weather"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.typed.toStdString());
+        // One key at a time, as the user types (or erases) it.
+        const QString current = screen->searchField()->text();
+        if (step.typed.startsWith(current)) {
+            QTest::keyClicks(screen->searchField(), step.typed.mid(current.size()));
+        } else {
+            for (qsizetype i = current.size(); i > step.typed.size(); --i)
+                QTest::keyClick(screen->searchField(), Qt::Key_Backspace);
+        }
+        ASSERT_EQ(screen->searchField()->text(), step.typed);
+        QStringList shown;
+        for (TemplateCard *card : shownCards(screen))
+            shown.append(card->displayName());
+        EXPECT_EQ(shown, step.shown);
+        EXPECT_EQ(
+            screen->findChild<QStackedWidget *>(QStringLiteral("templateStrip"))->currentIndex(),
+            step.shown.isEmpty() ? 2 : 1);
+        UI_WAIT_UNTIL(allThumbnailsShown(screen));
+        EXPECT_EQ(thumbnailRequests(), 2);
+    }
+
+    // A new screen of the same program draws the same addresses from the cache.
+    ui.navigator()->pop();
+    screen = openOnCannedBackend();
+    UI_WAIT_UNTIL(shownCards(screen).size() == 4 && allThumbnailsShown(screen));
+    EXPECT_EQ(thumbnailRequests(), 2);
+}
+
+TEST_F(CodeGenOnCannedBackendTest, AFailedOpeningReadIsANoticeAndTheScreenStaysUsable)
+{
+    templates = Json::array({Json{{"name", "Habit Tracker"}, {"code", "habits"}}});
+    struct Case
+    {
+        const char *name;
+        QByteArray path;
+        QString column;
+        CannedResponse failure;
+        QString notice;
+        NoticeKind kind;
+    };
+    const Case cases[] = {
+        {"profile", "/rest/v1/profiles", QStringLiteral("full_name"),
+         CannedResponse::json(406, Json{{"code", "PGRST116"},
+                                        {"details", "The result contains 0 rows"},
+                                        {"hint", nullptr},
+                                        {"message", "JSON object requested, multiple (or no) rows "
+                                                    "returned"}}),
+         QStringLiteral(
+             "Error fetching profile: PostgrestException(message: JSON object requested, "
+             "multiple (or no) rows returned, code: PGRST116, details: The result "
+             "contains 0 rows, hint: null)"),
+         NoticeKind::Error},
+        {"templates", "/rest/v1/template", QStringLiteral("thumbnail"),
+         CannedResponse::json(500, Json{{"code", "57014"},
+                                        {"details", nullptr},
+                                        {"hint", nullptr},
+                                        {"message", "canceling statement due to statement "
+                                                    "timeout"}}),
+         QStringLiteral("Error fetching Pre made Apps: PostgrestException(message: canceling "
+                        "statement due to statement timeout, code: 57014, details: null, "
+                        "hint: null)"),
+         NoticeKind::Plain},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        failingPath = c.path;
+        failingColumn = c.column;
+        failure = c.failure;
+        CodeGenScreen *screen = openOnCannedBackend();
+        UI_WAIT_UNTIL(!ui.notice().isEmpty());
+        EXPECT_EQ(ui.notice(), c.notice);
+        EXPECT_EQ(ui.noticeKind(), c.kind);
+        // What did arrive is shown; what failed leaves its default.
+        UI_WAIT_UNTIL(screen->credits() == 5);
+        const bool profileFailed = c.path == "/rest/v1/profiles";
+        UI_EXPECT_EVENTUALLY(
+            screen->greeting() ==
+            (profileFailed ? QStringLiteral("Hey there, ") : QStringLiteral("Hey Ada Lovelace, ")));
+        EXPECT_EQ(shownCards(screen).size(), profileFailed ? 1 : 0);
+        EXPECT_EQ(
+            screen->findChild<QStackedWidget *>(QStringLiteral("templateStrip"))->currentIndex(),
+            profileFailed ? 1 : 2);
+        EXPECT_TRUE(screen->generateButton()->isEnabled());
+        ui.shell.reset();
+    }
+}
+
+TEST_F(CodeGenOnCannedBackendTest, CreditsThatRunOutBeforeTheGenerationShowTheNoCreditsDialog)
+{
+    CodeGenScreen *screen = openOnCannedBackend();
+    UI_WAIT_UNTIL(screen->credits() == 5);
+    // The screen's own check still sees a credit; the generation's check finds none.
+    credits = {1, 0};
+    const size_t requestsBefore = backend.requests().size();
+    UiHarness::click(screen->generateButton());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noCreditsDialog"));
+    EXPECT_EQ(ui.dialog()->title(), QStringLiteral("No Credits Available"));
+    UI_WAIT_UNTIL(!screen->isBusy());
+    EXPECT_EQ(screen->status(), QStringLiteral("Processing..."));
+    EXPECT_TRUE(screen->generateButton()->isVisible());
+    EXPECT_EQ(ui.top<CodeGenScreen>(), screen);
+    // Nothing asked of the model, no credit taken: only the two credit reads went out.
+    EXPECT_TRUE(model.requests().empty());
+    ASSERT_EQ(backend.requests().size(), requestsBefore + 2);
+    for (size_t i = requestsBefore; i < backend.requests().size(); ++i) {
+        EXPECT_EQ(backend.requests()[i].method, "GET");
+        EXPECT_EQ(backend.requests()[i].queryValue(QStringLiteral("select")),
+                  QStringLiteral("credits"));
+    }
 }

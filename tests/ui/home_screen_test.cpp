@@ -1,5 +1,9 @@
 #include "ui_harness.h"
 
+#include "support/fake_generative_endpoint.h"
+#include "support/recording_url_opener.h"
+#include "support/task_helpers.h"
+
 #include "screens/code_gen_screen.h"
 #include "screens/home_dialogs.h"
 #include "screens/home_header.h"
@@ -8,11 +12,14 @@
 #include "screens/project_card.h"
 #include "screens/project_grid.h"
 #include "screens/update_placeholder_screen.h"
+#include "shell/auth_gate.h"
 
 #include "core/files.h"
 
 #include <QFileInfo>
 #include <QMenu>
+
+#include <functional>
 
 namespace {
 
@@ -158,10 +165,11 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
                        ui.backend.serviceKey());
     EXPECT_EQ(counter.json()[0]["value"], 1) << counter.body.toStdString();
 
-    // The home screen stays below the code generation screen; back shows it unchanged.
+    // The home screen stays below the code generation screen; back shows it again, read afresh.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
     ui.navigator()->pop();
     EXPECT_EQ(ui.top<HomeScreen>(), home);
+    UI_WAIT_UNTIL(!home->isBusy());
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
     EXPECT_EQ(card->slugText(), QStringLiteral("todo_app"));
@@ -218,12 +226,14 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
     EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("empty_main"));
     ui.navigator()->pop();
+    UI_WAIT_UNTIL(!home->isBusy());
     UiHarness::click(cardNamed(QStringLiteral("Starter")));
     UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
     EXPECT_EQ(ui.top<UpdatePlaceholderScreen>()->projectName(), QStringLiteral("Starter"));
     UiHarness::click(
         UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
     ASSERT_EQ(ui.top<HomeScreen>(), home);
+    UI_WAIT_UNTIL(!home->isBusy());
 
     // Pressing and holding a card asks to delete it, and letting go then opens nothing.
     ProjectCard *held = cardNamed(QStringLiteral("empty_main"));
@@ -319,6 +329,192 @@ TEST_F(HomeScreenTest, VersionGate)
         if (*c.notice) {
             UI_EXPECT_EVENTUALLY(ui.notice().startsWith(QString::fromUtf8(c.notice)));
         }
+        ui.shell.reset();
+    }
+}
+
+TEST_F(HomeScreenTest, OnTopAgainItShowsTheCreditsAndProjectsOfNow)
+{
+    FakeGenerativeEndpoint model;
+    model.installIn(ui.backend);
+    struct Case
+    {
+        const char *name;
+        bool inGate;
+        // What happens on the code generation screen of `project`, until the way back.
+        std::function<void(CodeGenScreen *)> meanwhile;
+        qint64 credits;
+        bool generated;
+    };
+    const Case cases[] = {
+        {"generated, then back from the workspace", false,
+         [&](CodeGenScreen *screen) {
+             model.answer(QStringLiteral("// File: main.dart\nvoid main() => print('hi');\n"
+                                         "// Dependencies: []"));
+             UiHarness::click(screen->generateButton());
+             UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
+             UiHarness::click(UiHarness::button(ui.top<UpdatePlaceholderScreen>(),
+                                                QStringLiteral("Back to projects")));
+         },
+         19, true},
+        {"spent elsewhere, then the back button, under the gate", true,
+         [&](CodeGenScreen *screen) {
+             ui.backend.setProfile(userId, Json{{"credits", 7}});
+             UiHarness::click(screen->findChild<QPushButton *>(QStringLiteral("backButton")));
+         },
+         7, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.backend.setProfile(userId, Json{{"credits", 20}});
+        QDir(UiHarness::projectsRoot()).removeRecursively();
+        HomeScreen *home = nullptr;
+        if (c.inGate) {
+            ui.open(new AuthGate);
+            home = qobject_cast<HomeScreen *>(ui.top<AuthGate>()->currentScreen());
+        } else {
+            ui.open(new HomeScreen);
+            home = ui.top<HomeScreen>();
+        }
+        ASSERT_NE(home, nullptr);
+        UI_WAIT_UNTIL(home->profile().credits == 20 && !home->isCheckingToolchain() &&
+                      !home->isBusy());
+        ASSERT_TRUE(home->projectNames().isEmpty());
+
+        // A project made while the list was shown (as another window or the CLI does), opened
+        // on code generation.
+        await(ProjectStore::createProject(QStringLiteral("fresh_app")));
+        ui.navigator()->pushNamed(QStringLiteral("/code-gen"), QStringLiteral("fresh_app"));
+        auto *codeGen = ui.top<CodeGenScreen>();
+        ASSERT_NE(codeGen, nullptr);
+        UI_WAIT_UNTIL(codeGen->credits() == 20);
+        c.meanwhile(codeGen);
+
+        UI_WAIT_UNTIL(ui.navigator()->screenCount() == 1);
+        const QString credits = QStringLiteral("Credits: %1").arg(c.credits);
+        UI_WAIT_UNTIL(home->header()->creditsChipText() == credits && !home->isBusy());
+        EXPECT_EQ(home->projectNames(), QStringList{QStringLiteral("fresh_app")});
+        ASSERT_EQ(cards(home).size(), 1);
+
+        // The project just generated opens on the workspace.
+        if (c.generated) {
+            UiHarness::click(cards(home).first());
+            UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
+        }
+        ui.shell.reset();
+    }
+}
+
+TEST_F(HomeScreenTest, FailuresOfItsReadsAndOfDeletionAreErrorNotices)
+{
+    // Removes the platform's Documents folder for as long as it lives.
+    struct NoDocumentsFolder
+    {
+        NoDocumentsFolder() { Platform::setDocuments(nullptr); }
+        ~NoDocumentsFolder() { Platform::registerCoreServices(); }
+    };
+    const auto nothing = [](HomeScreen *) {};
+    struct Case
+    {
+        const char *name;
+        std::function<std::shared_ptr<void>()> before; // what holds while the screen is open
+        std::function<void(HomeScreen *)> act;         // once it has opened
+        QString notice;                                // the notice starts with this
+        std::function<void(HomeScreen *)> then;        // what else the screen shows then
+    };
+    const Case cases[] = {
+        {"no Documents folder", [] { return std::make_shared<NoDocumentsFolder>(); }, nothing,
+         QStringLiteral("Error loading projects: Exception: Unable to get application documents "
+                        "directory"),
+         [](HomeScreen *home) { EXPECT_EQ(home->grid()->cells().size(), 1); }},
+        {"the project went before Delete was pressed",
+         []() -> std::shared_ptr<void> {
+             await(ProjectStore::createProject(QStringLiteral("doomed")));
+             return {};
+         },
+         [&](HomeScreen *home) {
+             ASSERT_EQ(cards(home).size(), 1);
+             UiHarness::click(cards(home).first()->deleteButton());
+             ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteProjectDialog"));
+             QDir(ProjectStore::projectPath(QStringLiteral("doomed"))).removeRecursively();
+             UiHarness::click(ui.dialog()->button(QStringLiteral("Delete")));
+         },
+         QStringLiteral("Error deleting project: Exception: Project does not exist"), nothing},
+        // Last: the profile row stays gone.
+        {"the profile row is gone",
+         [&]() -> std::shared_ptr<void> {
+             const TestHttpReply reply =
+                 ui.backend.send("DELETE", QStringLiteral("/rest/v1/profiles?id=eq.") + userId,
+                                 Json(), ui.backend.serviceKey());
+             EXPECT_LT(reply.status, 300) << reply.body.toStdString();
+             return {};
+         },
+         nothing,
+         QStringLiteral("Error fetching profile: PostgrestException(message: JSON object "
+                        "requested, multiple (or no) rows returned, code: PGRST116"),
+         [](HomeScreen *home) {
+             EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 0"));
+             EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 0"));
+             EXPECT_EQ(home->header()->avatarText(), QStringLiteral("U"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::shared_ptr<void> condition = c.before();
+        ui.open(new HomeScreen);
+        auto *home = ui.top<HomeScreen>();
+        UI_WAIT_UNTIL(!home->isCheckingToolchain() && !home->isBusy() &&
+                      !home->videoAddress().isEmpty());
+        c.act(home);
+        UI_WAIT_UNTIL(ui.notice().startsWith(c.notice));
+        EXPECT_EQ(ui.noticeKind(), NoticeKind::Error);
+        // No dialog is left open, and the screen stays.
+        EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+        EXPECT_EQ(ui.top<HomeScreen>(), home);
+        c.then(home);
+        ui.shell.reset();
+    }
+}
+
+TEST_F(HomeScreenTest, EachLinkButtonOpensItsAddress)
+{
+    RecordingUrlOpener opener;
+    const QString video = QStringLiteral("https://videos.example.com/quelvo-tutorial?t=1");
+    ui.setImportant(QStringLiteral("video"), video);
+    struct Case
+    {
+        QString button;
+        bool flutterMissing;
+        QString newestVersion;
+        QString dialog; // where the button is; empty: the header
+        QString address;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Watch Tutorial"), false, QStringLiteral("0.0.1"), {}, video},
+        {QStringLiteral("Recommended Tutorial"), true, QStringLiteral("0.0.1"),
+         QStringLiteral("flutterNotInstalledDialog"), video},
+        {QStringLiteral("Download Flutter"), true, QStringLiteral("0.0.1"),
+         QStringLiteral("flutterNotInstalledDialog"),
+         QStringLiteral("https://docs.flutter.dev/get-started/install/windows")},
+        {QStringLiteral("Download Update"), false, QStringLiteral("0.0.10"),
+         QStringLiteral("updateRequiredDialog"), QStringLiteral("https://quelvo.dev/download")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.button.toStdString());
+        ui.setImportant(QStringLiteral("version"), c.newestVersion);
+        if (c.flutterMissing)
+            sdk.failOn(QStringLiteral("flutter --version"));
+        else
+            sdk.stopFailing();
+        ui.open(new HomeScreen);
+        auto *home = ui.top<HomeScreen>();
+        UI_WAIT_UNTIL(home->videoAddress() == video && !home->isCheckingToolchain());
+        if (!c.dialog.isEmpty()) {
+            UI_WAIT_UNTIL(ui.dialogName() == c.dialog);
+        }
+        opener.clear();
+        UiHarness::click(UiHarness::button(ui.shell.get(), c.button));
+        EXPECT_EQ(opener.opened(), QList<QUrl>{QUrl(c.address)});
         ui.shell.reset();
     }
 }

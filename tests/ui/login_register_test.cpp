@@ -9,6 +9,8 @@
 #include <QSignalSpy>
 #include <QStackedWidget>
 
+#include <functional>
+
 namespace {
 
 const QString email = QStringLiteral("grace@example.com");
@@ -170,4 +172,46 @@ TEST(RegisterScreenTest, ARefusedSignUpShowsTheServiceMessage)
     UI_WAIT_UNTIL(!screen->isBusy());
     EXPECT_EQ(screen->errorMessage(), QStringLiteral("User already registered"));
     EXPECT_EQ(ui.top<RegisterScreen>(), screen);
+}
+
+TEST(AuthScreensTest, NoAnswerFromTheServiceIsAnUnexpectedError)
+{
+    UiHarness ui;
+    ui.backend.stop();
+    struct Case
+    {
+        const char *name;
+        std::function<QWidget *()> make;
+        QStringList fields;
+        QString button;
+    };
+    const Case cases[] = {
+        {"login", [] { return new LoginScreen; }, {"Email", "Password"}, QStringLiteral("Login")},
+        {"register",
+         [] { return new RegisterScreen; },
+         {"Email", "Password", "Confirm Password"},
+         QStringLiteral("Register")},
+    };
+    const auto errorOf = [](QWidget *screen) {
+        if (auto *login = qobject_cast<LoginScreen *>(screen))
+            return login->errorMessage();
+        if (auto *registering = qobject_cast<RegisterScreen *>(screen))
+            return registering->errorMessage();
+        return QString();
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ui.open(c.make());
+        QWidget *screen = ui.navigator()->topScreen();
+        for (const QString &label : c.fields)
+            UiHarness::type(UiHarness::field(screen, label),
+                            label == QStringLiteral("Email") ? email : password);
+        UiHarness::click(UiHarness::button(screen, c.button));
+        UI_WAIT_UNTIL(!errorOf(screen).isEmpty());
+        EXPECT_EQ(errorOf(screen), QStringLiteral("An unexpected error occurred"));
+        // The button is back for another try, and the screen stays.
+        EXPECT_NE(UiHarness::button(screen, c.button), nullptr);
+        EXPECT_EQ(ui.navigator()->topScreen(), screen);
+        ui.shell.reset();
+    }
 }

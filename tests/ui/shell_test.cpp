@@ -2,6 +2,8 @@
 // from the saved sign-in, the start-up's service registrations, auth links and the local backend.
 #include "ui_harness.h"
 
+#include "fake_engine.h"
+
 #include "support/console_capture.h"
 #include "support/task_helpers.h"
 #include "support/test_http.h"
@@ -421,36 +423,6 @@ TEST_F(AuthGateTest, AGateThatWasReplacedNoLongerFollowsTheSession)
     deleteLaterNow();
     EXPECT_FALSE(gate);
 }
-
-// An engine that records the app's plugin calls and answers them from a table, later (as a
-// dialog would) or at once.
-class FakeEngine : public EngineContext
-{
-public:
-    struct Call
-    {
-        QString channel, method;
-        QVariant arguments;
-    };
-
-    QWidget *view() const override { return nullptr; }
-    void runApp(QWidget *root) override { delete root; }
-    QString assetsPath() const override { return {}; }
-    void invokeMethod(const QString &channel, const QString &method, const QVariant &arguments,
-                      PluginReplyHandler reply) override
-    {
-        calls.push_back({channel, method, arguments});
-        if (answerAtOnce)
-            reply(answer);
-        else
-            QTimer::singleShot(10, [reply, answer = answer] { reply(answer); });
-    }
-    void setMessageHandler(const QString &, AppMessageHandler) override {}
-
-    std::vector<Call> calls;
-    PluginReply answer;
-    bool answerAtOnce = false;
-};
 
 TEST(PluginPlatformServices, PickersAndTheOpenerGoThroughTheirPluginChannels)
 {

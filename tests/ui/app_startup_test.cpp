@@ -1,0 +1,171 @@
+// The program's start inside the engine, as the engine runs it: the platform services, its own
+// local backend, the client with the saved sign-in, the first screen; and the view it shows when
+// it cannot start.
+#include "ui_harness.h"
+
+#include "fake_engine.h"
+
+#include "support/console_capture.h"
+#include "support/task_helpers.h"
+#include "support/test_http.h"
+
+#include "backend/account_service.h"
+#include "backend/registration_form.h"
+#include "core/platform.h"
+#include "plugin_channels.h"
+#include "screens/home_header.h"
+#include "screens/home_screen.h"
+#include "screens/login_screen.h"
+#include "shell/app_startup.h"
+#include "shell/auth_gate.h"
+#include "shell/local_backend_process.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace {
+
+// Points the user's data folder somewhere else for as long as it lives.
+class DataHome
+{
+public:
+    explicit DataHome(const QString &path) : m_saved(qgetenv("XDG_DATA_HOME"))
+    {
+        qputenv("XDG_DATA_HOME", path.toUtf8());
+    }
+    ~DataHome() { qputenv("XDG_DATA_HOME", m_saved); }
+    DataHome(const DataHome &) = delete;
+    DataHome &operator=(const DataHome &) = delete;
+
+private:
+    QByteArray m_saved;
+};
+
+class AppStartupTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!BackendConfig::fromBuildAndEnvironment().baseUrl.isEmpty())
+            GTEST_SKIP() << "a backend is configured: the program starts no local backend";
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        // The services that reach the engine's plugins go with it.
+        Platform::setFilePicker(nullptr);
+        Platform::setImagePicker(nullptr);
+        Platform::setUrlOpener(nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Runs the start-up in a new engine to its end: what the engine then shows.
+    QWidget *start()
+    {
+        engine = std::make_unique<FakeEngine>();
+        auto *startup = new AppStartup(engine.get());
+        await(startup->run());
+        return engine->root;
+    }
+
+    std::unique_ptr<FakeEngine> engine;
+    FakeSdk sdk;
+};
+
+} // namespace
+
+TEST_F(AppStartupTest, StartsItsLocalBackendAndTheGateFollowsTheSavedSignIn)
+{
+    auto *shell = qobject_cast<AppShell *>(start());
+    ASSERT_NE(shell, nullptr);
+    EXPECT_TRUE(engine->view()->isVisible());
+    const BackendConfig config = BackendClient::instance()->config();
+    EXPECT_TRUE(config.baseUrl.startsWith(QStringLiteral("http://127.0.0.1:")))
+        << config.baseUrl.toStdString();
+    EXPECT_TRUE(
+        QFileInfo::exists(LocalBackendProcess::defaultDataFolder() + QStringLiteral("/quelvo.db")));
+    auto *gate = qobject_cast<AuthGate *>(shell->navigator()->topScreen());
+    ASSERT_NE(gate, nullptr);
+    EXPECT_NE(qobject_cast<LoginScreen *>(gate->currentScreen()), nullptr);
+
+    // The platform's services reach the engine's plugins, and sign-in links are listened for.
+    ASSERT_NE(Platform::urlOpener(), nullptr);
+    Platform::urlOpener()->openUrl(QUrl(QStringLiteral("https://example.com/guide")));
+    ASSERT_FALSE(engine->calls.empty());
+    EXPECT_EQ(engine->calls.back().channel, QString::fromLatin1(PluginChannels::urlLauncher));
+    EXPECT_TRUE(engine->handlers.contains(QString::fromLatin1(PluginChannels::appLinks)));
+
+    // An account made on that backend signs in; the gate follows to the home screen.
+    RegistrationForm form;
+    form.fullName = QStringLiteral("Ada Lovelace");
+    form.email = QStringLiteral("ada@example.com");
+    form.password = form.passwordConfirmation = QStringLiteral("correct horse");
+    EXPECT_EQ(await(AccountService().signUp(form)), SignUpOutcome::Created);
+    UI_WAIT_UNTIL(qobject_cast<HomeScreen *>(gate->currentScreen()) != nullptr);
+
+    // The engine ends the app, and the local backend with it.
+    engine.reset();
+    UI_WAIT_UNTIL(
+        TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/"), {}, {}, 2000).status ==
+        0);
+
+    // The next start finds the saved sign-in and the account on the same data.
+    shell = qobject_cast<AppShell *>(start());
+    ASSERT_NE(shell, nullptr);
+    gate = qobject_cast<AuthGate *>(shell->navigator()->topScreen());
+    ASSERT_NE(gate, nullptr);
+    auto *home = qobject_cast<HomeScreen *>(gate->currentScreen());
+    ASSERT_NE(home, nullptr);
+    UI_WAIT_UNTIL(home->header()->avatarText() == QStringLiteral("A"));
+    EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 20"));
+}
+
+TEST_F(AppStartupTest, WhenItCannotStartTheWindowSaysWhy)
+{
+    QTemporaryDir dir;
+    struct Case
+    {
+        const char *name;
+        std::function<QString()> dataHome; // prepares the user's data folder
+        QString message;                   // the failure view's reason starts with this
+    };
+    const Case cases[] = {
+        {"the data folder cannot be made",
+         [&] {
+             const QString blocked = dir.filePath(QStringLiteral("a-file"));
+             QFile file(blocked);
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             return blocked;
+         },
+         QStringLiteral("FileSystemException: Creation failed, path = '") +
+             dir.filePath(QStringLiteral("a-file/quelvo/backend")) + u'\''},
+        {"the local backend cannot open its data",
+         [&] {
+             const QString home = dir.filePath(QStringLiteral("data"));
+             // A folder where the database file belongs.
+             EXPECT_TRUE(QDir().mkpath(home + QStringLiteral("/quelvo/backend/quelvo.db")));
+             return home;
+         },
+         QStringLiteral("Exception: The local backend did not start: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataHome dataHome(c.dataHome());
+        ConsoleCapture console;
+        QWidget *root = start();
+        auto *view = qobject_cast<QLabel *>(root);
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->objectName(), QStringLiteral("startFailure"));
+        EXPECT_TRUE(
+            view->text().startsWith(QStringLiteral("Quelvo could not start.\n\n") + c.message))
+            << view->text().toStdString();
+        EXPECT_TRUE(view->isVisible());
+        EXPECT_TRUE(console.text().contains(QStringLiteral("Start-up failed: ") + c.message))
+            << console.text().toStdString();
+        engine.reset();
+    }
+}
