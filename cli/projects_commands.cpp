@@ -1,9 +1,25 @@
+#include "backend_session.h"
 #include "cli.h"
-#include "project_allowance.h"
 
+#include "core/console.h"
+#include "projects/project_allowance.h"
 #include "projects/project_store.h"
 
 namespace {
+
+// As the home screen does; without a backend (none configured, none running) there is no
+// allowance to keep and the project is simply created.
+QCoro::Task<> createProject(QString name)
+{
+    if (BackendConfig::fromBuildAndEnvironment().isEmpty() && !BackendClient::instance()) {
+        co_await ProjectStore::createProject(name);
+        co_return;
+    }
+    BackendClient *client = co_await openSignedInBackendSession();
+    const CreatedProject created = co_await createProjectWithAllowance(name, client);
+    if (created.allowanceFailure)
+        consoleLine(QStringLiteral("Error updating project count: ") + *created.allowanceFailure);
+}
 
 QCoro::Task<int> projects(QStringList arguments)
 {
@@ -17,7 +33,7 @@ QCoro::Task<int> projects(QStringList arguments)
     if (action == u"create") {
         const QString name = takeWord(arguments, QStringLiteral("NAME"));
         expectNoMoreArguments(arguments);
-        co_await createProjectWithAllowance(name);
+        co_await createProject(name);
         printLine(ProjectStore::projectPath(name));
         co_return 0;
     }

@@ -23,6 +23,10 @@ struct BackendConfig
 {
     QString baseUrl;  // no trailing slash
     QString anonKey;
+    // The logo's signed storage address when the backend handed one over (the local backend
+    // does at start); empty: derived from the base URL. Kept here, never in the environment,
+    // so that no child process inherits its token.
+    QString logoUrl{};
 
     bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
 

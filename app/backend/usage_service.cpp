@@ -45,6 +45,33 @@ Json member(const Row &row, const char *name)
     return it == row.end() ? Json() : *it;
 }
 
+// An allowance column of the profile: null counts as 0.
+qint64 allowance(const Row &row, const char *column)
+{
+    const Json value = member(row, column);
+    if (value.is_null())
+        return 0;
+    if (auto number = asInteger(value))
+        return *number;
+    throw Failure(QString::fromLatin1(column) + QStringLiteral(" is not an integer: ") +
+                  QString::fromUtf8(compactJson(value)));
+}
+
+QCoro::Task<qint64> readCredits(BackendClient *backend, QString userId)
+{
+    const Row row = co_await backend->selectSingle(profilesTable, QStringLiteral("credits"),
+                                                   QStringLiteral("id"), userId);
+    co_return allowance(row, "credits");
+}
+
+// Without a profile row there is no allowance.
+QCoro::Task<qint64> readProjects(BackendClient *backend, QString userId)
+{
+    const std::optional<Row> row = co_await backend->selectMaybeSingle(
+        profilesTable, QStringLiteral("projects"), QStringLiteral("id"), userId);
+    co_return row ? allowance(*row, "projects") : 0;
+}
+
 } // namespace
 
 UsageService::UsageService(BackendClient *client) : m_client(client) {}
@@ -54,18 +81,6 @@ BackendClient *UsageService::client() const
     return m_client ? m_client : BackendClient::instance();
 }
 
-QCoro::Task<qint64> UsageService::readCredits(QString userId)
-{
-    const Row row = co_await client()->selectSingle(profilesTable, QStringLiteral("credits"),
-                                                    QStringLiteral("id"), userId);
-    const Json credits = member(row, "credits");
-    if (credits.is_null())
-        co_return 0;
-    if (auto value = asInteger(credits))
-        co_return *value;
-    throw Failure(QStringLiteral("credits is not an integer: ") + QString::fromUtf8(compactJson(credits)));
-}
-
 QCoro::Task<qint64> UsageService::creditsLeft()
 {
     BackendClient *backend = client();
@@ -73,7 +88,7 @@ QCoro::Task<qint64> UsageService::creditsLeft()
     if (!userId)
         co_return 0;
     try {
-        co_return co_await readCredits(*userId);
+        co_return co_await readCredits(backend, *userId);
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Error fetching credits: ") + errorString(error));
     }
@@ -92,7 +107,7 @@ QCoro::Task<bool> UsageService::deductCredit()
     if (!userId)
         co_return false;
     try {
-        const qint64 credits = co_await readCredits(*userId);
+        const qint64 credits = co_await readCredits(backend, *userId);
         if (credits <= 0)
             co_return false;
         Json values = Json::object();
@@ -108,31 +123,47 @@ QCoro::Task<bool> UsageService::deductCredit()
     co_return false;
 }
 
+QCoro::Task<qint64> UsageService::projectsLeft()
+{
+    BackendClient *backend = client();
+    const auto userId = backend ? backend->currentUserId() : std::nullopt;
+    if (!userId)
+        co_return 0;
+    co_return co_await readProjects(backend, *userId);
+}
+
 QCoro::Task<std::optional<qint64>> UsageService::decrementProjects(std::optional<qint64> heldProjects)
 {
     BackendClient *backend = client();
     const auto userId = backend ? backend->currentUserId() : std::nullopt;
     if (!userId)
         co_return std::nullopt;
-    const qint64 held = heldProjects.value_or(0);
-    if (held <= 0)
-        co_return std::nullopt;
-    Json values = Json::object();
-    values["projects"] = held - 1;
-    const auto rows = co_await backend->update(profilesTable, std::move(values), QStringLiteral("id"),
-                                               *userId, /*returnRows=*/true,
-                                               whileUnchanged("projects", held));
-    if (rows.empty())
-        co_return std::nullopt;
-    co_return held - 1;
+    qint64 expected = heldProjects.value_or(0);
+    for (int attempt = 0; attempt < projectWriteAttempts; ++attempt) {
+        if (expected <= 0)
+            co_return std::nullopt;
+        Json values = Json::object();
+        values["projects"] = expected - 1;
+        const auto rows = co_await backend->update(
+            profilesTable, std::move(values), QStringLiteral("id"), *userId,
+            /*returnRows=*/true, whileUnchanged("projects", expected));
+        if (!rows.empty())
+            co_return expected - 1;
+        // The stored value moved on since it was read (another window, the CLI, a refill):
+        // lower what is there now, so that this creation still counts exactly once.
+        expected = co_await readProjects(backend, *userId);
+    }
+    throw Failure(QStringLiteral("The projects left could not be lowered: the value kept changing "
+                                 "(%1 attempts)")
+                      .arg(projectWriteAttempts));
 }
 
 QCoro::Task<> UsageService::incrementAnalytics(QString name)
 {
+    BackendClient *backend = client();
+    if (!backend || !backend->currentUserId())
+        co_return;
     try {
-        BackendClient *backend = client();
-        if (!backend)
-            throw Failure(QStringLiteral("The backend client is not initialised"));
         qint64 next = 0;
         if (name == u"projects") {
             const auto row = co_await backend->selectMaybeSingle(

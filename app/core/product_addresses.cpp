@@ -12,7 +12,8 @@ QString setting(const char *name, const QString &builtIn)
 
 } // namespace
 
-ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backendBaseUrl)
+ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backendBaseUrl,
+                                                           const QString &signedLogoUrl)
 {
     ProductAddresses addresses;
     addresses.downloadPage =
@@ -21,6 +22,8 @@ ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backen
         QUrl(setting("QUELVO_FLUTTER_INSTALL_URL",
                      QStringLiteral("https://docs.flutter.dev/get-started/install/windows")));
     QString logo = qEnvironmentVariable("QUELVO_LOGO_URL");
+    if (logo.isEmpty())
+        logo = signedLogoUrl;
     if (logo.isEmpty() && !backendBaseUrl.isEmpty()) {
         QUrl url(backendBaseUrl + QStringLiteral("/storage/v1/object/sign/app/new%20logo.png"),
                  QUrl::StrictMode);

@@ -1,5 +1,6 @@
 #include "screens/home_dialogs.h"
 
+#include "projects/project_allowance.h"
 #include "screens/busy_indicator.h"
 #include "screens/screen_style.h"
 #include "shell/theme.h"
@@ -66,12 +67,9 @@ ScreenDialog *deleteProject(const QString &projectName)
 
 ScreenDialog *noProjectsLeft()
 {
-    auto *dialog =
-        new ScreenDialog(QStringLiteral("No Projects Left"), ScreenDialog::Closing::Dismissible);
+    auto *dialog = new ScreenDialog(NoProjectsLeft::title(), ScreenDialog::Closing::Dismissible);
     dialog->setObjectName(QStringLiteral("noProjectsLeftDialog"));
-    dialog->addMessage(
-        QStringLiteral("You have no projects left for this month. Please wait until next month "
-                       "or upgrade your plan."));
+    dialog->addMessage(NoProjectsLeft::text());
     QObject::connect(dialog->addButton(QStringLiteral("OK"), ScreenDialog::ButtonStyle::Text),
                      &QPushButton::clicked, dialog, &QDialog::reject);
     // Shown and pressable; there is no plan to upgrade to yet, so the dialog stays.

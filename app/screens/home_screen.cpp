@@ -2,12 +2,12 @@
 
 #include "backend/account_service.h"
 #include "backend/backend_client.h"
-#include "backend/usage_service.h"
 #include "core/compare_versions.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "projects/project_allowance.h"
 #include "projects/project_store.h"
 #include "screens/blocking_overlay.h"
 #include "screens/busy_indicator.h"
@@ -36,10 +36,12 @@
 
 namespace {
 
-QString backendBaseUrl()
+ProductAddresses productAddresses()
 {
-    BackendClient *client = BackendClient::instance();
-    return client ? client->config().baseUrl : QString();
+    const BackendClient *client = BackendClient::instance();
+    return client ? ProductAddresses::fromBuildAndEnvironment(client->config().baseUrl,
+                                                              client->config().logoUrl)
+                  : ProductAddresses::fromBuildAndEnvironment(QString());
 }
 
 // The text of a configuration value: a number in the `value` column counts by its digits.
@@ -78,8 +80,7 @@ QLabel *heading(const QString &text)
 
 } // namespace
 
-HomeScreen::HomeScreen(QWidget *parent)
-    : QWidget(parent), m_addresses(ProductAddresses::fromBuildAndEnvironment(backendBaseUrl()))
+HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAddresses())
 {
     setObjectName(QStringLiteral("homeScreen"));
     setAttribute(Qt::WA_StyledBackground);
@@ -335,37 +336,22 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
             NoticeKind::Error);
         co_return;
     }
-    if (m_profile.projectsLeft() <= 0) {
-        HomeDialogs::noProjectsLeft()->openOver(this);
-        co_return;
-    }
 
     setBusy(true);
     dialog->setBusy(true);
-    UsageService usage;
     try {
-        co_await ProjectStore::createProject(name);
+        // The allowance is checked where it is kept: this screen's copy may be stale.
+        const CreatedProject created = co_await createProjectWithAllowance(name);
         if (!self)
             co_return;
-        try {
-            const std::optional<qint64> left = co_await usage.decrementProjects(m_profile.projects);
-            if (!self)
-                co_return;
-            if (left) {
-                m_profile.projects = *left;
-                m_header->setProfile(m_profile);
-            }
-        } catch (const std::exception &error) {
-            if (self)
-                showNotice(this,
-                           QStringLiteral("Error updating project count: ") + errorString(error),
-                           NoticeKind::Error);
+        if (created.projectsLeft) {
+            m_profile.projects = *created.projectsLeft;
+            m_header->setProfile(m_profile);
         }
-        if (!self)
-            co_return;
-        co_await usage.incrementAnalytics(QStringLiteral("projects"));
-        if (!self)
-            co_return;
+        if (created.allowanceFailure && isMounted(self))
+            showNotice(this,
+                       QStringLiteral("Error updating project count: ") + *created.allowanceFailure,
+                       NoticeKind::Error);
         co_await loadProjects();
         if (!isMounted(self))
             co_return;
@@ -373,6 +359,12 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
             dialog->accept();
         if (Navigator *navigator = Navigator::of(this))
             navigator->pushNamed(Routes::codeGen, name);
+    } catch (const NoProjectsLeft &) {
+        if (isMounted(self)) {
+            m_profile.projects = 0;
+            m_header->setProfile(m_profile);
+            HomeDialogs::noProjectsLeft()->openOver(this);
+        }
     } catch (const std::exception &error) {
         if (isMounted(self))
             showNotice(this, QStringLiteral("Error: ") + errorString(error), NoticeKind::Error);

@@ -113,12 +113,10 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
         stop();
         throw Failure(QString::fromLatin1("The local backend did not start: unexpected start line"));
     }
-    // The local backend signs its own logo address; the home screen takes it from the
-    // environment like any other configured address, unless one is configured already.
-    if (const auto logo = stringMember(startLine, "logo_url"); logo && qEnvironmentVariableIsEmpty("QUELVO_LOGO_URL"))
-        qputenv("QUELVO_LOGO_URL", logo->toUtf8());
+    // The local backend signs its own logo address.
     co_return BackendConfig{toQString(startLine["url"].get<std::string>()),
-                            toQString(startLine["anon_key"].get<std::string>())};
+                            toQString(startLine["anon_key"].get<std::string>()),
+                            stringMember(startLine, "logo_url").value_or(QString())};
 }
 
 void LocalBackendProcess::stop()

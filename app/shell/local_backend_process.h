@@ -24,8 +24,8 @@ public:
     // <user data folder>/quelvo/backend
     static QString defaultDataFolder();
 
-    // Starts the server and reads its start line {"url":..., "anon_key":...}; raises Failure when
-    // it cannot start or says nothing usable within `timeoutMs`.
+    // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...};
+    // raises Failure when it cannot start or says nothing usable within `timeoutMs`.
     QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000);
     // SIGTERM; does not wait. Safe to call twice.
     void stop();

@@ -1,10 +1,10 @@
 #include "jwt.h"
 
+#include "time_text.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
-
-#include <chrono>
 
 namespace {
 
@@ -116,10 +116,7 @@ Verified verify(std::string_view token, const std::string &secret)
     if (claims.contains("exp")) {
         if (!claims["exp"].is_number())
             return {Failure::Malformed, {}};
-        const auto now = std::chrono::duration_cast<std::chrono::seconds>(
-                             std::chrono::system_clock::now().time_since_epoch())
-                             .count();
-        if (claims["exp"].get<double>() <= double(now))
+        if (claims["exp"].get<double>() <= double(nowSeconds()))
             return {Failure::Expired, {}};
     }
     return {Failure::None, std::move(claims)};

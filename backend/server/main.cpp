@@ -63,6 +63,11 @@ int main(int argc, char **argv)
         std::cerr << "quelvo-backend: " << error.what() << '\n' << ServerOptions::usage();
         return 2;
     }
+    if (options.help) {
+        std::cout << ServerOptions::usage();
+        return 0;
+    }
+    setClockOffset(options.clockOffset);
 
     // Signals go to one thread that stops the server; the others never see them.
     sigset_t stopSignals;

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr int tenYears = 10 * 366 * 24 * 3600;
+
 int parseInt(std::string_view text, const std::string &what, int min, int max)
 {
     int value = 0;
@@ -30,12 +32,15 @@ std::optional<std::string> environment(const char *name)
 const char *ServerOptions::usage()
 {
     return "usage: quelvo-backend --data DIR [--port N] [--host ADDRESS] [--confirm-email]\n"
-           "                      [--threads N] [--watch-stdin]\n"
+           "                      [--threads N] [--watch-stdin] [--clock-offset SECONDS]\n"
+           "       quelvo-backend --help\n"
            "Prints one JSON line {\"url\",\"anon_key\",\"logo_url\"} when it is ready; ends on\n"
            "SIGTERM or SIGINT (and with --watch-stdin when standard input closes).\n"
            "Environment: QUELVO_JWT_SECRET, QUELVO_ACCESS_TOKEN_TTL, QUELVO_DEFAULT_PROJECTS,\n"
            "QUELVO_PBKDF2_ITERATIONS, QUELVO_SIGNUP_PROFILE_WINDOW, QUELVO_SITE_URL,\n"
-           "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL.\n";
+           "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL.\n"
+           "--clock-offset is for tests only: it moves the server's clock by SECONDS (negative\n"
+           "for the past), so tokens and sign-up windows expire without waiting.\n";
 }
 
 ServerOptions ServerOptions::parse(int argc, char **argv)
@@ -60,9 +65,15 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
             options.confirmEmail = true;
         else if (arg == "--watch-stdin")
             options.watchStdin = true;
+        else if (arg == "--clock-offset")
+            options.clockOffset = parseInt(value(), "--clock-offset", -tenYears, tenYears);
+        else if (arg == "--help")
+            options.help = true;
         else
             throw std::invalid_argument("unknown argument " + std::string(arg));
     }
+    if (options.help)
+        return options;
     if (options.dataDir.empty())
         throw std::invalid_argument("--data DIR is required");
 

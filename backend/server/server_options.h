@@ -12,6 +12,9 @@ struct ServerOptions
     bool confirmEmail = false; // sign-up answers with the user only, as with e-mail confirmation
     bool watchStdin = false;   // end when standard input closes (the parent went away)
     int threads = 64;
+    // Test-only: seconds added to the server's clock, so expiry can be reached without waiting.
+    int clockOffset = 0;
+    bool help = false;
 
     // Environment.
     std::optional<std::string> jwtSecret;         // QUELVO_JWT_SECRET

@@ -1,13 +1,26 @@
 #include "time_text.h"
 
+#include <atomic>
 #include <chrono>
 #include <ctime>
+
+namespace {
+
+std::atomic<std::int64_t> clockOffset = 0;
+
+} // namespace
 
 std::int64_t nowSeconds()
 {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
-        .count();
+               .count() +
+           clockOffset.load(std::memory_order_relaxed);
+}
+
+void setClockOffset(std::int64_t seconds)
+{
+    clockOffset.store(seconds, std::memory_order_relaxed);
 }
 
 namespace {

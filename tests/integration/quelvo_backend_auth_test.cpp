@@ -4,7 +4,6 @@
 #include "support/local_backend.h"
 
 #include <QDateTime>
-#include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -295,7 +294,7 @@ TEST(QuelvoBackendAuth, ExpiredAccessTokensAreRefusedAndARefreshRestoresAccess)
     const Json session =
         backend.createUser(QStringLiteral("expire@example.com"), QStringLiteral("password1"));
     EXPECT_EQ(session["expires_in"], 1);
-    QTest::qWait(2100);
+    backend.advanceClock(2);
 
     const QString profile = QStringLiteral("/rest/v1/profiles?select=credits");
     const TestHttpReply rest = backend.get(profile, bearer(session));

@@ -3,8 +3,10 @@
 #include "support/local_backend.h"
 #include "support/recording_server.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,52 @@ TEST(QuelvoBackendProcess, RestartsOnItsDataAndStopsCleanly)
     for (const Json &row : templates)
         EXPECT_EQ(row["thumbnail"].get<std::string>().rfind(backend.baseUrl().toStdString(), 0),
                   0u);
+}
+
+// The clock offset moves what the server issues: a token of an hour, issued after the clock
+// went two hours ahead, is already past its end by the system's clock.
+TEST(QuelvoBackendProcess, TheClockOffsetMovesTheServersTime)
+{
+    LocalBackend backend;
+    const Json before =
+        backend.createUser(QStringLiteral("clock@example.com"), QStringLiteral("password1"));
+    const int port = backend.port();
+    backend.advanceClock(2 * 3600);
+    EXPECT_EQ(backend.port(), port);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const Json after =
+        backend.signIn(QStringLiteral("clock@example.com"), QStringLiteral("password1"));
+    EXPECT_GE(after["expires_at"].get<qint64>(), now + 3 * 3600 - 5);
+    EXPECT_LE(after["expires_at"].get<qint64>(), now + 3 * 3600 + 5);
+    const QString profile = QStringLiteral("/rest/v1/profiles?select=credits");
+    EXPECT_EQ(backend.get(profile, toQString(before["access_token"].get<std::string>())).status,
+              401);
+    EXPECT_EQ(backend.get(profile, toQString(after["access_token"].get<std::string>())).status,
+              200);
+
+    // Documented as an option for tests; a value that is not a whole number is refused.
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        QByteArray output;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("--help")}, 0, "--clock-offset is for tests only"},
+        {{QStringLiteral("--data"), backend.dataDir(), QStringLiteral("--clock-offset"),
+          QStringLiteral("soon")},
+         2,
+         "--clock-offset must be a whole number"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(u' ').toStdString());
+        QProcess server;
+        server.start(LocalBackend::programPath(), c.arguments);
+        ASSERT_TRUE(server.waitForFinished(10000));
+        EXPECT_EQ(server.exitCode(), c.exitCode);
+        EXPECT_TRUE(
+            (server.readAllStandardOutput() + server.readAllStandardError()).contains(c.output));
+    }
 }
 
 TEST(QuelvoBackendProcess, MakesItsSecretOnceAndKeepsItsFilesPrivate)

@@ -198,7 +198,7 @@ protected:
 TEST_F(ShortTokenTest, ExpiredTokenIsRefreshedAndTheRequestCarriesTheNewOne)
 {
     const Session before = *harness.client()->currentSession();
-    QThread::sleep(2);
+    backend.advanceClock(2);
     // The old token is refused by the service by now.
     EXPECT_EQ(backend.get("/rest/v1/profiles?select=full_name", before.accessToken).status, 401);
 

@@ -78,6 +78,7 @@ TEST_F(UsageServiceTest, SignedOutGivesNeutralValuesWithoutRequests)
     EXPECT_FALSE(await(usage.hasCredits()));
     EXPECT_FALSE(await(usage.deductCredit()));
     EXPECT_FALSE(await(usage.decrementProjects(5)));
+    EXPECT_EQ(await(usage.projectsLeft()), 0);
     EXPECT_EQ(answeredRequestCount(backend), before);
 }
 
@@ -109,10 +110,22 @@ TEST_F(UsageServiceTest, ProjectAllowanceFollowsTheHeldValue)
 
     EXPECT_EQ(await(usage.decrementProjects(5)), 4);
     EXPECT_EQ(profile("projects"), 4);
+    EXPECT_EQ(await(usage.projectsLeft()), 4);
 
-    // A stale held value (another screen used one meanwhile) changes nothing.
-    EXPECT_FALSE(await(usage.decrementProjects(5)));
-    EXPECT_EQ(profile("projects"), 4);
+    // A stale held value (another window used one meanwhile) still lowers what is stored by one.
+    EXPECT_EQ(await(usage.decrementProjects(5)), 3);
+    EXPECT_EQ(profile("projects"), 3);
+    // So does one below the stored value (the allowance was refilled meanwhile).
+    backend.setProfile(userId, Json{{"projects", 10}});
+    EXPECT_EQ(await(usage.decrementProjects(3)), 9);
+    EXPECT_EQ(profile("projects"), 9);
+
+    // Used up meanwhile: nothing left to lower.
+    backend.setProfile(userId, Json{{"projects", 0}});
+    EXPECT_FALSE(await(usage.decrementProjects(2)));
+    EXPECT_EQ(profile("projects"), 0);
+    backend.setProfile(userId, Json{{"projects", nullptr}});
+    EXPECT_EQ(await(usage.projectsLeft()), 0);
 }
 
 TEST_F(UsageServiceTest, Counters)
@@ -167,6 +180,83 @@ protected:
     ClientHarness harness{{server.baseUrl(), QStringLiteral("anon")}};
     UsageService usage{harness.client()};
 };
+
+TEST_F(UsageServiceOddData, CountersAreNotTouchedWhileSignedOut)
+{
+    server.enqueue(CannedResponse::text(204, ""));
+    waitForTask(harness.client()->signOut());
+    server.clearRequests();
+    ConsoleCapture console;
+    await(usage.incrementAnalytics("projects"));
+    await(usage.incrementAnalytics("appBuild"));
+    EXPECT_TRUE(server.requests().empty()) << server.requests().front().target.toStdString();
+    EXPECT_TRUE(console.lines().isEmpty()) << console.text().toStdString();
+}
+
+// A conditional write that missed is tried again from the value stored now, a few times.
+TEST_F(UsageServiceOddData, AMissedProjectsWriteStartsAgainFromTheStoredValue)
+{
+    const CannedResponse missed = CannedResponse::json(200, QByteArray("[]"));
+    auto stored = [](const char *value) {
+        return CannedResponse::json(200, QByteArray(R"([{"projects":)") + value + "}]");
+    };
+    auto landed = [](int value) {
+        return CannedResponse::json(200, Json::array({Json{{"projects", value}}}));
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<CannedResponse> answers;
+        std::optional<qint64> result;
+        QStringList writes; // the `projects` filter of each write
+        QString failure;
+    };
+    const QString endless = QStringLiteral(
+        "Exception: The projects left could not be lowered: the value kept changing (5 attempts)");
+    const std::vector<Case> cases = {
+        {"first write lands", {landed(4)}, 4, {"eq.5"}, {}},
+        {"moved on once", {missed, stored("3"), landed(2)}, 2, {"eq.5", "eq.3"}, {}},
+        {"used up meanwhile", {missed, stored("0")}, std::nullopt, {"eq.5"}, {}},
+        {"null meanwhile", {missed, stored("null")}, std::nullopt, {"eq.5"}, {}},
+        {"row gone",
+         {missed, CannedResponse::json(200, QByteArray("[]"))},
+         std::nullopt,
+         {"eq.5"},
+         {}},
+        {"keeps moving",
+         {missed, stored("9"), missed, stored("8"), missed, stored("7"), missed, stored("6"),
+          missed, stored("5")},
+         std::nullopt,
+         {"eq.5", "eq.9", "eq.8", "eq.7", "eq.6"},
+         endless},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.clearQueue();
+        for (const CannedResponse &answer : c.answers)
+            server.enqueue(answer);
+        std::optional<qint64> result;
+        QString failure;
+        try {
+            result = await(usage.decrementProjects(5));
+        } catch (const Failure &error) {
+            failure = error.toString();
+        }
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(result, c.result);
+        QStringList writes;
+        for (const RecordedRequest &request : server.requests()) {
+            if (request.method == "PATCH") {
+                writes.append(request.queryValue("projects").value_or(QString()));
+                EXPECT_EQ(request.queryValue("id").value_or(QString()),
+                          QStringLiteral("eq.user-1"));
+            }
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(server.requests().size(), c.answers.size());
+    }
+}
 
 TEST_F(UsageServiceOddData, ProjectsCounterStoredAsText)
 {

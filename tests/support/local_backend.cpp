@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -96,7 +97,7 @@ QString LocalBackend::programPath()
     return dir + QStringLiteral("/quelvo-backend");
 }
 
-void LocalBackend::start()
+void LocalBackend::start(int port)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     // Slow password hashing is the point in production and only costs time in tests.
@@ -111,8 +112,10 @@ void LocalBackend::start()
     // A file, not a pipe: a test that blocks without an event loop must never stall the server
     // on a full pipe.
     m_process->setStandardErrorFile(logFile(m_dataDir), QIODevice::Append);
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"),
+    QStringList arguments{QStringLiteral("--port"), QString::number(port), QStringLiteral("--data"),
                           m_dataDir, QStringLiteral("--watch-stdin")};
+    if (m_clockOffset != 0)
+        arguments << QStringLiteral("--clock-offset") << QString::number(m_clockOffset);
     arguments += m_options.arguments;
     m_process->start(programPath(), arguments);
     if (!m_process->waitForStarted(30000))
@@ -160,6 +163,18 @@ void LocalBackend::restart()
 {
     stop();
     start();
+}
+
+void LocalBackend::advanceClock(qint64 seconds)
+{
+    const int samePort = port();
+    stop();
+    // The server closed its kept-alive connections; a client that has not seen that yet would
+    // send its next request into a closed socket.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    m_clockOffset += seconds;
+    start(samePort);
 }
 
 bool LocalBackend::isRunning() const

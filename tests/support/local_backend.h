@@ -55,6 +55,10 @@ public:
     int stop();
     // Starts it again on the same data folder (a new port when the options asked for 0).
     void restart();
+    // Moves the server's clock forward (backward when negative) by restarting it on the same
+    // data folder and port with --clock-offset: the tokens it issued so far age without the
+    // test sleeping. Clients of this process notice the closed connections before it returns.
+    void advanceClock(qint64 seconds);
     bool isRunning() const;
 
     // Everything the server wrote on standard error (its request log) so far.
@@ -91,7 +95,7 @@ public:
     static QString programPath();
 
 private:
-    void start();
+    void start(int port = 0);
 
     Options m_options;
     std::unique_ptr<QTemporaryDir> m_ownDataDir;
@@ -101,4 +105,5 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_baseUrl;
     QString m_anonKey;
+    qint64 m_clockOffset = 0;
 };

@@ -18,6 +18,8 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 #include <functional>
 
@@ -184,7 +186,7 @@ TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
     HomeDialogs::CreateProject *dialog = home->openCreateDialog();
     UiHarness::type(dialog->nameField(), QStringLiteral("another_app"));
     UiHarness::click(dialog->createButton());
-    ASSERT_EQ(ui.dialogName(), QStringLiteral("noProjectsLeftDialog"));
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noProjectsLeftDialog"));
     ScreenDialog *noneLeft = ui.dialog();
     EXPECT_EQ(noneLeft->title(), QStringLiteral("No Projects Left"));
     EXPECT_EQ(ui.navigator()->dialogCount(), 2);
@@ -199,6 +201,76 @@ TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
     EXPECT_EQ(ui.navigator()->topDialog(), dialog);
     UiHarness::click(dialog->cancelButton());
     UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+}
+
+// The home screen and the CLI create projects in turn for one account, each holding a copy of
+// the allowance that the other has made stale: every creation takes exactly one, none is free.
+TEST_F(HomeScreenTest, CreationsFromStaleCopiesEachTakeOneOfTheAllowance)
+{
+    ui.backend.setProfile(userId, Json{{"projects", 4}});
+    HomeScreen *home = openHome();
+
+    // The CLI uses the program's stored sign-in.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), ui.backend.baseUrl());
+    environment.insert(QStringLiteral("QUELVO_ANON_KEY"), ui.backend.anonKey());
+    // Its console lines (the SDK's output) go to standard error before any failure.
+    auto createWithCli = [&](const QString &name, int exitCode, const QString &failure) {
+        SCOPED_TRACE(name.toStdString());
+        QProcess cli;
+        cli.setProcessEnvironment(environment);
+        cli.start(QStringLiteral(QUELVO_BUILD_DIR "/quelvo"),
+                  {QStringLiteral("projects"), QStringLiteral("create"), name});
+        cli.closeWriteChannel();
+        ASSERT_TRUE(cli.waitForFinished(60000));
+        EXPECT_EQ(cli.exitCode(), exitCode);
+        const QString standardError = QString::fromUtf8(cli.readAllStandardError());
+        EXPECT_FALSE(standardError.contains(QStringLiteral("Error updating project count")));
+        if (!failure.isEmpty()) {
+            EXPECT_EQ(standardError.trimmed().section(u'\n', -1), failure);
+        }
+    };
+    auto createOnHome = [&](const QString &name) {
+        SCOPED_TRACE(name.toStdString());
+        HomeDialogs::CreateProject *dialog = home->openCreateDialog();
+        UiHarness::type(dialog->nameField(), name);
+        UiHarness::click(dialog->createButton());
+        UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
+        ui.navigator()->pop();
+        UI_WAIT_UNTIL(ui.top<HomeScreen>() == home && !home->isBusy());
+    };
+
+    createOnHome(QStringLiteral("home_1"));
+    EXPECT_EQ(storedProjectsLeft(), 3);
+    createWithCli(QStringLiteral("cli_1"), 0, QString());
+    EXPECT_EQ(storedProjectsLeft(), 2);
+    createOnHome(QStringLiteral("home_2"));
+    EXPECT_EQ(storedProjectsLeft(), 1);
+    EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 1"));
+    createWithCli(QStringLiteral("cli_2"), 0, QString());
+    EXPECT_EQ(storedProjectsLeft(), 0);
+
+    // The screen still shows one left; the stored allowance decides.
+    HomeDialogs::CreateProject *dialog = home->openCreateDialog();
+    UiHarness::type(dialog->nameField(), QStringLiteral("home_3"));
+    UiHarness::click(dialog->createButton());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noProjectsLeftDialog"));
+    EXPECT_EQ(ui.dialog()->title(), QStringLiteral("No Projects Left"));
+    EXPECT_EQ(ui.dialog()->findChildren<QLabel *>().last()->text(),
+              QStringLiteral("You have no projects left for this month. Please wait until next "
+                             "month or upgrade your plan."));
+    EXPECT_EQ(home->header()->projectsChipText(), QStringLiteral("Projects left: 0"));
+    createWithCli(QStringLiteral("cli_3"), 1,
+                  QStringLiteral("Exception: No Projects Left: You have no projects left for this "
+                                 "month. Please wait until next month or upgrade your plan."));
+    for (const char *refused : {"home_3", "cli_3"})
+        EXPECT_FALSE(QFileInfo::exists(ProjectStore::projectPath(QString::fromLatin1(refused))))
+            << refused;
+    EXPECT_EQ(storedProjectsLeft(), 0);
+    const TestHttpReply counter =
+        ui.backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.projects"),
+                       ui.backend.serviceKey());
+    EXPECT_EQ(counter.json()[0]["value"], 4) << counter.body.toStdString();
 }
 
 TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)

@@ -15,6 +15,7 @@
 #include "core/platform.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/network_image.h"
 #include "screens/update_placeholder_screen.h"
 #include "shell/auth_gate.h"
 #include "shell/auth_link.h"
@@ -26,8 +27,10 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QVBoxLayout>
 
 namespace {
@@ -481,6 +484,36 @@ TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
     process.stop();
     EXPECT_FALSE(process.isRunning());
     UI_EXPECT_EVENTUALLY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+}
+
+// The local backend's signed logo address reaches the home screen in the backend configuration;
+// no child process started afterwards inherits its token.
+TEST(LocalBackendProcess, TheSignedLogoAddressTravelsInTheConfigurationOnly)
+{
+    QTemporaryDir data;
+    LocalBackendProcess process;
+    const BackendConfig config =
+        await(process.start(LocalBackend::programPath(), data.filePath(QStringLiteral("backend"))));
+    const QString token = QUrlQuery(QUrl(config.logoUrl)).queryItemValue(QStringLiteral("token"));
+    ASSERT_FALSE(token.isEmpty()) << config.logoUrl.toStdString();
+
+    QProcess child;
+    child.start(QStringLiteral("env"), QStringList());
+    ASSERT_TRUE(child.waitForFinished(10000));
+    const QByteArray environment = child.readAllStandardOutput();
+    EXPECT_TRUE(environment.contains("HOME="));
+    EXPECT_FALSE(environment.contains("QUELVO_LOGO_URL"));
+    EXPECT_FALSE(environment.contains(token.toLatin1()));
+
+    await(BackendClient::initialize(config));
+    auto shell = std::make_unique<AppShell>(new HomeScreen);
+    shell->resize(1280, 720);
+    shell->show();
+    auto *logo = shell->findChild<NetworkImage *>(QStringLiteral("homeLogo"));
+    ASSERT_NE(logo, nullptr);
+    UI_WAIT_UNTIL(logo->state() == NetworkImage::State::Loaded);
+    shell.reset();
+    deleteLaterNow();
 }
 
 TEST(LocalBackendProcess, AServerThatDoesNotStartIsAFailureWithItsReason)

@@ -1,0 +1,36 @@
+#include "projects/project_allowance.h"
+
+#include "backend/usage_service.h"
+#include "projects/project_store.h"
+
+NoProjectsLeft::NoProjectsLeft() : Failure(title() + QStringLiteral(": ") + text()) {}
+
+QString NoProjectsLeft::title()
+{
+    return QStringLiteral("No Projects Left");
+}
+
+QString NoProjectsLeft::text()
+{
+    return QStringLiteral("You have no projects left for this month. Please wait until next month "
+                          "or upgrade your plan.");
+}
+
+QCoro::Task<CreatedProject> createProjectWithAllowance(QString name, BackendClient *client)
+{
+    UsageService usage(client);
+    const qint64 left = co_await usage.projectsLeft();
+    if (left <= 0)
+        throw NoProjectsLeft();
+    co_await ProjectStore::createProject(name);
+
+    CreatedProject created;
+    try {
+        const std::optional<qint64> lowered = co_await usage.decrementProjects(left);
+        created.projectsLeft = lowered;
+    } catch (const std::exception &error) {
+        created.allowanceFailure = errorString(error);
+    }
+    co_await usage.incrementAnalytics(QStringLiteral("projects"));
+    co_return created;
+}
