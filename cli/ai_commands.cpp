@@ -57,7 +57,7 @@ void printRecord(const GeneratedCode &record)
 // Runs one AI operation on the named project and prints its record. The operation comes as a
 // member pointer with its arguments by value: no closure object shares a statement with the
 // co_await (GCC 12 frees such a closure's captures twice).
-template<typename... Arguments>
+template <typename... Arguments>
 QCoro::Task<int> runOperation(QString name,
                               QCoro::Task<GeneratedCode> (AiCodeService::*operation)(Arguments...),
                               Arguments... arguments)
