@@ -54,13 +54,17 @@ void printRecord(const GeneratedCode &record)
     printLine(record.toJsonText());
 }
 
-// Runs one AI operation on the named project and prints its record.
-template<typename Operation>
-QCoro::Task<int> runOperation(QString name, Operation operation)
+// Runs one AI operation on the named project and prints its record. The operation comes as a
+// member pointer with its arguments by value: no closure object shares a statement with the
+// co_await (GCC 12 frees such a closure's captures twice).
+template <typename... Arguments>
+QCoro::Task<int> runOperation(QString name,
+                              QCoro::Task<GeneratedCode> (AiCodeService::*operation)(Arguments...),
+                              Arguments... arguments)
 {
     AiCodeService service;
     service.setProject(name);
-    const GeneratedCode record = co_await operation(service);
+    const GeneratedCode record = co_await (service.*operation)(std::move(arguments)...);
     printRecord(record);
     co_return 0;
 }
@@ -127,7 +131,8 @@ QCoro::Task<int> generate(QStringList arguments)
     const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
     expectNoMoreArguments(arguments);
     co_await openSignedInBackendSession();
-    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.generateApp(description); });
+    const int code = co_await runOperation(name, &AiCodeService::generateApp, description);
+    co_return code;
 }
 
 QCoro::Task<int> update(QStringList arguments)
@@ -136,7 +141,8 @@ QCoro::Task<int> update(QStringList arguments)
     const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
     expectNoMoreArguments(arguments);
     co_await openSignedInBackendSession();
-    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.updateApp(description); });
+    const int code = co_await runOperation(name, &AiCodeService::updateApp, description);
+    co_return code;
 }
 
 QCoro::Task<int> solve(QStringList arguments)
@@ -145,7 +151,8 @@ QCoro::Task<int> solve(QStringList arguments)
     const QString errorText = takeRequiredTextFile(arguments, QStringLiteral("--error-file"));
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
-    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.solveError(errorText); });
+    const int code = co_await runOperation(name, &AiCodeService::solveError, errorText);
+    co_return code;
 }
 
 QCoro::Task<int> addBackend(QStringList arguments)
@@ -155,7 +162,8 @@ QCoro::Task<int> addBackend(QStringList arguments)
     const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
-    co_return co_await runOperation(name, [=](AiCodeService &service) { return service.addBackend(url, anonKey); });
+    const int code = co_await runOperation(name, &AiCodeService::addBackend, url, anonKey);
+    co_return code;
 }
 
 const CliRegistration parseRegistration{"parse", &parse};

@@ -26,7 +26,8 @@ QCoro::Task<int> projects(QStringList arguments)
     const QString action = takeWord(arguments, QStringLiteral("list, create or delete"));
     if (action == u"list") {
         expectNoMoreArguments(arguments);
-        for (const QString &name : co_await ProjectStore::listProjects())
+        const QStringList names = co_await ProjectStore::listProjects();
+        for (const QString &name : names)
             printLine(name);
         co_return 0;
     }

@@ -17,7 +17,7 @@ namespace {
 QString takeProjectName(QStringList &arguments)
 {
     const QString name = takeWord(arguments, QStringLiteral("NAME"));
-    if (name.isEmpty() || name == u"." || name == u".." || name.contains(u'/') || name.contains(u'\\'))
+    if (!ProjectStore::isFolderName(name))
         throw UsageError(QStringLiteral("not a project name: ") + name);
     return name;
 }

@@ -11,33 +11,37 @@ AiCodeService::AiCodeService(BackendClient *client) : m_usage(client), m_gemini(
 
 void AiCodeService::setProject(const QString &name)
 {
-    m_projectFolder = ProjectStore::projectPath(name);
+    // A refused name unbinds: later operations must not act on the project bound before.
+    m_projectFolder.clear();
+    m_projectFolder = ProjectStore::checkedProjectPath(name);
 }
 
-void AiCodeService::requireProject() const
+void AiCodeService::requireProject(const QString &folder)
 {
-    if (m_projectFolder.isEmpty())
+    if (folder.isEmpty())
         throw Failure(QStringLiteral("No project selected"));
 }
 
-QCoro::Task<> AiCodeService::spendCredit()
+QCoro::Task<> AiCodeService::spendCredit(UsageService usage)
 {
     // Awaited into variables: GCC 12 crashes on resuming a co_await inside an if condition.
-    const bool hasCredits = co_await m_usage.hasCredits();
+    const bool hasCredits = co_await usage.hasCredits();
     if (!hasCredits)
         throw Failure(QStringLiteral("INSUFFICIENT_CREDITS"));
-    const bool deducted = co_await m_usage.deductCredit();
+    const bool deducted = co_await usage.deductCredit();
     if (!deducted)
         throw Failure(QStringLiteral("Failed to deduct credit"));
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
 {
-    requireProject();
     const QString folder = m_projectFolder;
-    co_await spendCredit();
-    const QString answer =
-        co_await m_gemini.generate(PromptBuilder::generationPrompt(description), folder);
+    UsageService usage = m_usage;
+    GeminiClient gemini = m_gemini;
+    requireProject(folder);
+    co_await spendCredit(usage);
+    const QString prompt = PromptBuilder::generationPrompt(description);
+    const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);
     co_await CodeApplier::saveFiles(folder, record);
     co_await CodeApplier::applyDependencies(folder, record);
@@ -46,29 +50,32 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
 
 QCoro::Task<GeneratedCode> AiCodeService::updateApp(QString description)
 {
-    return changeApp(Operation::Update, std::move(description), QString());
+    return changeApp(Operation::Update, m_projectFolder, m_usage, m_gemini, std::move(description),
+                     QString());
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::solveError(QString errorText)
 {
-    return changeApp(Operation::Solve, std::move(errorText), QString());
+    return changeApp(Operation::Solve, m_projectFolder, m_usage, m_gemini, std::move(errorText),
+                     QString());
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString anonKey)
 {
-    return changeApp(Operation::AddBackend, std::move(projectUrl), std::move(anonKey));
+    return changeApp(Operation::AddBackend, m_projectFolder, m_usage, m_gemini,
+                     std::move(projectUrl), std::move(anonKey));
 }
 
-QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString first,
-                                                    QString second)
+QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString folder,
+                                                    UsageService usage, GeminiClient gemini,
+                                                    QString first, QString second)
 {
-    requireProject();
-    const QString folder = m_projectFolder;
+    requireProject(folder);
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));
     if (operation == Operation::Update)
-        co_await spendCredit();
+        co_await spendCredit(usage);
 
     const QString currentJson = current.toJsonText();
     QString prompt;
@@ -83,7 +90,7 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString
         prompt = PromptBuilder::addBackendPrompt(currentJson, second, first);
         break;
     }
-    const QString answer = co_await m_gemini.generate(prompt, folder);
+    const QString answer = co_await gemini.generate(prompt, folder);
     const GeneratedCode parsed = ResponseParser::parse(answer);
     // The placeholder main file would replace the project's own: an answer without code
     // changes nothing.

@@ -18,7 +18,9 @@ public:
     // Works on the run's backend client unless given another.
     explicit AiCodeService(BackendClient *client = nullptr);
 
-    // Binds the service to the project's folder under the projects root.
+    // Binds the service to the project's folder under the projects root. Raises "Project name
+    // cannot be empty" or "Invalid project name: ..." for a name that is empty, "." or "..", or
+    // holds a separator, and then leaves the service unbound.
     void setProject(const QString &name);
     const QString &projectFolder() const { return m_projectFolder; }
 
@@ -31,9 +33,13 @@ public:
 
 private:
     enum class Operation { Update, Solve, AddBackend };
-    QCoro::Task<GeneratedCode> changeApp(Operation operation, QString first, QString second);
-    QCoro::Task<> spendCredit();
-    void requireProject() const;
+    // The operations run on copies of the service's parts, taken before their first suspension:
+    // a screen closed mid-operation destroys the service while the task runs on.
+    static QCoro::Task<GeneratedCode> changeApp(Operation operation, QString folder,
+                                                UsageService usage, GeminiClient gemini,
+                                                QString first, QString second);
+    static QCoro::Task<> spendCredit(UsageService usage);
+    static void requireProject(const QString &folder);
 
     QString m_projectFolder;
     UsageService m_usage;

@@ -42,6 +42,21 @@ QString ProjectStore::projectPath(const QString &name)
     return projectsRoot() + u'/' + name;
 }
 
+QString ProjectStore::checkedProjectPath(const QString &name)
+{
+    if (name.isEmpty())
+        throw Failure(QStringLiteral("Project name cannot be empty"));
+    if (!isFolderName(name))
+        throw Failure(QStringLiteral("Invalid project name: ") + name);
+    return projectPath(name);
+}
+
+bool ProjectStore::isFolderName(const QString &name)
+{
+    return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&
+           !name.contains(u'\\');
+}
+
 bool ProjectStore::isValidName(const QString &name)
 {
     if (name.isEmpty())
@@ -112,8 +127,7 @@ QCoro::Task<> ProjectStore::deleteProject(QString name)
     const QString path = projectsRoot() + u'/' + name;
     // A name that leaves the root (or is the root) never names a project.
     // A link is not a project: deleting through it would empty whatever it points at.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name == u"." || name == u".."
-        || !isFolder(path) || QFileInfo(path).isSymLink())
+    if (!isFolderName(name) || !isFolder(path) || QFileInfo(path).isSymLink())
         throw Failure(QStringLiteral("Project does not exist"));
     // A built project holds tens of thousands of files: the window stays alive meanwhile.
     const bool removed = co_await removeFolderRecursively(path);

@@ -13,6 +13,9 @@ public:
     // Documents + "/quelvo_dev/projects"; raises when there is no Documents folder.
     static QString projectsRoot();
     static QString projectPath(const QString &name);
+    // projectPath of a name that isFolderName accepts; raises "Project name cannot be empty" or
+    // "Invalid project name: " + the name.
+    static QString checkedProjectPath(const QString &name);
 
     // Newest first; an empty list (and a console line) when listing fails.
     static QCoro::Task<QStringList> listProjects();
@@ -23,4 +26,7 @@ public:
 
     // Letters, digits and underscores only, at least one character.
     static bool isValidName(const QString &name);
+    // Whether the name can only mean a folder directly in the projects root: not empty, "." or
+    // "..", and without a separator. Looser than isValidName, so folders made by hand still open.
+    static bool isFolderName(const QString &name);
 };

@@ -291,7 +291,12 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
             &CodeGenScreen::updateDescriptionHeight);
     connect(m_search, &QLineEdit::textChanged, this, &CodeGenScreen::showTemplates);
 
-    m_ai->setProject(m_projectName);
+    // A name that is no folder of the projects root leaves the service unbound; Generate then
+    // reports "No project selected".
+    try {
+        m_ai->setProject(m_projectName);
+    } catch (const Failure &) {
+    }
     m_greeting->setText(greeting());
     m_creditsBadge->setText(creditsText());
     updateDescriptionHeight();

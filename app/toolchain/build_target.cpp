@@ -31,17 +31,17 @@ std::optional<BuildTarget> findBuildTarget(const QString &target)
 
 QCoro::Task<QString> ToolchainService::build(QString target) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     const auto row = findBuildTarget(target);
     if (!row)
         throw Failure(QStringLiteral("Invalid build target: ") + target);
     QList<CommandResult> results;
     try {
-        results = co_await CommandRunner::run(row->command, *m_projectFolder);
+        results = co_await CommandRunner::run(row->command, folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Build failed"));
     }
     // The SDK's own output names the artefact too; this line is where it lands, not a check.
-    co_return formatResults(results) + QStringLiteral("\nApp built successfully for ") + target
-        + QStringLiteral(" at ") + QDir::toNativeSeparators(*m_projectFolder + u'/' + row->artefactPath);
+    co_return formatResults(results) + QStringLiteral("\nApp built successfully for ") + target +
+        QStringLiteral(" at ") + QDir::toNativeSeparators(folder + u'/' + row->artefactPath);
 }

@@ -7,7 +7,7 @@
 
 QCoro::Task<QString> ToolchainService::runApp(QString device) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     const auto row = findRunDevice(device);
     if (!row) {
         QStringList known;
@@ -19,7 +19,7 @@ QCoro::Task<QString> ToolchainService::runApp(QString device) const
     QList<CommandResult> results;
     try {
         // Returns only when the launched app has been closed.
-        results = co_await CommandRunner::run(row->command, *m_projectFolder);
+        results = co_await CommandRunner::run(row->command, folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, row->failureLabel);
     }

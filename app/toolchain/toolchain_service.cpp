@@ -7,21 +7,27 @@
 
 QCoro::Task<> ToolchainService::setProject(QString name)
 {
-    if (name.isEmpty())
-        throw Failure(QStringLiteral("Project name cannot be empty"));
-    m_projectFolder = ProjectStore::projectPath(name);
+    // A refused name unbinds: later operations must not act on the project bound before.
+    m_projectFolder.reset();
+    m_projectFolder = ProjectStore::checkedProjectPath(name);
     co_return;
 }
 
 QCoro::Task<> ToolchainService::ensureProject() const
 {
-    if (!m_projectFolder)
-        throw Failure(QStringLiteral("No project selected"));
-    if (!QFileInfo(*m_projectFolder).isDir())
-        throw Failure(QStringLiteral("Project directory does not exist: ") + *m_projectFolder);
-    if (!QFileInfo::exists(*m_projectFolder + QStringLiteral("/pubspec.yaml")))
-        throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
+    checkProject(m_projectFolder);
     co_return;
+}
+
+QString ToolchainService::checkProject(const std::optional<QString> &folder)
+{
+    if (!folder)
+        throw Failure(QStringLiteral("No project selected"));
+    if (!QFileInfo(*folder).isDir())
+        throw Failure(QStringLiteral("Project directory does not exist: ") + *folder);
+    if (!QFileInfo::exists(*folder + QStringLiteral("/pubspec.yaml")))
+        throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
+    return *folder;
 }
 
 QString ToolchainService::formatResults(const QList<CommandResult> &results)

@@ -11,15 +11,22 @@
 
 // Binds the command runner to one project folder: the validity check before every project
 // command and the texts that results and failures are shown as. Each screen owns one.
+//
+// A screen closed mid-operation destroys its service while the operation's task runs on, so every
+// operation copies the folder before its first suspension and never touches the service after it.
 class ToolchainService
 {
 public:
-    // Binds the service to the project's folder under the projects root.
+    // Binds the service to the project's folder under the projects root. A name that is empty,
+    // "." or "..", or holds a separator, is refused and leaves the service unbound.
     QCoro::Task<> setProject(QString name);
 
     // Raises "No project selected", "Project directory does not exist: ..." or
     // "Not a valid Flutter project: pubspec.yaml not found".
     QCoro::Task<> ensureProject() const;
+    // The same check on a folder, at once; returns the folder. The operations of the tools that
+    // take a folder rather than a service run it too.
+    static QString checkProject(const std::optional<QString> &folder);
 
     const std::optional<QString> &projectFolder() const { return m_projectFolder; }
 

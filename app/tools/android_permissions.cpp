@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "manifest_permissions.h"
+#include "toolchain/toolchain_service.h"
 
 #include <QFileInfo>
 
@@ -34,6 +35,7 @@ QString AndroidPermissions::manifestPath(const QString &projectFolder)
 
 QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectFolder, QStringList permissions)
 {
+    ToolchainService::checkProject(projectFolder);
     const QString path = manifestPath(projectFolder);
     const QString text = readManifest(path);
     const QString updated = withPermissions(text, permissions);
@@ -44,6 +46,7 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectF
 
 QCoro::Task<QString> AndroidPermissions::addManualPermission(QString projectFolder, QString permission)
 {
+    ToolchainService::checkProject(projectFolder);
     const QString path = manifestPath(projectFolder);
     const QString text = readManifest(path);
     if (ManifestPermissions::mentions(text, permission))

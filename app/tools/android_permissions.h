@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-// Adds uses-permission elements to a project's Android manifest. Works on the project folder as
-// it is: no project check and no command.
+// Adds uses-permission elements to a project's Android manifest. Runs no command; the project
+// check (ToolchainService::checkProject) comes first.
 class AndroidPermissions
 {
 public:

@@ -39,9 +39,8 @@ void requireImage(const QString &imagePath)
 
 QCoro::Task<QString> ToolchainService::changeAppIcon(QString imagePath) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     requireImage(imagePath);
-    const QString folder = *m_projectFolder;
     copyIntoAssets(folder, imagePath, QStringLiteral("Applogo.png"));
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub add icons_launcher"), folder);
@@ -56,11 +55,11 @@ QCoro::Task<QString> ToolchainService::changeAppIcon(QString imagePath) const
 
 QCoro::Task<QString> ToolchainService::createSplashScreen(QString imagePath, QString colour) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     requireImage(imagePath);
     if (!GeneratorConfig::isValidSplashColour(colour))
-        throw Failure(QStringLiteral("Invalid color format: ") + colour + QStringLiteral(" (expected #RRGGBB)"));
-    const QString folder = *m_projectFolder;
+        throw Failure(QStringLiteral("Invalid color format: ") + colour +
+                      QStringLiteral(" (expected #RRGGBB)"));
     copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"), folder);

@@ -7,16 +7,16 @@
 
 QCoro::Task<QString> ToolchainService::renameApp(QString name) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     if (name.isEmpty())
         throw Failure(QStringLiteral("App name cannot be empty"));
     QList<CommandResult> results;
     try {
-        results = co_await CommandRunner::run(QStringLiteral("flutter pub add rename_app\nflutter pub get"),
-                                              *m_projectFolder);
+        results = co_await CommandRunner::run(
+            QStringLiteral("flutter pub add rename_app\nflutter pub get"), folder);
         // The name goes as one argument of its own, never through a script line.
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"), QStringLiteral("all=") + name};
-        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, *m_projectFolder);
+        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Failed to change app name"));
     }
@@ -25,17 +25,18 @@ QCoro::Task<QString> ToolchainService::renameApp(QString name) const
 
 QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     if (!isValidPackageName(packageName))
         throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
     QList<CommandResult> results;
     try {
         // Safe on a script line: the format above leaves no blank, quote or other special character.
-        results = co_await CommandRunner::run(QStringLiteral("flutter pub add change_app_package_name\n"
-                                                             "flutter pub get\n"
-                                                             "dart run change_app_package_name:main ")
-                                                  + packageName,
-                                              *m_projectFolder);
+        results =
+            co_await CommandRunner::run(QStringLiteral("flutter pub add change_app_package_name\n"
+                                                       "flutter pub get\n"
+                                                       "dart run change_app_package_name:main ") +
+                                            packageName,
+                                        folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Failed to change package name"));
     }

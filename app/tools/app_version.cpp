@@ -15,9 +15,9 @@ QString pubspecPath(const QString &folder)
 
 QCoro::Task<QString> ToolchainService::currentVersion() const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     try {
-        const auto version = VersionEditor::find(readUtf8File(pubspecPath(*m_projectFolder)));
+        const auto version = VersionEditor::find(readUtf8File(pubspecPath(folder)));
         if (!version)
             throw Failure(QStringLiteral("Version not found in pubspec.yaml"));
         co_return *version;
@@ -28,14 +28,14 @@ QCoro::Task<QString> ToolchainService::currentVersion() const
 
 QCoro::Task<QString> ToolchainService::updateVersion(QString version, QString buildNumber) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     if (!VersionEditor::isValidVersion(version))
         throw Failure(QStringLiteral("Invalid version format: ") + version + QStringLiteral(" (expected x.y.z)"));
     if (!VersionEditor::isValidBuildNumber(buildNumber))
         throw Failure(QStringLiteral("Invalid build number: ") + buildNumber + QStringLiteral(" (expected integer)"));
     const QString newVersion = version + u'+' + buildNumber;
     try {
-        const QString path = pubspecPath(*m_projectFolder);
+        const QString path = pubspecPath(folder);
         const QString text = readUtf8File(path);
         // Without a version field there is nothing to update: reporting success would be false.
         const auto updated = VersionEditor::replace(text, newVersion);

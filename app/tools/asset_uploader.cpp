@@ -4,12 +4,14 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "file_copy.h"
+#include "toolchain/toolchain_service.h"
 
 #include <QDir>
 #include <QFileInfo>
 
 QCoro::Task<QString> AssetUploader::uploadAssets(QString projectFolder, QStringList files)
 {
+    ToolchainService::checkProject(projectFolder);
     const QString assets = projectFolder + QStringLiteral("/assets");
     if (!QDir().mkpath(assets))
         throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(assets));

@@ -139,13 +139,12 @@ QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, Q
 
 QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString password) const
 {
-    co_await ensureProject();
+    const QString folder = checkProject(m_projectFolder);
     if (alias.isEmpty() || password.isEmpty())
         throw Failure(QStringLiteral("Alias and password cannot be empty"));
     if (password.size() < 6)
         throw Failure(QStringLiteral("Password must be at least 6 characters long"));
 
-    const QString folder = *m_projectFolder;
     try {
         co_await CommandRunner::run(QStringLiteral("keytool -help"), folder);
     } catch (const CommandFailure &) {

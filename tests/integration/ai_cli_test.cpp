@@ -6,60 +6,28 @@
 #include "ai/response_parser.h"
 
 #include "core/files.h"
-#include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/console_capture.h"
 #include "support/fake_generative_endpoint.h"
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
+#include "support/quelvo_cli.h"
+#include "support/task_helpers.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-// Runs quelvo while this process keeps serving its loopback fakes.
-CliRun quelvo(const QStringList &arguments, const QByteArray &input = {},
-              const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    QEventLoop loop;
-    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    process.start(QStringLiteral(QUELVO_BUILD_DIR "/quelvo"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    loop.exec();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 class AiCli : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(QStringLiteral(QUELVO_BUILD_DIR "/quelvo")).isExecutable())
+        if (!QuelvoCli::isBuilt())
             GTEST_SKIP() << "build the quelvo target first";
     }
 
@@ -70,6 +38,7 @@ protected:
         return path;
     }
 
+    QuelvoCli quelvo;
     QTemporaryDir scratch;
 };
 
@@ -87,8 +56,8 @@ TEST_F(AiCli, ParsePrintsTheRecordAndLogsToStandardError)
     const CliRun fromInput = quelvo({"parse"}, answer);
     for (const CliRun &run : {fromFile, fromInput}) {
         EXPECT_EQ(run.exitCode, 0);
-        EXPECT_EQ(run.out, expectedJson.toUtf8() + '\n');
-        EXPECT_EQ(QString::fromUtf8(run.err), expectedConsole);
+        EXPECT_EQ(run.out, expectedJson + u'\n');
+        EXPECT_EQ(run.err, expectedConsole);
     }
     EXPECT_EQ(expectedJson, QStringLiteral(R"({"Code":[{"filename":"main.dart","code":"void main() {}"}],"Dependencies":["http","provider"],"Instruction":"Parsed from single API response"})"));
 }
@@ -99,24 +68,25 @@ TEST_F(AiCli, PromptPrintsTheExactText)
     const CliRun generation = quelvo({"prompt", "generation", "--description-file",
                                       scratchFile(QStringLiteral("d.txt"), description)});
     EXPECT_EQ(generation.exitCode, 0);
-    EXPECT_EQ(generation.out, PromptBuilder::generationPrompt(QString::fromUtf8(description)).toUtf8());
+    EXPECT_EQ(generation.out, PromptBuilder::generationPrompt(QString::fromUtf8(description)));
 
     const QString name = QStringLiteral("cli_prompt");
     const QString folder = ProjectStore::projectPath(name);
     writeUtf8FileAtomically(folder + QStringLiteral("/lib/main.dart"), QStringLiteral("void main() {}\n"));
     writeUtf8FileAtomically(folder + QStringLiteral("/lib/a.dart"), QStringLiteral("class A {}\n"));
-    const QString current = waitForTask(CodeApplier::currentCode(folder)).toJsonText();
+    const QString current = await(CodeApplier::currentCode(folder)).toJsonText();
 
     const CliRun update = quelvo({"prompt", "update", "--project", name, "--description-file",
                                   scratchFile(QStringLiteral("d.txt"), description)});
-    EXPECT_EQ(update.out, PromptBuilder::updatePrompt(current, QString::fromUtf8(description)).toUtf8());
+    EXPECT_EQ(update.out, PromptBuilder::updatePrompt(current, QString::fromUtf8(description)));
     const CliRun solve = quelvo({"prompt", "solve", "--project", name, "--error-file",
                                  scratchFile(QStringLiteral("e.txt"), "Error: x\n")});
-    EXPECT_EQ(solve.out, PromptBuilder::solvePrompt(QStringLiteral("Error: x\n"), current).toUtf8());
+    EXPECT_EQ(solve.out, PromptBuilder::solvePrompt(QStringLiteral("Error: x\n"), current));
     const CliRun backend = quelvo({"prompt", "add-backend", "--project", name, "--url", " https://x.supabase.co ",
                                    "--anon-key", "\tkey-1 "});
-    EXPECT_EQ(backend.out, PromptBuilder::addBackendPrompt(current, QStringLiteral("key-1"),
-                                                           QStringLiteral("https://x.supabase.co")).toUtf8());
+    EXPECT_EQ(backend.out,
+              PromptBuilder::addBackendPrompt(current, QStringLiteral("key-1"),
+                                              QStringLiteral("https://x.supabase.co")));
 
     EXPECT_EQ(quelvo({"prompt", "poem"}).exitCode, 2);
     EXPECT_EQ(quelvo({"prompt", "update"}).exitCode, 2);
@@ -132,10 +102,9 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
     const Json session = backend.createUser(QStringLiteral("cli@example.com"), QStringLiteral("secret-password-1"));
     ASSERT_TRUE(session.is_object());
     endpoint.installIn(backend);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
-    environment.insert(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
-    const CliRun login = quelvo({"login", "--email", "cli@example.com"}, "secret-password-1\n", environment);
+    quelvo.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
+    quelvo.setEnvironment(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
+    const CliRun login = quelvo({"login", "--email", "cli@example.com"}, "secret-password-1\n");
     ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
 
     const QString name = QStringLiteral("cli_ops");
@@ -145,10 +114,10 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
                             QStringLiteral("name: cli_ops\ndependencies:\n  flutter:\n    sdk: flutter\n"));
 
     endpoint.answer(QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
-    const CliRun solve = quelvo({"solve", name, "--error-file", scratchFile(QStringLiteral("e.txt"), "boom")}, {},
-                                environment);
+    const CliRun solve =
+        quelvo({"solve", name, "--error-file", scratchFile(QStringLiteral("e.txt"), "boom")});
     ASSERT_EQ(solve.exitCode, 0) << solve.err.toStdString();
-    const auto record = parseJson(solve.out);
+    const auto record = parseJson(solve.out.toUtf8());
     ASSERT_TRUE(record.has_value()) << solve.out.toStdString();
     EXPECT_EQ(GeneratedCode::fromJson(*record)->files,
               (QList<GeneratedFile>{{QStringLiteral("main.dart"), QStringLiteral("void main() { run(); }")}}));
@@ -157,11 +126,11 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
               QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
     EXPECT_TRUE(readUtf8File(folder + QStringLiteral("/pubspec.yaml")).endsWith(QLatin1String("\n  http:")));
     EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
-    EXPECT_FALSE(solve.err.contains(FakeGenerativeEndpoint::key().toUtf8()));
+    EXPECT_FALSE(solve.err.contains(FakeGenerativeEndpoint::key()));
 
     endpoint.server().enqueue(CannedResponse::json(500, QByteArray("{\"error\":\"down\"}")));
-    const CliRun failed = quelvo({"generate", name, "--description-file", scratchFile(QStringLiteral("d.txt"), "x")}, {},
-                                 environment);
+    const CliRun failed =
+        quelvo({"generate", name, "--description-file", scratchFile(QStringLiteral("d.txt"), "x")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.out.isEmpty());
     EXPECT_TRUE(failed.err.endsWith("Exception: Failed to generate code: Exception: API request failed: {\"error\":\"down\"}\n"))

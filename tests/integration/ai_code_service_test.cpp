@@ -171,6 +171,34 @@ TEST_F(AiCodeServiceTest, GeneratingForADeletedProjectFailsWithoutRecreatingIt)
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 
+// A screen closed mid-operation destroys its service while the operation's task runs on: the task
+// must not read the service after a suspension (ASan reports the use after free in the asan
+// preset). Both operations here are suspended in their credit check when the service goes.
+TEST_F(AiCodeServiceTest, OperationsOutliveTheirService)
+{
+    setCredits(2);
+    endpoint.answer(kAnswer);
+    QCoro::Task<GeneratedCode> generating = service->generateApp(QStringLiteral("x"));
+    ASSERT_FALSE(generating.isReady());
+    service.reset();
+    const GeneratedCode generated =
+        await(std::move(generating), QStringLiteral("generating without the service"));
+    EXPECT_EQ(generated,
+              ResponseParser::parse(readUtf8File(folder + QStringLiteral("/api_response.txt"))));
+
+    service = std::make_unique<AiCodeService>(client);
+    service->setProject(name);
+    endpoint.answer(QStringLiteral("// File: main.dart\nvoid main() { updated(); }"));
+    QCoro::Task<GeneratedCode> updating = service->updateApp(QStringLiteral("y"));
+    ASSERT_FALSE(updating.isReady());
+    service.reset();
+    await(std::move(updating), QStringLiteral("updating without the service"));
+    EXPECT_EQ(readUtf8File(lib(QStringLiteral("main.dart"))),
+              QStringLiteral("void main() { updated(); }"));
+    EXPECT_EQ(endpoint.generateRequests().size(), 2u);
+    EXPECT_EQ(credits(), 0);
+}
+
 TEST_F(AiCodeServiceTest, UpdateNeedsPreviousCodeBeforeTakingACredit)
 {
     setCredits(5);

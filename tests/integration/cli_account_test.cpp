@@ -3,23 +3,15 @@
 
 #include "projects/project_store.h"
 #include "support/local_backend.h"
+#include "support/quelvo_cli.h"
 #include "support/recording_server.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
 
 class CliAccount : public ::testing::Test
 {
@@ -33,24 +25,15 @@ protected:
 
     void SetUp() override
     {
-        if (!QFileInfo(QStringLiteral(QUELVO_BUILD_DIR "/quelvo")).isExecutable())
+        if (!QuelvoCli::isBuilt())
             GTEST_SKIP() << "build the quelvo target first";
-        environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
-        environment.insert(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
+        cli.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
+        cli.setEnvironment(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
     }
 
     CliRun quelvo(const QStringList &arguments, const QByteArray &input = {})
     {
-        QProcess process;
-        process.setProcessEnvironment(environment);
-        process.start(QStringLiteral(QUELVO_BUILD_DIR "/quelvo"), arguments);
-        process.write(input);
-        process.closeWriteChannel();
-        process.waitForFinished(120000);
-        CliRun run{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                   QString::fromUtf8(process.readAllStandardOutput()),
-                   QString::fromUtf8(process.readAllStandardError())};
+        const CliRun run = cli(arguments, input);
         EXPECT_FALSE(run.out.contains(password) || run.err.contains(password))
             << "the password was printed";
         return run;
@@ -70,7 +53,7 @@ protected:
 
     const QString password = QStringLiteral("Pw-Secret 42");
     LocalBackend backend{options()};
-    QProcessEnvironment environment;
+    QuelvoCli cli;
 };
 
 TEST_F(CliAccount, SignupLoginWhoamiLogout)
@@ -146,8 +129,8 @@ TEST_F(CliAccount, ProjectsCreateUsesTheAllowance)
 
 TEST_F(CliAccount, WithoutAReachableBackend)
 {
-    environment.remove(QStringLiteral("QUELVO_BACKEND_URL"));
-    environment.remove(QStringLiteral("QUELVO_ANON_KEY"));
+    cli.unsetEnvironment(QStringLiteral("QUELVO_BACKEND_URL"));
+    cli.unsetEnvironment(QStringLiteral("QUELVO_ANON_KEY"));
     CliRun run = quelvo({"whoami"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Exception: No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY\n");
@@ -157,8 +140,9 @@ TEST_F(CliAccount, WithoutAReachableBackend)
         RecordingServer closed;
         port = closed.port();
     }
-    environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), QStringLiteral("http://127.0.0.1:%1").arg(port));
-    environment.insert(QStringLiteral("QUELVO_ANON_KEY"), QStringLiteral("anon"));
+    cli.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"),
+                       QStringLiteral("http://127.0.0.1:%1").arg(port));
+    cli.setEnvironment(QStringLiteral("QUELVO_ANON_KEY"), QStringLiteral("anon"));
     run = quelvo({"login", "--email", "grace@example.com"}, (password + u'\n').toUtf8());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "Connection refused\n");

@@ -1,5 +1,5 @@
 #include "core/errors.h"
-#include "core/wait_for_task.h"
+#include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
@@ -68,7 +68,7 @@ TEST(CommandRunner, NastyArgumentsReachTheChildWhole)
     };
     QStringList arguments{u"%s\\0"_qs};
     arguments += nasty;
-    const CommandResult result = waitForTask(CommandRunner::runCommand(u"printf"_qs, arguments));
+    const CommandResult result = await(CommandRunner::runCommand(u"printf"_qs, arguments));
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(nulSeparated(result.stdoutText()), nasty);
 }
@@ -77,8 +77,8 @@ TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
 {
     const QString password = u"p@ss word&1"_qs;
     FdCapture out(1);
-    const CommandResult result = waitForTask(
-        CommandRunner::runCommand(u"printf"_qs, {u"%s"_qs, password}, std::nullopt, {1}));
+    const CommandResult result =
+        await(CommandRunner::runCommand(u"printf"_qs, {u"%s"_qs, password}, std::nullopt, {1}));
     const QByteArray echoed = out.finish();
     EXPECT_EQ(result.stdoutText(), password);  // the child got the real value
     EXPECT_FALSE(result.command.contains(password));
@@ -86,7 +86,8 @@ TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
     EXPECT_TRUE(echoed.startsWith("$ printf %s " + CommandRunner::mask().toUtf8() + "\n")) << echoed.constData();
 
     try {
-        waitForTask(CommandRunner::runCommand(u"sh"_qs, {u"-c"_qs, u"exit 4"_qs, password}, std::nullopt, {2}));
+        await(CommandRunner::runCommand(u"sh"_qs, {u"-c"_qs, u"exit 4"_qs, password}, std::nullopt,
+                                        {2}));
         FAIL() << "no failure";
     } catch (const CommandFailure &failure) {
         EXPECT_FALSE(failure.message.contains(password));
@@ -122,7 +123,8 @@ TEST(CommandRunner, ScriptStopsAtTheFirstFailure)
 {
     QTemporaryDir dir;
     try {
-        waitForTask(CommandRunner::run(u"  echo one  \n\nsh -c 'echo err >&2; exit 1'\ntouch third\n"_qs, dir.path()));
+        await(CommandRunner::run(u"  echo one  \n\nsh -c 'echo err >&2; exit 1'\ntouch third\n"_qs,
+                                 dir.path()));
         FAIL() << "no failure";
     } catch (const CommandFailure &failure) {
         ASSERT_TRUE(failure.result.has_value());
@@ -138,7 +140,7 @@ TEST(CommandRunner, ScriptStopsAtTheFirstFailure)
 
 TEST(CommandRunner, ResultsOfEveryLineInOrder)
 {
-    const auto results = waitForTask(CommandRunner::run(u"echo one\r\nsh -c \"echo two >&2\"\n"_qs));
+    const auto results = await(CommandRunner::run(u"echo one\r\nsh -c \"echo two >&2\"\n"_qs));
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0], (CommandResult{u"echo one"_qs, 0, "one\n", {}}));
     EXPECT_EQ(results[1], (CommandResult{u"sh -c \"echo two >&2\""_qs, 0, {}, "two\n"}));
@@ -161,7 +163,7 @@ TEST(CommandRunner, QuotesAreLiteralAndUnterminatedOnesFailAfterEarlierLines)
         SCOPED_TRACE(c.line.toStdString());
         QFile::remove(dir.filePath(u"first"_qs));
         try {
-            waitForTask(CommandRunner::run(u"touch first\n"_qs + c.line, dir.path()));
+            await(CommandRunner::run(u"touch first\n"_qs + c.line, dir.path()));
             FAIL() << "no failure";
         } catch (const FormatError &error) {
             EXPECT_EQ(error.message(), c.message);
@@ -182,7 +184,7 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
         SCOPED_TRACE(c.executable.toStdString());
         FdCapture err(2);
         try {
-            waitForTask(CommandRunner::run(c.executable + u" --x"_qs, c.directory));
+            await(CommandRunner::run(c.executable + u" --x"_qs, c.directory));
             FAIL() << "no failure";
         } catch (const CommandFailure &failure) {
             EXPECT_FALSE(failure.result.has_value());
@@ -209,7 +211,7 @@ TEST(CommandRunner, LargeOutputIsCollectedInFull)
     file.write(expected);
     file.close();
     FdCapture out(1);
-    const CommandResult result = waitForTask(CommandRunner::runCommand(u"cat"_qs, {path}));
+    const CommandResult result = await(CommandRunner::runCommand(u"cat"_qs, {path}));
     const QByteArray echoed = out.finish();
     EXPECT_TRUE(result.stdoutBytes == expected);
     EXPECT_EQ(echoed.size(), expected.size() + QByteArray("$ cat ").size() + path.size() + 1);
@@ -230,17 +232,17 @@ TEST(ToolchainService, ProjectChecksInOrder)
     ToolchainService service;
     auto messageOf = [&] {
         try {
-            waitForTask(service.ensureProject());
+            await(service.ensureProject());
             return QString();
         } catch (const Failure &failure) {
             return failure.message();
         }
     };
     EXPECT_EQ(messageOf(), u"No project selected"_qs);
-    EXPECT_THROW(waitForTask(service.setProject(QString())), Failure);
+    EXPECT_THROW(await(service.setProject(QString())), Failure);
     EXPECT_FALSE(service.projectFolder().has_value());
 
-    waitForTask(service.setProject(u"demo"_qs));
+    await(service.setProject(u"demo"_qs));
     const QString folder = *service.projectFolder();
     EXPECT_TRUE(folder.endsWith(u"/quelvo_dev/projects/demo"_qs));
     EXPECT_EQ(messageOf(), u"Project directory does not exist: "_qs + folder);

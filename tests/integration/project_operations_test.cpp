@@ -2,10 +2,10 @@
 #include "ai/code_applier.h"
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/event_loop_watch.h"
 #include "support/fake_sdk.h"
+#include "support/starter_project.h"
 #include "support/task_helpers.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
@@ -24,6 +24,7 @@
 
 #include <functional>
 #include <iostream>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -40,25 +41,11 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     writeFileAtomically(path, bytes);
 }
 
-class ProjectOperations : public ::testing::Test
+class ProjectOperations : public StarterProjectTest
 {
 protected:
-    void SetUp() override
-    {
-        // One starter project per test, named after it, so the tests never see each other's edits.
-        name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        await(ProjectStore::createProject(name));
-        folder = ProjectStore::projectPath(name);
-        await(service.setProject(name));
-        sdk.clearLog();
-    }
+    void SetUp() override { await(service.setProject(name)); }
 
-    QString file(const QString &relative) const { return folder + u'/' + relative; }
-    QString native(const QString &relative) const { return QDir::toNativeSeparators(file(relative)); }
-
-    FakeSdk sdk;
-    QString name;
-    QString folder;
     ToolchainService service;
     QTemporaryDir scratch;
 };
@@ -138,7 +125,53 @@ TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
     EXPECT_EQ(failureMessageOf(service.renameApp(QString())), noPubspec);
     EXPECT_EQ(failureMessageOf(service.changeAppIcon(QStringLiteral("/nope.png"))), noPubspec);
     EXPECT_EQ(failureMessageOf(service.generateKeystore(QString(), QString())), noPubspec);
+    // The tools that take a folder check it too, and create nothing when it is no project.
+    EXPECT_EQ(failureMessageOf(AssetUploader::uploadAssets(folder, {file("README.md")})),
+              noPubspec);
+    EXPECT_EQ(failureMessageOf(
+                  AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+              noPubspec);
+    EXPECT_EQ(
+        failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+        noPubspec);
+    EXPECT_FALSE(QFileInfo::exists(file("assets")));
+    const QString elsewhere = ProjectStore::projectPath(QStringLiteral("does_not_exist"));
+    EXPECT_EQ(failureMessageOf(AssetUploader::uploadAssets(elsewhere, {file("README.md")})),
+              QStringLiteral("Project directory does not exist: ") + elsewhere);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere));
     EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
+// A screen closed mid-operation destroys its service; the operation's task runs on and must not
+// read the service after a suspension (ASan reports the use after free in the asan preset).
+TEST_F(ProjectOperations, OperationsOutliveTheirService)
+{
+    struct Case
+    {
+        const char *label;
+        QCoro::Task<QString> (*start)(const ToolchainService &);
+        QString ending;
+    };
+    const QList<Case> cases{
+        {"build", [](const ToolchainService &s) { return s.build(QStringLiteral("web")); },
+         QStringLiteral("\nApp built successfully for web at ") + native("build/web")},
+        {"run", [](const ToolchainService &s) { return s.runApp(QStringLiteral("chrome")); },
+         QStringLiteral("App running on Chrome")},
+        {"app name",
+         [](const ToolchainService &s) { return s.renameApp(QStringLiteral("Closed Early")); },
+         QStringLiteral("\nApp name changed successfully to Closed Early")},
+    };
+    sdk.setDelay(0.2);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.label);
+        auto owner = std::make_unique<ToolchainService>();
+        await(owner->setProject(name));
+        QCoro::Task<QString> running = c.start(*owner);
+        ASSERT_FALSE(running.isReady()) << "no child process was running";
+        owner.reset();
+        const QString result = await(std::move(running), QString::fromUtf8(c.label));
+        EXPECT_TRUE(result.endsWith(c.ending)) << result.toStdString();
+    }
 }
 
 TEST_F(ProjectOperations, VersionReadAndUpdated)
@@ -304,10 +337,12 @@ TEST_F(ProjectOperations, Assets)
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
     EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
 
-    // Without a manifest the files are still copied.
+    // Without a manifest the folder is no project: the check comes first and nothing is copied.
     QFile::remove(file("pubspec.yaml"));
-    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("b/logo.png")})),
-              QStringLiteral("Assets uploaded successfully to assets folder"));
+    EXPECT_EQ(
+        failureMessageOf(AssetUploader::uploadAssets(folder, {scratch.filePath("b/logo.png")})),
+        QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
+    EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("first"));
     EXPECT_FALSE(QFileInfo::exists(file("pubspec.yaml")));
 
     // A missing file fails with the file system's error; the one copied before it stays.

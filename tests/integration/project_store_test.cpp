@@ -2,7 +2,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/console_capture.h"
 #include "support/event_loop_watch.h"
@@ -13,7 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +32,24 @@ TEST_F(ProjectStoreTest, ListingCreatesTheRootAndShowsFoldersNewestFirst)
 {
     const QString root = ProjectStore::projectsRoot();
     EXPECT_TRUE(root.endsWith(u"/Documents/quelvo_dev/projects"_qs));
-    EXPECT_TRUE(waitForTask(ProjectStore::listProjects()).isEmpty());
+    EXPECT_TRUE(await(ProjectStore::listProjects()).isEmpty());
     EXPECT_TRUE(QFileInfo(root).isDir());
 
     QDir().mkpath(root + u"/older"_qs);
-    QThread::msleep(1100);  // status-change times have a resolution the file system chooses
+    // Status-change times have a resolution the file system chooses: wait until a change made
+    // now gets a later time than the older folder's.
+    const QDateTime older = QFileInfo(root + u"/older"_qs).metadataChangeTime();
+    const QString probe = QFileInfo(root).path() + u"/probe"_qs;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            writeFileAtomically(probe, "probe");
+            return QFileInfo(probe).metadataChangeTime() > older;
+        },
+        5000));
     QDir().mkpath(root + u"/newer"_qs);
     writeFileAtomically(root + u"/notes.txt"_qs, "a file is not a project");
     QFile::link(root + u"/older"_qs, root + u"/link"_qs);
-    EXPECT_EQ(waitForTask(ProjectStore::listProjects()), (QStringList{u"newer"_qs, u"older"_qs}));
+    EXPECT_EQ(await(ProjectStore::listProjects()), (QStringList{u"newer"_qs, u"older"_qs}));
 }
 
 TEST_F(ProjectStoreTest, ListingFailureGivesAConsoleLineAndAnEmptyList)
@@ -51,7 +59,7 @@ TEST_F(ProjectStoreTest, ListingFailureGivesAConsoleLineAndAnEmptyList)
     QDir().mkpath(QFileInfo(root).path());
     writeFileAtomically(root, "in the way");
     ConsoleCapture console;
-    EXPECT_TRUE(waitForTask(ProjectStore::listProjects()).isEmpty());
+    EXPECT_TRUE(await(ProjectStore::listProjects()).isEmpty());
     EXPECT_TRUE(console.text().startsWith(u"Error fetching projects: "_qs)) << console.text().toStdString();
     QFile::remove(root);
 }
@@ -170,7 +178,7 @@ TEST_F(ProjectStoreTest, GeneratedCodeDecidesTheFirstScreen)
 {
     const QString project = ProjectStore::projectPath(u"p"_qs);
     QDir().mkpath(project + u"/lib"_qs);
-    auto opensOnWorkspace = [&] { return waitForTask(ProjectStore::hasGeneratedCode(u"p"_qs)); };
+    auto opensOnWorkspace = [&] { return await(ProjectStore::hasGeneratedCode(u"p"_qs)); };
     EXPECT_FALSE(opensOnWorkspace());  // missing
     struct Case { QByteArray mainDart; bool generated; };
     const Case cases[] = {
@@ -189,5 +197,5 @@ TEST_F(ProjectStoreTest, GeneratedCodeDecidesTheFirstScreen)
 TEST_F(ProjectStoreTest, ProjectTimeOfAMissingFolderIsNow)
 {
     const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
-    EXPECT_GE(waitForTask(ProjectStore::projectTime(u"none"_qs)), before);
+    EXPECT_GE(await(ProjectStore::projectTime(u"none"_qs)), before);
 }

@@ -2,6 +2,7 @@
 // writes it one lower only where it still holds the value read (the client's conditional
 // update). However the requests interleave, every credit is taken exactly once.
 #include "support/local_backend.h"
+#include "support/task_helpers.h"
 
 #include <QCoroNetworkReply>
 #include <QCoroTask>
@@ -117,13 +118,14 @@ TEST(QuelvoBackendConcurrency, ConditionalDeductionsLoseNothing)
     constexpr int kClients = 12;
     backend.setProfile(userId, Json{{"credits", kCredits}});
 
-    // Tasks start at once and run side by side on the event loop that waitFor spins.
+    // Tasks start at once and run side by side on the event loop that await spins.
     std::vector<QCoro::Task<Outcome>> clients;
     for (int i = 0; i < kClients; ++i)
         clients.push_back(deductUntilEmpty(backend, token, userId));
     Outcome total;
     for (auto &client : clients) {
-        const Outcome outcome = QCoro::waitFor(client);
+        const Outcome outcome =
+            await(std::move(client), QStringLiteral("a client deducting credits"));
         total.taken += outcome.taken;
         total.conflicts += outcome.conflicts;
         total.errors += outcome.errors;

@@ -1,9 +1,7 @@
 // Release signing with the JDK's real keytool on a starter project of the stand-in SDK.
 #include "core/errors.h"
 #include "core/files.h"
-#include "core/wait_for_task.h"
-#include "projects/project_store.h"
-#include "support/fake_sdk.h"
+#include "support/starter_project.h"
 #include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
@@ -44,25 +42,16 @@ struct PathGuard
     ~PathGuard() { qputenv("PATH", saved); }
 };
 
-class ReleaseSigning : public ::testing::Test
+class ReleaseSigning : public StarterProjectTest
 {
 protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
             GTEST_SKIP() << "keytool is not installed";
-        name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        waitForTask(ProjectStore::createProject(name));
-        folder = ProjectStore::projectPath(name);
-        waitForTask(service.setProject(name));
+        await(service.setProject(name));
     }
 
-    QString file(const QString &relative) const { return folder + u'/' + relative; }
-    QString native(const QString &relative) const { return QDir::toNativeSeparators(file(relative)); }
-
-    FakeSdk sdk;
-    QString name;
-    QString folder;
     ToolchainService service;
 };
 
@@ -72,7 +61,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
     const QString password = QStringLiteral("s3cr3t \"pw\" & | ;");
     const QByteArray starterGradle = fileBytes(file("android/app/build.gradle"));
 
-    const QString report = waitForTask(service.generateKeystore(alias, password));
+    const QString report = await(service.generateKeystore(alias, password));
 
     // keytool opens the keystore with the password and finds the alias in it.
     QString listing;
@@ -116,7 +105,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 
     // Again: a new keystore, the script keeps one loader, one signing block, one release line.
     const QByteArray patched = fileBytes(file("android/app/build.gradle"));
-    waitForTask(service.generateKeystore(alias, QStringLiteral("another-password")));
+    await(service.generateKeystore(alias, QStringLiteral("another-password")));
     EXPECT_EQ(fileBytes(file("android/app/build.gradle")), patched);
     EXPECT_EQ(runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"),
                                                      "-storepass", "another-password"}),
@@ -366,7 +355,7 @@ TEST_F(ReleaseSigning, KeyPropertiesReadBackByJavaAsWritten)
     // keytool's PKCS12 store takes printable ASCII passwords only; the alias may be any text.
     const QString password = QStringLiteral("  pa\\ss wo#rd!= ");
     const QString alias = QStringLiteral(" ali\\as#!=: ä€😀 ");
-    waitForTask(service.generateKeystore(alias, password));
+    await(service.generateKeystore(alias, password));
 
     QString output;
     ASSERT_EQ(runProgram(java, {dir.filePath("Read.java"), file("android/key.properties")}, &output), 0) << output.toStdString();

@@ -2,7 +2,8 @@
 // the real keytool.
 #include "core/files.h"
 #include "projects/project_store.h"
-#include "support/fake_sdk.h"
+#include "support/quelvo_cli.h"
+#include "support/starter_project.h"
 #include "support/task_helpers.h"
 
 #include <QDir>
@@ -16,43 +17,16 @@
 
 namespace {
 
-struct CliRun
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-CliRun quelvo(const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(QUELVO_BUILD_DIR "/quelvo"), arguments);
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
-
-class ToolchainCli : public ::testing::Test
+class ToolchainCli : public StarterProjectTest
 {
 protected:
     void SetUp() override
     {
-        if (!QFileInfo(QStringLiteral(QUELVO_BUILD_DIR "/quelvo")).isExecutable())
+        if (!QuelvoCli::isBuilt())
             GTEST_SKIP() << "build the quelvo target first";
-        name = QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name());
-        const CliRun created = quelvo({"projects", "create", name});
-        ASSERT_EQ(created.exitCode, 0) << created.err.toStdString();
-        folder = ProjectStore::projectPath(name);
-        sdk.clearLog();
     }
 
-    QString file(const QString &relative) const { return folder + u'/' + relative; }
-
-    FakeSdk sdk;
-    QString name;
-    QString folder;
+    QuelvoCli quelvo;
     QTemporaryDir scratch;
 };
 
@@ -152,6 +126,35 @@ TEST_F(ToolchainCli, ProjectTools)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
     EXPECT_EQ(quelvo({"tool", name, "unknown"}).exitCode, 2);
+}
+
+// A mistyped project name: every tool fails with the project check and creates nothing.
+TEST_F(ToolchainCli, AMistypedProjectCreatesNothing)
+{
+    writeFileAtomically(scratch.filePath("logo.png"), "png bytes");
+    const QString typo = ProjectStore::projectPath(QStringLiteral("TYPO"));
+    const QList<QStringList> tools{
+        {"assets", scratch.filePath("logo.png")},
+        {"permissions", "android.permission.CAMERA"},
+        {"manual-permission", "android.permission.CAMERA"},
+        {"version"},
+        {"version", "--set", "2.0.0", "--build", "3"},
+        {"app-name", "Typo"},
+        {"package", "org.sample.typo"},
+        {"icon", scratch.filePath("logo.png")},
+        {"splash", scratch.filePath("logo.png"), "--color", "#2196f3"},
+        {"signing", "--alias", "upload"},
+    };
+    for (const QStringList &tool : tools) {
+        SCOPED_TRACE(tool.join(u' ').toStdString());
+        const CliRun run = quelvo(QStringList{"tool", "TYPO"} + tool, "secret-password\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err,
+                  QStringLiteral("Exception: Project directory does not exist: ") + typo + u'\n');
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(typo));
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
 } // namespace

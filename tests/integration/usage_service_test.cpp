@@ -21,7 +21,7 @@ protected:
     {
         const Json session = backend.createUser("ada@example.com", "secret");
         userId = toQString(session["user"]["id"].get<std::string>());
-        waitForTask(harness.client()->signInWithPassword("ada@example.com", "secret"));
+        await(harness.client()->signInWithPassword("ada@example.com", "secret"));
     }
 
     Json profile(const char *column)
@@ -72,7 +72,7 @@ TEST_F(UsageServiceTest, NullCreditsCountAsNone)
 
 TEST_F(UsageServiceTest, SignedOutGivesNeutralValuesWithoutRequests)
 {
-    waitForTask(harness.client()->signOut());
+    await(harness.client()->signOut());
     const int before = answeredRequestCount(backend);
     EXPECT_EQ(await(usage.creditsLeft()), 0);
     EXPECT_FALSE(await(usage.hasCredits()));
@@ -172,7 +172,7 @@ protected:
         server.enqueue(CannedResponse::json(
             200, Json{{"access_token", "access"}, {"expires_at", expiresAt}, {"refresh_token", "r"},
                       {"user", {{"id", "user-1"}}}}));
-        waitForTask(harness.client()->signInWithPassword("a@b.c", "x"));
+        await(harness.client()->signInWithPassword("a@b.c", "x"));
         server.clearRequests();
     }
 

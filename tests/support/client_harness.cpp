@@ -19,7 +19,7 @@ ClientHarness::~ClientHarness()
 
 BackendClient *ClientHarness::restart()
 {
-    m_client = waitForTask(BackendClient::initialize(m_config));
+    m_client = await(BackendClient::initialize(m_config));
     track();
     return m_client;
 }

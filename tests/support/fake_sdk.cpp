@@ -15,8 +15,9 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG", "QUELVO_FAKE_SDK_CWD_LOG", "QUELVO_FAKE_SDK_FAIL",
-                                 "QUELVO_FAKE_SDK_EXIT_CODE", "QUELVO_FAKE_SDK_STDERR"};
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",    "QUELVO_FAKE_SDK_CWD_LOG",
+                                 "QUELVO_FAKE_SDK_FAIL",   "QUELVO_FAKE_SDK_EXIT_CODE",
+                                 "QUELVO_FAKE_SDK_STDERR", "QUELVO_FAKE_SDK_SLEEP"};
 
 } // namespace
 
@@ -89,4 +90,9 @@ void FakeSdk::stopFailing()
     qunsetenv("QUELVO_FAKE_SDK_FAIL");
     qunsetenv("QUELVO_FAKE_SDK_EXIT_CODE");
     qunsetenv("QUELVO_FAKE_SDK_STDERR");
+}
+
+void FakeSdk::setDelay(double seconds)
+{
+    qputenv("QUELVO_FAKE_SDK_SLEEP", QByteArray::number(seconds));
 }

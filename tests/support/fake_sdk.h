@@ -35,6 +35,8 @@ public:
     void failOn(const QString &command, int exitCode = 1,
                 std::optional<QString> standardError = std::nullopt);
     void stopFailing();
+    // Every call waits this long before it acts (a child that is still running a moment later).
+    void setDelay(double seconds);
 
     QString logPath() const;
 

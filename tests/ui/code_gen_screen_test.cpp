@@ -54,7 +54,7 @@ protected:
     void SetUp() override
     {
         userId = ui.signedInUser();
-        QCoro::waitFor(ProjectStore::createProject(project));
+        await(ProjectStore::createProject(project));
         // The generative API's address comes from the configuration table.
         ui.setImportant(QStringLiteral("apiUrl"),
                         model.baseUrl() +

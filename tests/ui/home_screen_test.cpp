@@ -275,8 +275,8 @@ TEST_F(HomeScreenTest, CreationsFromStaleCopiesEachTakeOneOfTheAllowance)
 
 TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
 {
-    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("empty_main")));
-    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("Starter")));
+    await(ProjectStore::createProject(QStringLiteral("empty_main")));
+    await(ProjectStore::createProject(QStringLiteral("Starter")));
     // An empty main file opens on code generation; the SDK's multi-line starter on the workspace.
     writeUtf8FileAtomically(ProjectStore::projectPath(QStringLiteral("empty_main")) +
                                 QStringLiteral("/lib/main.dart"),
@@ -339,7 +339,7 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
 
 TEST_F(HomeScreenTest, MissingFlutterBlocksTheProgram)
 {
-    QCoro::waitFor(ProjectStore::createProject(QStringLiteral("kept")));
+    await(ProjectStore::createProject(QStringLiteral("kept")));
     sdk.failOn(QStringLiteral("flutter --version"));
     ui.open(new HomeScreen);
     auto *home = ui.top<HomeScreen>();

@@ -53,7 +53,7 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     const QString userId = ui.signedInUser();
     for (const char *name :
          {"todo_list", "Weather_Station", "habit_tracker_with_a_rather_long_name_indeed", "notes"})
-        QCoro::waitFor(ProjectStore::createProject(QString::fromUtf8(name)));
+        await(ProjectStore::createProject(QString::fromUtf8(name)));
     ui.open(new HomeScreen);
     auto *home = ui.top<HomeScreen>();
     UI_WAIT_UNTIL(!home->isCheckingToolchain() && !home->isBusy() &&

@@ -241,7 +241,7 @@ TEST_F(ShellTest, TheScreenBelowAnOpenDialogGetsNoKeys)
     EXPECT_EQ(edit->text(), QStringLiteral("ab"));
 
     parts.dialog->reject();
-    QTest::qWait(10);
+    UI_WAIT_UNTIL(navigator()->dialogCount() == 0);
     QTest::keyClicks(edit, QStringLiteral("ef"));
     EXPECT_EQ(edit->text(), QStringLiteral("abef"));
 }

@@ -6,6 +6,7 @@
 
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
+#include "support/task_helpers.h"
 
 #include "backend/backend_client.h"
 #include "core/json.h"
@@ -50,9 +51,7 @@ public:
             Theme::apply(*qApp);
             themed = true;
         }
-        QCoro::waitFor(BackendClient::initialize(backend.config()));
-        // The run's HOME is shared by the tests of one executable: each starts without projects.
-        QDir(ProjectStore::projectsRoot()).removeRecursively();
+        await(BackendClient::initialize(backend.config()));
     }
 
     ~UiHarness()
@@ -68,7 +67,7 @@ public:
                          const QString &fullName = QStringLiteral("Ada Lovelace"))
     {
         const Json session = backend.createUser(email, password, fullName);
-        QCoro::waitFor(BackendClient::instance()->signInWithPassword(email, password));
+        await(BackendClient::instance()->signInWithPassword(email, password));
         return toQString(session["user"]["id"].get<std::string>());
     }
 

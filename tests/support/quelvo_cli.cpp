@@ -1,0 +1,75 @@
+#include "quelvo_cli.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+QString QuelvoCli::program()
+{
+    return QStringLiteral(QUELVO_BUILD_DIR "/quelvo");
+}
+
+bool QuelvoCli::isBuilt()
+{
+    return QFileInfo(program()).isExecutable();
+}
+
+void QuelvoCli::setEnvironment(const QString &name, const QString &value)
+{
+    m_environment.insert(name, value);
+}
+
+void QuelvoCli::unsetEnvironment(const QString &name)
+{
+    m_environment.insert(name, std::nullopt);
+}
+
+CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &input) const
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (auto it = m_environment.cbegin(); it != m_environment.cend(); ++it) {
+        if (it.value())
+            environment.insert(it.key(), *it.value());
+        else
+            environment.remove(it.key());
+    }
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    QEventLoop loop;
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    process.start(program(), arguments);
+    process.write(input);
+    process.closeWriteChannel();
+    timer.start(deadline);
+    loop.exec();
+
+    const QString command = (QStringList{QStringLiteral("quelvo")} + arguments).join(u' ');
+    if (process.error() == QProcess::FailedToStart) {
+        ADD_FAILURE() << "cannot start " << command.toStdString() << ": "
+                      << process.errorString().toStdString();
+        return {};
+    }
+    CliRun run;
+    if (process.state() != QProcess::NotRunning) {
+        ADD_FAILURE() << command.toStdString() << " did not end within "
+                      << deadline.count() / 1000.0 << " s";
+        process.kill();
+        process.waitForFinished();
+    } else if (process.exitStatus() == QProcess::NormalExit) {
+        run.exitCode = process.exitCode();
+    }
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+// The command-line program as a user runs it: arguments, standard input, both output streams and
+// the exit code.
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <optional>
+
+struct CliRun
+{
+    int exitCode = -1; // -1 when it crashed, did not start or was stopped at the deadline
+    QString out;
+    QString err;
+};
+
+class QuelvoCli
+{
+public:
+    // build/quelvo of the tests' build folder; tests skip when it is not built.
+    static QString program();
+    static bool isBuilt();
+
+    // Runs the program and waits for its end with the event loop turning, so loopback servers of
+    // this process keep answering. A run that outlasts the deadline is killed and fails the test,
+    // naming the command.
+    CliRun operator()(const QStringList &arguments, const QByteArray &input = {}) const;
+
+    // Changes to the environment of the runs, over this process's environment at each run (the
+    // stand-in SDK's switches are read from there).
+    void setEnvironment(const QString &name, const QString &value);
+    void unsetEnvironment(const QString &name);
+
+    std::chrono::milliseconds deadline{30000};
+
+private:
+    QMap<QString, std::optional<QString>> m_environment;
+};
