@@ -159,9 +159,9 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString project = QString::fromUtf8(c.name).replace(u' ', u'_');
-        waitForTask(ProjectStore::createProject(project));
+        await(ProjectStore::createProject(project));
         ToolchainService other;
-        waitForTask(other.setProject(project));
+        await(other.setProject(project));
         folder = ProjectStore::projectPath(project);
         c.prepare();
         const QByteArray gradle = fileBytes(file("android/app/build.gradle"));
@@ -205,7 +205,7 @@ TEST_F(ReleaseSigning, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
         const QString password = QString::fromUtf8(word);
         SCOPED_TRACE(word);
         const QString report =
-            waitForTask(service.generateKeystore(QStringLiteral("upload"), password));
+            await(service.generateKeystore(QStringLiteral("upload"), password));
         ASSERT_TRUE(report.startsWith(QStringLiteral("Command: ") +
                                       shownCommand(keystore, QStringLiteral("upload")) + u'\n'))
             << report.toStdString();
@@ -279,7 +279,7 @@ TEST_F(ReleaseSigning, ThePasswordStaysOutOfKeytoolsArguments)
     StandInKeytool keytool(false);
     const QString password = QStringLiteral("hunter2-secret");
     const QString report =
-        waitForTask(service.generateKeystore(QStringLiteral("upload"), password));
+        await(service.generateKeystore(QStringLiteral("upload"), password));
     EXPECT_EQ(keytool.stored(), password);
     const QStringList arguments = keytool.arguments();
     ASSERT_EQ(arguments.size(), 18) << arguments.join(u' ').toStdString();
