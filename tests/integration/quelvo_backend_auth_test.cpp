@@ -289,12 +289,12 @@ TEST(QuelvoBackendAuth, RefreshTokensAreSingleUseAndAReuseEndsTheSession)
 TEST(QuelvoBackendAuth, ExpiredAccessTokensAreRefusedAndARefreshRestoresAccess)
 {
     LocalBackend::Options options;
-    options.environment.insert(QStringLiteral("QUELVO_ACCESS_TOKEN_TTL"), QStringLiteral("1"));
+    options.environment.insert(QStringLiteral("QUELVO_ACCESS_TOKEN_TTL"), QStringLiteral("60"));
     LocalBackend backend(options);
     const Json session =
         backend.createUser(QStringLiteral("expire@example.com"), QStringLiteral("password1"));
-    EXPECT_EQ(session["expires_in"], 1);
-    backend.advanceClock(2);
+    EXPECT_EQ(session["expires_in"], 60);
+    backend.advanceClock(61);
 
     const QString profile = QStringLiteral("/rest/v1/profiles?select=credits");
     const TestHttpReply rest = backend.get(profile, bearer(session));

@@ -172,14 +172,18 @@ TEST_F(SessionRestoreTest, StartWithoutSavedSessionAnnouncesTheInitialSession)
     EXPECT_FALSE(harness.client()->currentSession());
 }
 
-// Access tokens of one second: every request finds its token expired.
+// Access tokens shorter-lived than the client's expiry margin: every request finds its token
+// expired, while the server accepts it until its clock is moved on.
 class ShortTokenTest : public ::testing::Test
 {
 protected:
+    static constexpr qint64 lifetime = Session::expiryMarginSeconds / 2;
+
     static LocalBackend::Options shortTokens()
     {
         LocalBackend::Options options;
-        options.environment.insert(QStringLiteral("QUELVO_ACCESS_TOKEN_TTL"), QStringLiteral("1"));
+        options.environment.insert(QStringLiteral("QUELVO_ACCESS_TOKEN_TTL"),
+                                   QString::number(lifetime));
         return options;
     }
 
@@ -198,7 +202,7 @@ protected:
 TEST_F(ShortTokenTest, ExpiredTokenIsRefreshedAndTheRequestCarriesTheNewOne)
 {
     const Session before = *harness.client()->currentSession();
-    backend.advanceClock(2);
+    backend.advanceClock(lifetime + 1);
     // The old token is refused by the service by now.
     EXPECT_EQ(backend.get("/rest/v1/profiles?select=full_name", before.accessToken).status, 401);
 
