@@ -109,7 +109,7 @@ TEST(CommandRunner, SecretsThroughTheEnvironmentStayOutOfTheArgumentList)
         {{u"QUELVO_TEST_SECRET"_qs, password}}};
     FdCapture out(1);
     const CommandResult result =
-        waitForTask(CommandRunner::runCommand(u"sh"_qs, shown, std::nullopt, {3}, secrets));
+        await(CommandRunner::runCommand(u"sh"_qs, shown, std::nullopt, {3}, secrets));
     const QByteArray echoed = out.finish();
     EXPECT_EQ(result.stderrText(), password); // the child read it from its environment
     EXPECT_EQ(result.stdoutText(), u"-|"_qs); // and not from its arguments

@@ -142,35 +142,36 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
     struct Case
     {
         const char *name;
-        std::function<void()> prepare;
+        std::function<void(const StarterProject &)> prepare;
         QString failure;
     };
     const Case cases[] = {
-        {"no android folder", [&] { QDir(file("android")).removeRecursively(); }, notFound},
+        {"no android folder",
+         [](const StarterProject &p) { QDir(p.file("android")).removeRecursively(); }, notFound},
         {"a Kotlin build script only",
-         [&] {
-             QFile::rename(file("android/app/build.gradle"), file("android/app/build.gradle.kts"));
+         [](const StarterProject &p) {
+             QFile::rename(p.file("android/app/build.gradle"), p.file("android/app/build.gradle.kts"));
          },
          notFound},
         {"a build script without an android block",
-         [&] { writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n"); },
+         [](const StarterProject &p) {
+             writeFileAtomically(p.file("android/app/build.gradle"), "plugins {\n}\n");
+         },
          noAndroidBlock},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString project = QString::fromUtf8(c.name).replace(u' ', u'_');
-        await(ProjectStore::createProject(project));
-        ToolchainService other;
-        await(other.setProject(project));
-        folder = ProjectStore::projectPath(project);
-        c.prepare();
-        const QByteArray gradle = fileBytes(file("android/app/build.gradle"));
+        const StarterProject other(QString::fromUtf8(c.name).replace(u' ', u'_'));
+        ToolchainService service;
+        await(service.setProject(other.name()));
+        c.prepare(other);
+        const QByteArray gradle = fileBytes(other.file("android/app/build.gradle"));
         EXPECT_EQ(
-            failureMessageOf(other.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+            failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
             c.failure);
-        EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
-        EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
-        EXPECT_EQ(fileBytes(file("android/app/build.gradle")), gradle);
+        EXPECT_FALSE(QFileInfo::exists(other.file("android/app/upload-keystore.jks")));
+        EXPECT_FALSE(QFileInfo::exists(other.file("android/key.properties")));
+        EXPECT_EQ(fileBytes(other.file("android/app/build.gradle")), gradle);
     }
 }
 

@@ -184,7 +184,7 @@ protected:
 TEST_F(UsageServiceOddData, CountersAreNotTouchedWhileSignedOut)
 {
     server.enqueue(CannedResponse::text(204, ""));
-    waitForTask(harness.client()->signOut());
+    await(harness.client()->signOut());
     server.clearRequests();
     ConsoleCapture console;
     await(usage.incrementAnalytics("projects"));
