@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QMenu>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -167,9 +168,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
 
     // The home screen stays below the code generation screen; back shows it again, read afresh.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
+    QSignalSpy profileRead(home, &HomeScreen::openingTaskFinished);
     ui.navigator()->pop();
     EXPECT_EQ(ui.top<HomeScreen>(), home);
-    UI_WAIT_UNTIL(!home->isBusy());
+    UI_WAIT_UNTIL(!home->isBusy() && !profileRead.isEmpty());
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
     EXPECT_EQ(card->slugText(), QStringLiteral("todo_app"));
