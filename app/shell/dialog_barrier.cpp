@@ -28,14 +28,15 @@ void DialogBarrier::place()
 {
     if (QWidget *window = parentWidget())
         setGeometry(window->rect());
-    if (!m_dialog)
+    QDialog *dialog = this->dialog();
+    if (!dialog)
         return;
-    QSize size = m_dialog->sizeHint().expandedTo(m_dialog->minimumSizeHint());
-    if (m_dialog->minimumWidth() > 0 || m_dialog->minimumHeight() > 0)
-        size = size.expandedTo(m_dialog->minimumSize());
-    size = size.boundedTo(m_dialog->maximumSize()).boundedTo(this->size() - QSize(32, 32));
+    QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
+    if (dialog->minimumWidth() > 0 || dialog->minimumHeight() > 0)
+        size = size.expandedTo(dialog->minimumSize());
+    size = size.boundedTo(dialog->maximumSize()).boundedTo(this->size() - QSize(32, 32));
     const QRect area = rect();
-    m_dialog->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
+    dialog->setGeometry(QRect(area.center() - QPoint(size.width() / 2, size.height() / 2), size));
 }
 
 bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
@@ -50,8 +51,9 @@ bool DialogBarrier::eventFilter(QObject *watched, QEvent *event)
 void DialogBarrier::mousePressEvent(QMouseEvent *event)
 {
     event->accept();
-    if (m_dismissible && m_dialog && !m_dialog->geometry().contains(event->position().toPoint()))
-        m_dialog->reject();
+    QDialog *dialog = this->dialog();
+    if (m_dismissible && dialog && !dialog->geometry().contains(event->position().toPoint()))
+        dialog->reject();
 }
 
 void DialogBarrier::paintEvent(QPaintEvent *)

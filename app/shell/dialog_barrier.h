@@ -14,7 +14,8 @@ class DialogBarrier : public QWidget
 public:
     DialogBarrier(QDialog *dialog, bool dismissible, QWidget *owner, QWidget *window);
 
-    QDialog *dialog() const { return m_dialog; }
+    // The dialog, or nullptr once it is gone (also while it is being destroyed).
+    QDialog *dialog() const { return qobject_cast<QDialog *>(m_dialog.data()); }
     // Whether the dialog was opened from `widget` or from a widget inside it.
     bool isOwnedBy(const QWidget *widget) const;
     void place();
@@ -25,7 +26,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QPointer<QDialog> m_dialog;
+    // Held as a QObject: a QPointer<QDialog> would cast an object in its destructor.
+    QPointer<QObject> m_dialog;
     QPointer<QWidget> m_owner;
     bool m_dismissible;
 };

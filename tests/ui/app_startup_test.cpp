@@ -55,7 +55,7 @@ protected:
 
     void TearDown() override
     {
-        engine.reset();
+        endApp();
         // The services that reach the engine's plugins go with it.
         Platform::setFilePicker(nullptr);
         Platform::setImagePicker(nullptr);
@@ -70,6 +70,19 @@ protected:
         auto *startup = new AppStartup(engine.get());
         await(startup->run());
         return engine->root;
+    }
+
+    // The engine ends the app; waits until a local backend it started has ended too.
+    void endApp()
+    {
+        const auto *local = engine ? engine->findChild<LocalBackendProcess *>() : nullptr;
+        const qint64 pid = local ? local->processId() : 0;
+        engine.reset();
+        if (pid > 0) {
+            UI_EXPECT_EVENTUALLY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
+        }
+        // Its process object goes once the process has ended.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     std::unique_ptr<FakeEngine> engine;
@@ -108,10 +121,8 @@ TEST_F(AppStartupTest, StartsItsLocalBackendAndTheGateFollowsTheSavedSignIn)
     UI_WAIT_UNTIL(qobject_cast<HomeScreen *>(gate->currentScreen()) != nullptr);
 
     // The engine ends the app, and the local backend with it.
-    engine.reset();
-    UI_WAIT_UNTIL(
-        TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/"), {}, {}, 2000).status ==
-        0);
+    endApp();
+    EXPECT_EQ(TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/")).status, 0);
 
     // The next start finds the saved sign-in and the account on the same data.
     shell = qobject_cast<AppShell *>(start());
@@ -166,6 +177,6 @@ TEST_F(AppStartupTest, WhenItCannotStartTheWindowSaysWhy)
         EXPECT_TRUE(view->isVisible());
         EXPECT_TRUE(console.text().contains(QStringLiteral("Start-up failed: ") + c.message))
             << console.text().toStdString();
-        engine.reset();
+        endApp();
     }
 }

@@ -364,7 +364,7 @@ TEST_F(CodeGenOnCannedBackendTest, SearchingFiltersTheCardsAndNoThumbnailIsLoade
         QStringList shown;
         for (TemplateCard *card : shownCards(screen))
             shown.append(card->displayName());
-        EXPECT_EQ(shown, step.shown);
+        EXPECT_EQ(shown.join(u'|').toStdString(), step.shown.join(u'|').toStdString());
         EXPECT_EQ(
             screen->findChild<QStackedWidget *>(QStringLiteral("templateStrip"))->currentIndex(),
             step.shown.isEmpty() ? 2 : 1);

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 
 #include <functional>
 
@@ -169,9 +170,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
 
     // The home screen stays below the code generation screen; back shows it again, read afresh.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
+    QSignalSpy profileRead(home, &HomeScreen::openingTaskFinished);
     ui.navigator()->pop();
     EXPECT_EQ(ui.top<HomeScreen>(), home);
-    UI_WAIT_UNTIL(!home->isBusy());
+    UI_WAIT_UNTIL(!home->isBusy() && !profileRead.isEmpty());
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
     EXPECT_EQ(card->slugText(), QStringLiteral("todo_app"));
