@@ -1,6 +1,7 @@
 #include "command_runner.h"
 
 #include "cmd_exe_escaping.h"
+#include "process_end.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -191,9 +192,10 @@ execute(QString scriptLine, QString executable, QStringList arguments,
 
     // Wait for the end of the run or of a failed start: QProcess reports a failed start only
     // through errorOccurred, never through finished, so both end in NotRunning.
+    ProcessEnd end(process);
     process.start();
-    while (process.state() != QProcess::NotRunning)
-        co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() != QProcess::NotRunning)
+        co_await qCoro(&end, &ProcessEnd::ended);
 
     if (process.error() == QProcess::FailedToStart) {
         const QString diagnostic = QFileInfo(directory).isDir()
