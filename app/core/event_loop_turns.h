@@ -6,25 +6,21 @@
 // Long work on the UI thread (deleting a large folder, copying a large file) gives the event loop
 // a turn every few milliseconds, so that the window repaints and a busy indicator keeps moving:
 //
-//     if (turns.due()) {
-//         co_await eventLoopTurn();
-//         turns.restart();
+//     EventLoopTurns turns;
+//     for (...) {
+//         ...one small piece of the work...
+//         co_await turns.pause();
 //     }
 class EventLoopTurns
 {
 public:
     EventLoopTurns() { m_sinceTurn.start(); }
 
-    // True once the work since the last turn has used up its slice.
-    bool due() const { return m_sinceTurn.hasExpired(kSliceMilliseconds); }
-    // The start of a new slice, after a turn.
-    void restart() { m_sinceTurn.restart(); }
+    // Lets the event loop run once the work since the last turn has used up its slice; returns
+    // at once otherwise.
+    QCoro::Task<> pause();
 
 private:
     static constexpr qint64 kSliceMilliseconds = 8;
     QElapsedTimer m_sinceTurn;
 };
-
-// One turn of the event loop: whatever is due (timers, posted events, painting) runs, then the
-// awaiting coroutine goes on.
-QCoro::Task<> eventLoopTurn();

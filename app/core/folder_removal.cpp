@@ -43,19 +43,13 @@ QCoro::Task<bool> removeFolderRecursively(QString path)
             folders << entry;
         else if (!removeFile(entry))
             removed = false;
-        if (turns.due()) {
-            co_await eventLoopTurn();
-            turns.restart();
-        }
+        co_await turns.pause();
     }
     std::reverse(folders.begin(), folders.end());
     for (const QString &folder : std::as_const(folders)) {
         if (!QDir().rmdir(folder))
             removed = false;
-        if (turns.due()) {
-            co_await eventLoopTurn();
-            turns.restart();
-        }
+        co_await turns.pause();
     }
     if (!removed)
         co_return false;

@@ -94,10 +94,7 @@ QCoro::Task<> copyFileReplacingInTurns(QString source, QString target)
     ChunkedCopy copy(source, target);
     EventLoopTurns turns;
     while (copy.next()) {
-        if (turns.due()) {
-            co_await eventLoopTurn();
-            turns.restart();
-        }
+        co_await turns.pause();
     }
     copy.commit();
 }

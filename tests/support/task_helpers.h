@@ -2,7 +2,7 @@
 
 // Running a coroutine to its end from a test, with a deadline: a task that throws fails the test
 // at once with what it threw, and one that never ends fails it after the deadline, naming what
-// the test waited for. (QCoro::waitFor never returns when the task throws.)
+// the test waited for. (QCoro's own waitFor never returns when the task throws.)
 
 #include "core/errors.h"
 
