@@ -21,7 +21,8 @@ QTemporaryDir *g_project = nullptr;
 
 void writeProject(const QString &folder)
 {
-    const QString line = QStringLiteral("  Widget build(BuildContext context) => Text('caf\u00e9 \"$name\"\\t');\n");
+    const QString line =
+        QStringLiteral("  Widget build(BuildContext context) => Text('caf\u00e9 \"$name\"\\t');\n");
     for (int f = 0; f < 300; ++f) {
         QString code;
         while (code.size() < 10 * 1024)
@@ -34,7 +35,8 @@ void currentCodeAndPrompt(benchmark::State &state)
 {
     for (auto _ : state) {
         const GeneratedCode current = waitForTask(CodeApplier::currentCode(g_project->path()));
-        const QString prompt = PromptBuilder::updatePrompt(current.toJsonText(), QStringLiteral("Add a settings screen"));
+        const QString prompt = PromptBuilder::updatePrompt(current.toJsonText(),
+                                                           QStringLiteral("Add a settings screen"));
         benchmark::DoNotOptimize(prompt);
     }
 }
@@ -43,7 +45,8 @@ void jsonAndPromptOnly(benchmark::State &state)
 {
     const GeneratedCode current = waitForTask(CodeApplier::currentCode(g_project->path()));
     for (auto _ : state) {
-        const QString prompt = PromptBuilder::updatePrompt(current.toJsonText(), QStringLiteral("Add a settings screen"));
+        const QString prompt = PromptBuilder::updatePrompt(current.toJsonText(),
+                                                           QStringLiteral("Add a settings screen"));
         benchmark::DoNotOptimize(prompt);
     }
 }

@@ -69,7 +69,8 @@ void CaptureByRunner(benchmark::State &state)
     const QString file = sourceFile();
     for (auto _ : state) {
         StdoutToNull quiet;
-        const CommandResult result = waitForTask(CommandRunner::runCommand(QStringLiteral("cat"), {file}));
+        const CommandResult result =
+            waitForTask(CommandRunner::runCommand(QStringLiteral("cat"), {file}));
         benchmark::DoNotOptimize(result.stdoutBytes.size());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -80,8 +81,9 @@ void CatThroughPipe(benchmark::State &state)
     const QString file = sourceFile();
     for (auto _ : state) {
         QProcess process;
-        process.start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("cat \"$1\" | cat > /dev/null"),
-                                             QStringLiteral("sh"), file});
+        process.start(QStringLiteral("sh"),
+                      {QStringLiteral("-c"), QStringLiteral("cat \"$1\" | cat > /dev/null"),
+                       QStringLiteral("sh"), file});
         process.waitForFinished(-1);
     }
     state.SetBytesProcessed(state.iterations() * kSize);

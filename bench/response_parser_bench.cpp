@@ -16,19 +16,22 @@ namespace {
 // An answer of `files` files of Dart-like code, about `bytes` long, with a dependency line.
 QString makeAnswer(qsizetype bytes, int files)
 {
-    const QString line = QStringLiteral("    final value = compute(items[index], 'text\\n', \"quoted\"); // note\n");
+    const QString line =
+        QStringLiteral("    final value = compute(items[index], 'text\\n', \"quoted\"); // note\n");
     const qsizetype perFile = bytes / files;
     QString answer;
     answer.reserve(bytes + 4096);
     answer += QStringLiteral("Here is the app you asked for.\n```dart\n");
     for (int f = 0; f < files; ++f) {
-        answer += QStringLiteral("// File: file_%1.dart\nimport 'package:flutter/material.dart';\n").arg(f);
+        answer += QStringLiteral("// File: file_%1.dart\nimport 'package:flutter/material.dart';\n")
+                      .arg(f);
         const qsizetype start = answer.size();
         while (answer.size() - start < perFile)
             answer += line;
         answer += QStringLiteral("\n");
     }
-    answer += QStringLiteral("// File: readme.dart\nThank you\n\n// Dependencies: [http, provider, device_preview]\n```\n");
+    answer += QStringLiteral("// File: readme.dart\nThank you\n\n// Dependencies: [http, provider, "
+                             "device_preview]\n```\n");
     return answer;
 }
 

@@ -87,7 +87,8 @@ Measurement measure(const std::string &program, const std::vector<std::string> &
         output.append(buffer, size_t(n));
         if (output.find("first frame\n") != std::string::npos) {
             result.milliseconds =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                    .count();
             result.ok = true;
             break;
         }
@@ -114,7 +115,8 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     const std::string host = buildDir() + "/quelvo_ai_tool";
     const std::string minimal = buildDir() + "/tests/fixtures/minimal_qt_window";
     if (access(host.c_str(), X_OK) != 0 || access(minimal.c_str(), X_OK) != 0) {
-        state.SkipWithError("build quelvo_ai_tool, app, quelvo-backend and minimal_qt_window first");
+        state.SkipWithError(
+            "build quelvo_ai_tool, app, quelvo-backend and minimal_qt_window first");
         return;
     }
     // One user without a saved sign-in for all runs: the login screen each time, the local
@@ -124,12 +126,16 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     const std::string platform = qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
                                      ? std::string("offscreen")
                                      : qgetenv("QT_QPA_PLATFORM").toStdString();
-    const std::vector<std::string> environment{
-        "HOME=" + root, "XDG_CONFIG_HOME=" + root + "/.config", "XDG_DATA_HOME=" + root + "/.local/share",
-        "XDG_CACHE_HOME=" + root + "/.cache", "QT_QPA_PLATFORM=" + platform,
-        "QUELVO_EXIT_AFTER_FIRST_FRAME=1", "QUELVO_BACKEND_URL=", "QUELVO_ANON_KEY="};
+    const std::vector<std::string> environment{"HOME=" + root,
+                                               "XDG_CONFIG_HOME=" + root + "/.config",
+                                               "XDG_DATA_HOME=" + root + "/.local/share",
+                                               "XDG_CACHE_HOME=" + root + "/.cache",
+                                               "QT_QPA_PLATFORM=" + platform,
+                                               "QUELVO_EXIT_AFTER_FIRST_FRAME=1",
+                                               "QUELVO_BACKEND_URL=",
+                                               "QUELVO_ANON_KEY="};
     bool ok = true;
-    ok &= measure(host, environment).ok && measure(minimal, environment).ok;  // warm-up
+    ok &= measure(host, environment).ok && measure(minimal, environment).ok; // warm-up
 
     bool envOk = false;
     const int runs = std::max(1, qEnvironmentVariableIntValue("QUELVO_STARTUP_RUNS", &envOk));
@@ -160,7 +166,8 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     state.counters["memory_ratio"] = memoryRatio;
     std::printf("start-up to first frame: quelvo %.0f ms, minimal Qt window %.0f ms (%.2fx); "
                 "peak memory: quelvo %.0f KB, minimal %.0f KB (%.2fx); budget 2x\n",
-                median(hostMs), median(minimalMs), timeRatio, median(hostKb), median(minimalKb), memoryRatio);
+                median(hostMs), median(minimalMs), timeRatio, median(hostKb), median(minimalKb),
+                memoryRatio);
     if (timeRatio > 2.0 || memoryRatio > 2.0)
         state.SkipWithError("over the budget of 2x the minimal Qt window");
 }

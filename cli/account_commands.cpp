@@ -26,7 +26,8 @@ QCoro::Task<int> signup(QStringList arguments)
     RegistrationForm form;
     form.email = takeRequiredOption(arguments, QStringLiteral("--email"));
     form.fullName = takeRequiredOption(arguments, QStringLiteral("--full-name"));
-    form.countryName = takeOption(arguments, QStringLiteral("--country")).value_or(CountryList::defaultCountry());
+    form.countryName =
+        takeOption(arguments, QStringLiteral("--country")).value_or(CountryList::defaultCountry());
     form.phoneNumber = takeOption(arguments, QStringLiteral("--phone")).value_or(QString());
     // The register screen takes the code from the country list; --dial-code stands in for a
     // country that is not in it.
@@ -34,8 +35,8 @@ QCoro::Task<int> signup(QStringList arguments)
     expectNoMoreArguments(arguments);
     form.dialCode = dialCode.value_or(CountryList::dialCode(form.countryName));
     if (form.dialCode.isEmpty())
-        throw UsageError(QStringLiteral("unknown country \"") + form.countryName
-                         + QStringLiteral("\" (give its --dial-code)"));
+        throw UsageError(QStringLiteral("unknown country \"") + form.countryName +
+                         QStringLiteral("\" (give its --dial-code)"));
     form.password = readStandardInputLine();
     form.passwordConfirmation = readStandardInputLine();
 

@@ -27,7 +27,8 @@ QString takeProjectName(QStringList &arguments)
 {
     const QString name = takeWord(arguments, QStringLiteral("NAME"));
     if (!ProjectStore::isValidName(name))
-        throw UsageError(QStringLiteral("a project name holds only letters, digits and underscores"));
+        throw UsageError(
+            QStringLiteral("a project name holds only letters, digits and underscores"));
     return name;
 }
 
@@ -89,7 +90,8 @@ QCoro::Task<int> parse(QStringList arguments)
 // quelvo prompt KIND ...: the exact prompt text, nothing added.
 QCoro::Task<int> prompt(QStringList arguments)
 {
-    const QString kind = takeWord(arguments, QStringLiteral("generation, update, solve or add-backend"));
+    const QString kind =
+        takeWord(arguments, QStringLiteral("generation, update, solve or add-backend"));
     if (kind == u"generation") {
         takeOption(arguments, QStringLiteral("--project"));
         const QString description = takeTextFile(arguments, QStringLiteral("--description-file"));
@@ -102,23 +104,27 @@ QCoro::Task<int> prompt(QStringList arguments)
 
     const QString name = takeRequiredOption(arguments, QStringLiteral("--project"));
     if (!ProjectStore::isValidName(name))
-        throw UsageError(QStringLiteral("a project name holds only letters, digits and underscores"));
+        throw UsageError(
+            QStringLiteral("a project name holds only letters, digits and underscores"));
     QString text;
     if (kind == u"update") {
         const QString description = takeTextFile(arguments, QStringLiteral("--description-file"));
         expectNoMoreArguments(arguments);
-        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        const GeneratedCode current =
+            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
         text = PromptBuilder::updatePrompt(current.toJsonText(), description);
     } else if (kind == u"solve") {
         const QString errorText = takeTextFile(arguments, QStringLiteral("--error-file"));
         expectNoMoreArguments(arguments);
-        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        const GeneratedCode current =
+            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
         text = PromptBuilder::solvePrompt(errorText, current.toJsonText());
     } else {
         const QString url = takeTrimmedOption(arguments, QStringLiteral("--url"));
         const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
         expectNoMoreArguments(arguments);
-        const GeneratedCode current = co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+        const GeneratedCode current =
+            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
         text = PromptBuilder::addBackendPrompt(current.toJsonText(), anonKey, url);
     }
     writeStandardOutput(text);
@@ -128,7 +134,8 @@ QCoro::Task<int> prompt(QStringList arguments)
 QCoro::Task<int> generate(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
-    const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
+    const QString description =
+        takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
     expectNoMoreArguments(arguments);
     co_await openSignedInBackendSession();
     const int code = co_await runOperation(name, &AiCodeService::generateApp, description);
@@ -138,7 +145,8 @@ QCoro::Task<int> generate(QStringList arguments)
 QCoro::Task<int> update(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
-    const QString description = takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
+    const QString description =
+        takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
     expectNoMoreArguments(arguments);
     co_await openSignedInBackendSession();
     const int code = co_await runOperation(name, &AiCodeService::updateApp, description);

@@ -8,8 +8,8 @@ QCoro::Task<BackendClient *> openBackendSession()
         co_return client;
     const BackendConfig config = BackendConfig::fromBuildAndEnvironment();
     if (config.isEmpty())
-        throw Failure(QStringLiteral(
-            "No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY"));
+        throw Failure(
+            QStringLiteral("No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY"));
     BackendClient *client = co_await BackendClient::initialize(config);
     // A command is short: requests renew an expired token themselves, no timer is needed.
     client->setAutoRefreshToken(false);

@@ -97,19 +97,22 @@ QCoro::Task<QString> runTool(const QString &name, const QString &tool, QStringLi
     if (tool == u"permissions") {
         if (arguments.isEmpty())
             throw UsageError(QStringLiteral("missing permission"));
-        co_return co_await AndroidPermissions::addSelectedPermissions(ProjectStore::projectPath(name), arguments);
+        co_return co_await AndroidPermissions::addSelectedPermissions(
+            ProjectStore::projectPath(name), arguments);
     }
     if (tool == u"manual-permission") {
         const QString permission = trim(takeWord(arguments, QStringLiteral("permission")));
         expectNoMoreArguments(arguments);
         if (permission.isEmpty())
             throw UsageError(QStringLiteral("empty permission"));
-        co_return co_await AndroidPermissions::addManualPermission(ProjectStore::projectPath(name), permission);
+        co_return co_await AndroidPermissions::addManualPermission(ProjectStore::projectPath(name),
+                                                                   permission);
     }
     if (tool == u"assets") {
         if (arguments.isEmpty())
             throw UsageError(QStringLiteral("missing FILE"));
-        co_return co_await AssetUploader::uploadAssets(ProjectStore::projectPath(name), absolutePaths(arguments));
+        co_return co_await AssetUploader::uploadAssets(ProjectStore::projectPath(name),
+                                                       absolutePaths(arguments));
     }
     if (tool == u"icon") {
         const QString image = takeWord(arguments, QStringLiteral("FILE"));

@@ -44,7 +44,8 @@ std::unique_ptr<Engine> Engine::create(const EngineProperties &properties)
 {
     const QString libraryPath = resolveEnginePath(properties.appLibraryPath);
     if (!QFileInfo(libraryPath).isFile()) {
-        printError(QStringLiteral("The app library %1 does not exist.").arg(QDir::toNativeSeparators(libraryPath)));
+        printError(QStringLiteral("The app library %1 does not exist.")
+                       .arg(QDir::toNativeSeparators(libraryPath)));
         return nullptr;
     }
     // Never unloaded: the app's code may still be on the stack of a pending task at exit.
@@ -53,11 +54,13 @@ std::unique_ptr<Engine> Engine::create(const EngineProperties &properties)
         printError(QStringLiteral("The app library could not be loaded: ") + library.errorString());
         return nullptr;
     }
-    const std::string entryName = properties.entryPoint.empty() ? std::string(QUELVO_DEFAULT_ENTRY_POINT)
-                                                                : properties.entryPoint;
+    const std::string entryName = properties.entryPoint.empty()
+                                      ? std::string(QUELVO_DEFAULT_ENTRY_POINT)
+                                      : properties.entryPoint;
     auto entry = reinterpret_cast<AppEntryPoint>(library.resolve(entryName.c_str()));
     if (!entry) {
-        printError(QStringLiteral("The app library has no entry point %1.").arg(QString::fromStdString(entryName)));
+        printError(QStringLiteral("The app library has no entry point %1.")
+                       .arg(QString::fromStdString(entryName)));
         return nullptr;
     }
     return std::unique_ptr<Engine>(new Engine(properties, entry));
@@ -80,13 +83,16 @@ bool Engine::run(int width, int height)
 
     // The host registers the plugins right after this returns; calls the app makes before that
     // wait for the event loop.
-    QMetaObject::invokeMethod(this, [this] {
-        m_pluginsAttached = true;
-        std::vector<PendingCall> calls;
-        std::swap(calls, m_pendingCalls);
-        for (PendingCall &call : calls)
-            invokeMethod(call.channel, call.method, call.arguments, std::move(call.reply));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_pluginsAttached = true;
+            std::vector<PendingCall> calls;
+            std::swap(calls, m_pendingCalls);
+            for (PendingCall &call : calls)
+                invokeMethod(call.channel, call.method, call.arguments, std::move(call.reply));
+        },
+        Qt::QueuedConnection);
 
     std::vector<const char *> argv;
     for (const std::string &argument : m_properties.arguments)
@@ -164,7 +170,8 @@ void Engine::invokeMethod(const QString &channel, const QString &method, const Q
             return;
         }
         if (reply)
-            reply(PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles ") + channel});
+            reply(PluginReply{
+                {}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles ") + channel});
         return;
     }
     // A plugin that answers nothing (or twice) must not break the caller's one answer.
@@ -217,7 +224,8 @@ void Engine::scheduleFrame()
     if (m_frameScheduled)
         return;
     m_frameScheduled = true;
-    QMetaObject::invokeMethod(this, [this] { drawFrame(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { drawFrame(); }, Qt::QueuedConnection);
 }
 
 void Engine::drawFrame()
@@ -227,7 +235,7 @@ void Engine::drawFrame()
     if (!m_view || !m_root)
         return;
     if (m_view->isVisible()) {
-        m_root->update();  // the root's paint reports the frame
+        m_root->update(); // the root's paint reports the frame
         return;
     }
     // The window is still hidden, and a hidden window paints nothing: the frame is everything
@@ -242,7 +250,8 @@ bool Engine::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_root && event->type() == QEvent::Paint && m_nextFrameCallback) {
         // After the paint has been delivered, children included.
-        QMetaObject::invokeMethod(this, [this] { frameRendered(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { frameRendered(); }, Qt::QueuedConnection);
     }
     return EngineContext::eventFilter(watched, event);
 }

@@ -20,9 +20,9 @@ class EngineView;
 struct EngineProperties
 {
     QString assetsPath;
-    QString icuDataPath;  // kept for the layout of "data"; Qt brings its own ICU
+    QString icuDataPath; // kept for the layout of "data"; Qt brings its own ICU
     QString appLibraryPath;
-    std::string entryPoint;  // empty: QUELVO_DEFAULT_ENTRY_POINT
+    std::string entryPoint; // empty: QUELVO_DEFAULT_ENTRY_POINT
     std::vector<std::string> arguments;
 };
 

@@ -15,7 +15,7 @@ class QWidget;
 struct PluginReply
 {
     QVariant value;
-    QString errorCode;  // empty on success
+    QString errorCode; // empty on success
     QString errorMessage;
 
     bool ok() const { return errorCode.isEmpty(); }

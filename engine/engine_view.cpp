@@ -22,7 +22,8 @@ void EngineView::focusInEvent(QFocusEvent *event)
     QWidget::focusInEvent(event);
     // The keyboard belongs to the app: hand the focus on to its first widget that takes it.
     for (QWidget *w = nextInFocusChain(); w && w != this; w = w->nextInFocusChain()) {
-        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+        if (isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus)) {
             w->setFocus(event->reason());
             return;
         }

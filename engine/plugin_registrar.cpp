@@ -7,7 +7,8 @@ void PluginRegistrar::setMethodHandler(const QString &channel, MethodHandler han
     m_engine->setPluginHandler(channel, std::move(handler));
 }
 
-void PluginRegistrar::sendToApp(const QString &channel, const QString &method, const QVariant &arguments)
+void PluginRegistrar::sendToApp(const QString &channel, const QString &method,
+                                const QVariant &arguments)
 {
     m_engine->sendToApp(channel, method, arguments);
 }

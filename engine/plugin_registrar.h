@@ -15,10 +15,13 @@ class QWidget;
 class PluginRegistrar
 {
 public:
-    using MethodHandler =
-        std::function<void(const QString &method, const QVariant &arguments, PluginReplyHandler reply)>;
+    using MethodHandler = std::function<void(const QString &method, const QVariant &arguments,
+                                             PluginReplyHandler reply)>;
 
-    PluginRegistrar(Engine *engine, QString pluginName) : m_engine(engine), m_name(std::move(pluginName)) {}
+    PluginRegistrar(Engine *engine, QString pluginName)
+        : m_engine(engine), m_name(std::move(pluginName))
+    {
+    }
 
     const QString &pluginName() const { return m_name; }
     // Answers the app's calls on `channel`. `reply` must run exactly once.

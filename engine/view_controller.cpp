@@ -12,7 +12,8 @@ ViewController::ViewController(int physicalWidth, int physicalHeight, double dev
     : m_engine(std::move(engine))
 {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
-    if (m_engine && m_engine->run(int(std::lround(physicalWidth / ratio)), int(std::lround(physicalHeight / ratio))))
+    if (m_engine && m_engine->run(int(std::lround(physicalWidth / ratio)),
+                                  int(std::lround(physicalHeight / ratio))))
         m_view = m_engine->view();
     if (!m_view)
         std::fputs("Failed to create view controller.\n", stderr);

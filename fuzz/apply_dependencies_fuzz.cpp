@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString input = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype lineEnd = input.indexOf(u'\n');
-    const QStringList names = (lineEnd < 0 ? input : input.first(lineEnd)).split(u',', Qt::SkipEmptyParts);
+    const QStringList names =
+        (lineEnd < 0 ? input : input.first(lineEnd)).split(u',', Qt::SkipEmptyParts);
     const QString pubspec = lineEnd < 0 ? QString() : input.sliced(lineEnd + 1);
 
     const PubspecDependencies::Addition addition = PubspecDependencies::add(pubspec, names);
@@ -36,7 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const qsizetype end = section->begin + section->size;
         if (addition.text != pubspec.first(end) + u'\n' + block + pubspec.sliced(end))
             std::abort();
-    } else if (addition.text != pubspec + QStringLiteral("\ndependencies:\n  flutter:\n    sdk: flutter\n") + block) {
+    } else if (addition.text !=
+               pubspec + QStringLiteral("\ndependencies:\n  flutter:\n    sdk: flutter\n") +
+                   block) {
         std::abort();
     }
     return 0;

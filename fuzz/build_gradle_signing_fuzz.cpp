@@ -14,18 +14,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         patched = BuildGradleSigning::patch(text);
     } catch (const Failure &failure) {
-        if (failure.message() != QStringLiteral("Could not find android block in build.gradle")
-            || text.contains(QStringLiteral("signingConfigs {")) || text.contains(QStringLiteral("android {")))
+        if (failure.message() != QStringLiteral("Could not find android block in build.gradle") ||
+            text.contains(QStringLiteral("signingConfigs {")) ||
+            text.contains(QStringLiteral("android {")))
             std::abort();
         return 0;
     }
     // The release step may remove text (a naming statement's \w+ runs on into what follows),
     // so the two blocks are certain only when there is no build-types block.
-    if (!text.contains(QStringLiteral("buildTypes {"))
-        && (!patched.contains(QStringLiteral("def keystoreProperties")) || !patched.contains(QStringLiteral("signingConfigs {"))))
+    if (!text.contains(QStringLiteral("buildTypes {")) &&
+        (!patched.contains(QStringLiteral("def keystoreProperties")) ||
+         !patched.contains(QStringLiteral("signingConfigs {"))))
         std::abort();
-    if (text.contains(QStringLiteral("def keystoreProperties")) && text.contains(QStringLiteral("signingConfigs {"))
-        && !text.contains(QStringLiteral("buildTypes {")) && patched != text)
+    if (text.contains(QStringLiteral("def keystoreProperties")) &&
+        text.contains(QStringLiteral("signingConfigs {")) &&
+        !text.contains(QStringLiteral("buildTypes {")) && patched != text)
         std::abort();
     return 0;
 }

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte picks which optional members the record carries.
     if (size == 0)
         return 0;
-    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
+    const QString text =
+        QString::fromUtf8(reinterpret_cast<const char *>(data) + 1, qsizetype(size - 1));
     GeneratedCode record = ResponseParser::parse(text);
     if (data[0] & 1)
         record.dependencies.reset();

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     const qsizetype split = bytes.indexOf('\0');
     const QString manifest = QString::fromUtf8(split < 0 ? bytes : bytes.first(split));
-    const QString permission = split < 0 ? QStringLiteral("android.permission.CAMERA") : QString::fromUtf8(bytes.sliced(split + 1));
+    const QString permission = split < 0 ? QStringLiteral("android.permission.CAMERA")
+                                         : QString::fromUtf8(bytes.sliced(split + 1));
 
     const std::optional<QString> once = addPermissions(manifest, {permission});
     const auto at = insertionPoint(manifest);

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QStringList words = CommandRunner::splitWords(line);
         QStringList plain;
         for (const QString &word : words) {
-            if (word.isEmpty() || word.contains(u' ') || word.contains(u'\t') || word.contains(u'"')
-                || word.contains(u'\''))
+            if (word.isEmpty() || word.contains(u' ') || word.contains(u'\t') ||
+                word.contains(u'"') || word.contains(u'\''))
                 return 0;
             plain << word;
         }

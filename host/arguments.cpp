@@ -1,8 +1,8 @@
 #include "arguments.h"
 
 #ifdef _WIN32
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 #endif
 
 std::string toUtf8(std::u16string_view text)

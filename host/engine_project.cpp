@@ -11,5 +11,6 @@ EngineProject EngineProject::forBaseFolder(const QString &base)
 
 EngineProperties EngineProject::engineProperties() const
 {
-    return EngineProperties{assetsPath, icuDataPath, appLibraryPath, entryPoint, entryPointArguments};
+    return EngineProperties{assetsPath, icuDataPath, appLibraryPath, entryPoint,
+                            entryPointArguments};
 }

@@ -15,7 +15,7 @@ struct EngineProject
     QString assetsPath;
     QString icuDataPath;
     QString appLibraryPath;
-    std::string entryPoint;  // empty: the engine's default entry point
+    std::string entryPoint; // empty: the engine's default entry point
     std::vector<std::string> entryPointArguments;
 
     // base + "/assets", base + "/icudtl.dat", base + "/app.so"

@@ -47,10 +47,9 @@ bool HostWindow::onCreated()
     // The engine works in physical pixels, as the monitor's DPI makes them.
     const unsigned dpi = unsigned(qRound(96.0 * devicePixelRatioF()));
     const QSize client = rect().size();
-    m_controller = std::make_unique<ViewController>(scaleForDpi(client.width(), dpi),
-                                                    scaleForDpi(client.height(), dpi),
-                                                    devicePixelRatioF(),
-                                                    Engine::create(m_project.engineProperties()));
+    m_controller = std::make_unique<ViewController>(
+        scaleForDpi(client.width(), dpi), scaleForDpi(client.height(), dpi), devicePixelRatioF(),
+        Engine::create(m_project.engineProperties()));
     if (!m_controller->engine() || !m_controller->view())
         return false;
     Engine *engine = m_controller->engine();

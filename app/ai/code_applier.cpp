@@ -64,7 +64,9 @@ GeneratedCode readCurrentCode(const QString &projectFolder)
     } catch (const std::exception &error) {
         const QString text = errorString(error);
         consoleLine(QStringLiteral("Error getting current code JSON: ") + text);
-        return GeneratedCode{{}, QStringList(), QStringLiteral("Error reading project files: ") + text,
+        return GeneratedCode{{},
+                             QStringList(),
+                             QStringLiteral("Error reading project files: ") + text,
                              std::nullopt};
     }
 }
@@ -100,8 +102,8 @@ QCoro::Task<> CodeApplier::saveFiles(QString projectFolder, GeneratedCode record
 
     for (const GeneratedFile &file : record.files) {
         if (trim(QStringView(file.code)).isEmpty()) {
-            consoleLine(QStringLiteral("Skipping file ") + file.filename
-                        + QStringLiteral(": empty or invalid code"));
+            consoleLine(QStringLiteral("Skipping file ") + file.filename +
+                        QStringLiteral(": empty or invalid code"));
             continue;
         }
         const std::optional<QString> name = libFileName(file.filename);
@@ -110,11 +112,11 @@ QCoro::Task<> CodeApplier::saveFiles(QString projectFolder, GeneratedCode record
             if (!name)
                 throw FileSystemError(QStringLiteral("Invalid file name"), file.filename);
             writeUtf8FileAtomically(path, file.code);
-            consoleLine(QStringLiteral("Saved file: ") + shown(path) + QStringLiteral(" with ")
-                        + QString::number(file.code.size()) + QStringLiteral(" characters"));
+            consoleLine(QStringLiteral("Saved file: ") + shown(path) + QStringLiteral(" with ") +
+                        QString::number(file.code.size()) + QStringLiteral(" characters"));
         } catch (const std::exception &error) {
-            consoleLine(QStringLiteral("Error saving file ") + shown(path) + QStringLiteral(": ")
-                        + errorString(error));
+            consoleLine(QStringLiteral("Error saving file ") + shown(path) + QStringLiteral(": ") +
+                        errorString(error));
         }
     }
     co_return;
@@ -144,8 +146,8 @@ QCoro::Task<> CodeApplier::applyDependencies(QString projectFolder, GeneratedCod
     }
 
     writeUtf8FileAtomically(pubspecPath, addition.text);
-    consoleLine(QStringLiteral("Updated pubspec.yaml with new dependencies: ")
-                + addition.newLines.join(QStringLiteral(", ")));
+    consoleLine(QStringLiteral("Updated pubspec.yaml with new dependencies: ") +
+                addition.newLines.join(QStringLiteral(", ")));
 
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), projectFolder);
@@ -162,7 +164,7 @@ QCoro::Task<GeneratedCode> CodeApplier::currentCode(QString projectFolder)
 }
 
 QCoro::Task<GeneratedCode> CodeApplier::mergeWithCurrent(QString projectFolder,
-                                                          GeneratedCode update)
+                                                         GeneratedCode update)
 {
     requireProject(projectFolder);
     GeneratedCode current = readCurrentCode(projectFolder);
@@ -194,8 +196,8 @@ QCoro::Task<GeneratedCode> CodeApplier::mergeWithCurrent(QString projectFolder,
         }
     }
 
-    QString instruction = update.instruction.isEmpty() ? QStringLiteral("Updated project code")
-                                                       : update.instruction;
+    QString instruction =
+        update.instruction.isEmpty() ? QStringLiteral("Updated project code") : update.instruction;
     co_return GeneratedCode{std::move(files), std::move(dependencies), std::move(instruction),
                             QStringLiteral("success")};
 }
@@ -203,15 +205,16 @@ QCoro::Task<GeneratedCode> CodeApplier::mergeWithCurrent(QString projectFolder,
 QCoro::Task<QString> CodeApplier::readMainFile(QString projectFolder)
 {
     requireProject(projectFolder);
-    co_return readUtf8FileIfExists(QDir(libFolder(projectFolder)).filePath(QStringLiteral("main.dart")))
+    co_return readUtf8FileIfExists(
+        QDir(libFolder(projectFolder)).filePath(QStringLiteral("main.dart")))
         .value_or(QString());
 }
 
 QCoro::Task<QString> CodeApplier::readExplanation(QString projectFolder)
 {
     requireProject(projectFolder);
-    const std::optional<QString> text =
-        readUtf8FileIfExists(QDir(libFolder(projectFolder)).filePath(QStringLiteral("_Explanation.dart")));
+    const std::optional<QString> text = readUtf8FileIfExists(
+        QDir(libFolder(projectFolder)).filePath(QStringLiteral("_Explanation.dart")));
     if (!text)
         throw Failure(QStringLiteral("File not found: _Explanation.dart"));
     co_return *text;

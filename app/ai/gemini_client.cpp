@@ -29,12 +29,12 @@ QCoro::Task<QString> readConfiguration(BackendClient *client, QString name)
 {
     if (!client)
         throw Failure(QStringLiteral("Backend client is not initialized"));
-    const Row row = co_await client->selectSingle(QStringLiteral("Important"),
-                                                  QStringLiteral("value"), QStringLiteral("name"),
-                                                  name);
+    const Row row = co_await client->selectSingle(
+        QStringLiteral("Important"), QStringLiteral("value"), QStringLiteral("name"), name);
     const std::optional<QString> value = stringMember(row, "value");
     if (!value)
-        throw Failure(QStringLiteral("Configuration value ") + name + QStringLiteral(" is not text"));
+        throw Failure(QStringLiteral("Configuration value ") + name +
+                      QStringLiteral(" is not text"));
     co_return *value;
 }
 
@@ -61,10 +61,10 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
 QString transportErrorText(QNetworkReply &reply, const QUrl &url)
 {
     QString text = reply.errorString();
-    const QString safe = url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
-                             .toString();
-    for (const QUrl::FormattingOptions format :
-         {QUrl::FormattingOptions(QUrl::FullyEncoded), QUrl::FormattingOptions(QUrl::PrettyDecoded)}) {
+    const QString safe =
+        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
+    for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::FullyEncoded),
+                                                 QUrl::FormattingOptions(QUrl::PrettyDecoded)}) {
         const QString full = url.toString(format);
         if (!full.isEmpty())
             text.replace(full, safe);
@@ -89,8 +89,8 @@ const Json *firstElement(const Json *array)
 
 Failure unexpectedResponse(const char *path)
 {
-    return Failure(QStringLiteral("Unexpected response from the API: ") + QLatin1String(path)
-                   + QStringLiteral(" is missing or not of the expected type"));
+    return Failure(QStringLiteral("Unexpected response from the API: ") + QLatin1String(path) +
+                   QStringLiteral(" is missing or not of the expected type"));
 }
 
 qint64 tokenCount(const Json &response, const char *name, const char *path)
@@ -114,7 +114,8 @@ BackendClient *GeminiClient::client() const
 QByteArray GeminiClient::requestBody(const QString &prompt)
 {
     Json body = Json::object();
-    body["contents"] = Json::array({Json{{"parts", Json::array({Json{{"text", toJson(prompt)}}})}}});
+    body["contents"] =
+        Json::array({Json{{"parts", Json::array({Json{{"text", toJson(prompt)}}})}}});
     body["generationConfig"] = Json{{"temperature", 1.0}};
     return compactJson(body);
 }
@@ -170,8 +171,8 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     // No status, or a connection that broke after the status line: no answer arrived.
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid()
-        || (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
+    if (!status.isValid() ||
+        (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
         throw NetworkError(transportErrorText(*reply, url));
     const QString body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
     if (status.toInt() != 200)

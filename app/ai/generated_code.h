@@ -16,7 +16,7 @@
 struct GeneratedCode
 {
     QList<GeneratedFile> files;
-    std::optional<QStringList> dependencies;  // absent in a project's current code
+    std::optional<QStringList> dependencies; // absent in a project's current code
     QString instruction;
     std::optional<QString> status;
 

@@ -11,7 +11,8 @@ namespace {
 // special files the workspace relies on. Every character counts, trailing blanks included.
 // A {name} stands where a value is spliced in.
 
-constexpr char16_t kGenerationTemplate[] = uR"tpl(Suppose you are an expert Flutter developer specializing in creating games and advanced AI-driven apps, tasked with generating code for: {description}. Provide complete, error-free Dart code for a Flutter app in a single response, structured with comments indicating separate files, and list required dependencies at the end in a structured format. Follow this example structure:
+constexpr char16_t kGenerationTemplate[] =
+    uR"tpl(Suppose you are an expert Flutter developer specializing in creating games and advanced AI-driven apps, tasked with generating code for: {description}. Provide complete, error-free Dart code for a Flutter app in a single response, structured with comments indicating separate files, and list required dependencies at the end in a structured format. Follow this example structure:
 
 // File: main.dart
 import 'package:flutter/material.dart';
@@ -84,7 +85,8 @@ Code Quality:
 The code should reflect modern Flutter development practices, delivering a professional, engaging app with no hangs, crashes, or bugs.
 )tpl";
 
-constexpr char16_t kUpdateTemplate[] = uR"tpl(You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with updating the following existing Flutter code: {currentCode}. Add the functionality described in: {description}.
+constexpr char16_t kUpdateTemplate[] =
+    uR"tpl(You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with updating the following existing Flutter code: {currentCode}. Add the functionality described in: {description}.
 
 IMPORTANT: Only generate new files or modify existing files that require updates to implement the new functionality. Do not regenerate unchanged files unless necessary for the update.
 
@@ -167,7 +169,8 @@ Code Quality:
 The updated code should reflect modern Flutter development practices, delivering a professional, engaging app with no hangs, crashes, or bugs, seamlessly integrated with the existing codebase.
 )tpl";
 
-constexpr char16_t kSolveTemplate[] = uR"tpl(You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with resolving the following error in this Flutter code: {errorText}. The existing code is: {currentCode}.
+constexpr char16_t kSolveTemplate[] =
+    uR"tpl(You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with resolving the following error in this Flutter code: {errorText}. The existing code is: {currentCode}.
 
 IMPORTANT: Only provide files that need updates to fix the specified error. Do not regenerate unchanged files unless they are directly related to resolving the error.
 
@@ -247,7 +250,8 @@ Code Quality:
 The updated code should resolve the error completely, reflect modern Flutter development practices, and deliver a professional, stable app with no hangs, crashes, or bugs.
 )tpl";
 
-constexpr char16_t kAddBackendTemplate[] = uR"tpl( You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with integrating Supabase into the following Flutter code: {currentCode}. Use the provided Supabase credentials: anonKey: {anonKey}, url: {projectUrl}. Ensure the integration is full-stack, production-ready, and error-free.
+constexpr char16_t kAddBackendTemplate[] =
+    uR"tpl( You are an expert Flutter developer specializing in games and advanced AI-driven apps, tasked with integrating Supabase into the following Flutter code: {currentCode}. Use the provided Supabase credentials: anonKey: {anonKey}, url: {projectUrl}. Ensure the integration is full-stack, production-ready, and error-free.
 
 IMPORTANT: Only provide new files required for Supabase integration and modify existing files that need changes to support the integration. Do not regenerate unchanged files unless directly related to Supabase functionality.
 
@@ -392,9 +396,9 @@ QString PromptBuilder::updatePrompt(const QString &currentCode, const QString &d
 
 QString PromptBuilder::solvePrompt(const QString &errorText, const QString &currentCode)
 {
-    return render(kSolveTemplate, {{u"errorText", errorText},
-                                   {u"currentCode", currentCode},
-                                   {u"catalogue", catalogue()}});
+    return render(
+        kSolveTemplate,
+        {{u"errorText", errorText}, {u"currentCode", currentCode}, {u"catalogue", catalogue()}});
 }
 
 QString PromptBuilder::addBackendPrompt(const QString &currentCode, const QString &anonKey,

@@ -7,8 +7,8 @@ namespace {
 // ECMAScript's \w.
 bool isWordCharacter(QChar c)
 {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')
-           || c == u'_';
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+           c == u'_';
 }
 
 // True when a line feed at `at` starts a top-level key: "\n", word characters, ":".
@@ -102,7 +102,8 @@ PubspecDependencies::Addition PubspecDependencies::add(const QString &text,
         result.text += block;
         result.text += QStringView(text).sliced(end);
     } else {
-        result.text = text + QStringLiteral("\ndependencies:\n  flutter:\n    sdk: flutter\n") + block;
+        result.text =
+            text + QStringLiteral("\ndependencies:\n  flutter:\n    sdk: flutter\n") + block;
     }
     return result;
 }

@@ -30,9 +30,9 @@ public:
 
     struct Addition
     {
-        QString text;          // the new pubspec text; unchanged when nothing was added
-        QStringList newLines;  // "  name:" for each added name, in order
-        QStringList added;     // the names added, in order
+        QString text;         // the new pubspec text; unchanged when nothing was added
+        QStringList newLines; // "  name:" for each added name, in order
+        QStringList added;    // the names added, in order
     };
     // Adds each name that is not present yet, once, at the end of the section (or in a new
     // section at the end of the text).

@@ -29,12 +29,12 @@ QString defaultMain(QLatin1String bodyLine)
                          "    return MaterialApp(\n"
                          "      title: 'Flutter App',\n"
                          "      theme: ThemeData(primarySwatch: Colors.blue),\n"
-                         "      home: const Scaffold(\n")
-           + bodyLine
-           + QLatin1String("      ),\n"
-                           "    );\n"
-                           "  }\n"
-                           "}\n");
+                         "      home: const Scaffold(\n") +
+           bodyLine +
+           QLatin1String("      ),\n"
+                         "    );\n"
+                         "  }\n"
+                         "}\n");
 }
 
 // ECMAScript's \s: white space and line terminators. Unlike trim(), U+0085 is not one of them.
@@ -82,7 +82,7 @@ struct DependencyMatch
 struct ScannedText
 {
     QString chars;
-    std::vector<qsizetype> slashes;  // ascending
+    std::vector<qsizetype> slashes; // ascending
 };
 
 // "```dart" and "```" removed, the longer form tried first at each place.
@@ -174,9 +174,8 @@ std::optional<DependencyMatch> findReadmeDependencies(QStringView body,
     static constexpr QStringView readme = u"// File: readme.dart";
     static constexpr QStringView marker = u"//Dependencies:";
     // A later readme marker could only find what the first one finds too.
-    auto at = std::find_if(slashes.begin(), slashes.end(), [&](qsizetype position) {
-        return holdsAt(body, position, readme);
-    });
+    auto at = std::find_if(slashes.begin(), slashes.end(),
+                           [&](qsizetype position) { return holdsAt(body, position, readme); });
     if (at == slashes.end())
         return std::nullopt;
     const qsizetype begin = *at;
@@ -276,14 +275,14 @@ void addPiece(QStringView piece, QList<GeneratedFile> &files, std::vector<qsizet
             code = trim(code.first(cut));
     }
     if (code.isEmpty()) {
-        consoleLine(QStringLiteral("Warning: Empty code for file ") + name
-                    + QStringLiteral(", skipping"));
+        consoleLine(QStringLiteral("Warning: Empty code for file ") + name +
+                    QStringLiteral(", skipping"));
         return;
     }
     if (name.contains(u'/')) {
         QString base = windowsBaseName(name);
-        consoleLine(QStringLiteral("Warning: Invalid filename ") + name
-                    + QStringLiteral(" with folder path. Using ") + base);
+        consoleLine(QStringLiteral("Warning: Invalid filename ") + name +
+                    QStringLiteral(" with folder path. Using ") + base);
         name = std::move(base);
     }
     // Counted now, while the code is still in the cache.
@@ -309,8 +308,8 @@ GeneratedCode parseAnswer(const QString &answer)
     if (!match)
         match = findReadmeDependencies(body, slashes);
 
-    consoleLine(QStringLiteral("Raw dependencies section: ")
-                + (match ? match->list.toString() : QStringLiteral("null")));
+    consoleLine(QStringLiteral("Raw dependencies section: ") +
+                (match ? match->list.toString() : QStringLiteral("null")));
     QStringList dependencies;
     if (match) {
         for (QStringView piece : match->list.tokenize(u',')) {
@@ -362,8 +361,8 @@ GeneratedCode parseAnswer(const QString &answer)
         lineCounts.push_back(lineFeeds(files.last().code) + 1);
     }
     for (qsizetype i = 0; i < files.size(); ++i) {
-        consoleLine(QStringLiteral("Parsed file: ") + files[i].filename + QStringLiteral(" with ")
-                    + QString::number(lineCounts[size_t(i)]) + QStringLiteral(" lines"));
+        consoleLine(QStringLiteral("Parsed file: ") + files[i].filename + QStringLiteral(" with ") +
+                    QString::number(lineCounts[size_t(i)]) + QStringLiteral(" lines"));
     }
     return GeneratedCode{std::move(files), std::move(dependencies),
                          QStringLiteral("Parsed from single API response"), std::nullopt};
@@ -387,8 +386,8 @@ const QString &ResponseParser::errorMainCode()
 
 bool ResponseParser::holdsOnlyDefaultCode(const GeneratedCode &record)
 {
-    return record.files.size() == 1 && record.files[0].filename == u"main.dart"
-           && (record.files[0].code == defaultMainCode() || record.files[0].code == errorMainCode());
+    return record.files.size() == 1 && record.files[0].filename == u"main.dart" &&
+           (record.files[0].code == defaultMainCode() || record.files[0].code == errorMainCode());
 }
 
 GeneratedCode ResponseParser::parse(const QString &answer)

@@ -9,8 +9,8 @@
 #include <optional>
 
 enum class SignUpOutcome {
-    Created,  // the account and its profile row exist
-    NoUser,   // the service answered without a user; nothing else was done
+    Created, // the account and its profile row exist
+    NoUser,  // the service answered without a user; nothing else was done
 };
 
 // The operations on the user's account. Holds no state: the account state is the client's session.

@@ -48,9 +48,8 @@ struct ReplyDeleter
 // an answer: that is a transport failure, whatever Qt's error code says about the content.
 bool isTransportFailure(QNetworkReply::NetworkError error)
 {
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied)
-           || error == QNetworkReply::ProtocolUnknownError
-           || error == QNetworkReply::ProtocolFailure;
+    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager &network, QNetworkRequest request,
@@ -128,9 +127,10 @@ Headers selectHeaders(const QByteArray &accept)
 // The service returns no row unless asked to.
 Headers writeHeaders(bool returnRows)
 {
-    return {{QByteArray("Content-Profile"), QByteArray("public")},
-            {QByteArray("Content-Type"), QByteArray("application/json")},
-            {QByteArray("Prefer"), returnRows ? QByteArray("return=representation") : QByteArray("")}};
+    return {
+        {QByteArray("Content-Profile"), QByteArray("public")},
+        {QByteArray("Content-Type"), QByteArray("application/json")},
+        {QByteArray("Prefer"), returnRows ? QByteArray("return=representation") : QByteArray("")}};
 }
 
 // A 2xx body: JSON, or nothing when empty.
@@ -221,7 +221,8 @@ QCoro::Task<BackendClient *> BackendClient::initialize(BackendConfig config)
                 client->scheduleAutoRefresh();
             } else {
                 client->d->saved = Private::Saved::Unreadable;
-                consoleLine(QStringLiteral("The saved sign-in cannot be read; starting signed out"));
+                consoleLine(
+                    QStringLiteral("The saved sign-in cannot be read; starting signed out"));
             }
         }
     }
@@ -244,7 +245,8 @@ QCoro::Task<> BackendClient::validateSavedSession()
     if (!d->session->isExpired(nowSeconds()))
         co_return;
     if (d->session->refreshToken.isEmpty()) {
-        consoleLine(QStringLiteral("The saved sign-in has expired and has no refresh token; signing out"));
+        consoleLine(
+            QStringLiteral("The saved sign-in has expired and has no refresh token; signing out"));
         removeSession(/*announce=*/true);
         co_return;
     }
@@ -297,8 +299,8 @@ QCoro::Task<Json> BackendClient::sendRest(QByteArray method, QString table, QByt
 {
     co_await ensureFreshSession();
 
-    QUrl url(d->config.baseUrl + QStringLiteral("/rest/v1/")
-             + QString::fromLatin1(QUrl::toPercentEncoding(table)));
+    QUrl url(d->config.baseUrl + QStringLiteral("/rest/v1/") +
+             QString::fromLatin1(QUrl::toPercentEncoding(table)));
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
     QNetworkRequest request(url);
@@ -322,9 +324,8 @@ QCoro::Task<Row> BackendClient::selectSingle(QString table, QString columns, QSt
                                              QString value)
 {
     const QByteArray query = RestQuery().select(columns).equals(column, value).encoded();
-    const Json body = co_await sendRest("GET", table, query,
-                                        selectHeaders("application/vnd.pgrst.object+json"),
-                                        std::nullopt);
+    const Json body = co_await sendRest(
+        "GET", table, query, selectHeaders("application/vnd.pgrst.object+json"), std::nullopt);
     if (body.is_object())
         co_return body;
     throw BackendError(multipleRowsMessage, QStringLiteral("406"));
@@ -334,9 +335,8 @@ QCoro::Task<std::optional<Row>> BackendClient::selectMaybeSingle(QString table, 
                                                                  QString column, QString value)
 {
     const QByteArray query = RestQuery().select(columns).equals(column, value).encoded();
-    const Json body = co_await sendRest(
-        "GET", table, query, selectHeaders("application/json"),
-        std::nullopt);
+    const Json body =
+        co_await sendRest("GET", table, query, selectHeaders("application/json"), std::nullopt);
     if (body.is_null() || (body.is_array() && body.empty()))
         co_return std::nullopt;
     if (body.is_array() && body.size() == 1)
@@ -357,9 +357,8 @@ QCoro::Task<std::vector<Row>> BackendClient::selectList(QString table, QString c
     query.select(columns);
     if (column)
         query.equals(*column, value.value_or(QString()));
-    const Json body = co_await sendRest(
-        "GET", table, query.encoded(),
-        selectHeaders("application/json"), std::nullopt);
+    const Json body = co_await sendRest("GET", table, query.encoded(),
+                                        selectHeaders("application/json"), std::nullopt);
     if (body.is_null())
         co_return std::vector<Row>{};
     if (!body.is_array())
@@ -369,14 +368,13 @@ QCoro::Task<std::vector<Row>> BackendClient::selectList(QString table, QString c
 
 QCoro::Task<> BackendClient::insert(QString table, Json values)
 {
-    co_await sendRest("POST", table, QByteArray(),
-                      writeHeaders(/*returnRows=*/false),
+    co_await sendRest("POST", table, QByteArray(), writeHeaders(/*returnRows=*/false),
                       std::move(values));
 }
 
-QCoro::Task<std::vector<Row>> BackendClient::update(
-    QString table, Json values, QString column, QString value, bool returnRows,
-    std::vector<std::pair<QString, QString>> extraFilters)
+QCoro::Task<std::vector<Row>>
+BackendClient::update(QString table, Json values, QString column, QString value, bool returnRows,
+                      std::vector<std::pair<QString, QString>> extraFilters)
 {
     RestQuery query;
     query.equals(column, value);
@@ -384,10 +382,8 @@ QCoro::Task<std::vector<Row>> BackendClient::update(
         query.equals(extraColumn, extraValue);
     if (returnRows)
         query.select(QStringLiteral("*"));
-    const Json body = co_await sendRest(
-        "PATCH", table, query.encoded(),
-        writeHeaders(returnRows),
-        std::move(values));
+    const Json body = co_await sendRest("PATCH", table, query.encoded(), writeHeaders(returnRows),
+                                        std::move(values));
     if (!returnRows)
         co_return std::vector<Row>{};
     if (body.is_null())
@@ -457,7 +453,7 @@ QCoro::Task<SignUpAnswer> BackendClient::signUp(QString email, QString password)
         result.signedIn = true;
         installSession(std::move(*session), AuthEvent::SignedIn);
     } else if (stringMember(answer, "id")) {
-        result.user = answer;  // e-mail confirmation pending: the answer is the user itself
+        result.user = answer; // e-mail confirmation pending: the answer is the user itself
     } else if (answer.is_object() && answer.contains("user") && answer["user"].is_object()) {
         result.user = answer["user"];
     }
@@ -517,7 +513,8 @@ QCoro::Task<bool> BackendClient::handleDeepLink(QUrl url)
     }
     if (!query.hasQueryItem(QStringLiteral("code")))
         co_return false;
-    co_await exchangeCodeForSession(query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
+    co_await exchangeCodeForSession(
+        query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded));
     co_return true;
 }
 

@@ -17,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-using Row = Json;  // one table row: column name -> JSON value
+using Row = Json; // one table row: column name -> JSON value
 
 struct BackendConfig
 {
-    QString baseUrl;  // no trailing slash
+    QString baseUrl; // no trailing slash
     QString anonKey;
     // The logo's signed storage address when the backend handed one over (the local backend
     // does at start); empty: derived from the base URL. Kept here, never in the environment,
@@ -41,7 +41,7 @@ enum class AuthEvent { InitialSession, SignedIn, TokenRefreshed, SignedOut };
 // service requires e-mail confirmation first).
 struct SignUpAnswer
 {
-    Json user;  // null when the answer holds no user
+    Json user; // null when the answer holds no user
     bool signedIn = false;
 
     std::optional<QString> userId() const { return stringMember(user, "id"); }
@@ -81,9 +81,9 @@ public:
     QCoro::Task<> insert(QString table, Json values);
     // Without returnRows the result is always empty. Extra `eq.` filters (column, value) make the
     // update conditional on values read before.
-    QCoro::Task<std::vector<Row>> update(QString table, Json values, QString column, QString value,
-                                         bool returnRows,
-                                         std::vector<std::pair<QString, QString>> extraFilters = {});
+    QCoro::Task<std::vector<Row>>
+    update(QString table, Json values, QString column, QString value, bool returnRows,
+           std::vector<std::pair<QString, QString>> extraFilters = {});
 
     QCoro::Task<> signInWithPassword(QString email, QString password);
     QCoro::Task<SignUpAnswer> signUp(QString email, QString password);

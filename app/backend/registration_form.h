@@ -10,6 +10,6 @@ struct RegistrationForm
     QString password;
     QString passwordConfirmation;
     QString countryName = QStringLiteral("United States");
-    QString dialCode = QStringLiteral("+1");  // the country's code as listed, e.g. "+1-809, +1-829"
+    QString dialCode = QStringLiteral("+1"); // the country's code as listed, e.g. "+1-809, +1-829"
     QString phoneNumber;
 };

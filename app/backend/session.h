@@ -10,12 +10,12 @@
 struct Session
 {
     QString accessToken;
-    QString refreshToken;  // empty when the service gave none
-    qint64 expiresAt = 0;  // seconds since the epoch; 0 when unknown
-    qint64 expiresIn = 0;  // lifetime in seconds as issued
+    QString refreshToken; // empty when the service gave none
+    qint64 expiresAt = 0; // seconds since the epoch; 0 when unknown
+    qint64 expiresIn = 0; // lifetime in seconds as issued
     QString tokenType = QStringLiteral("bearer");
     QString userId;
-    Json user = Json::object();  // the user object as the service returned it
+    Json user = Json::object(); // the user object as the service returned it
 
     // A token this close to its end counts as expired, so that it cannot lapse on the way.
     static constexpr qint64 expiryMarginSeconds = 10;

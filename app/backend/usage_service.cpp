@@ -112,10 +112,9 @@ QCoro::Task<bool> UsageService::deductCredit()
             co_return false;
         Json values = Json::object();
         values["credits"] = credits - 1;
-        const auto rows = co_await backend->update(profilesTable, std::move(values),
-                                                   QStringLiteral("id"), *userId,
-                                                   /*returnRows=*/true,
-                                                   whileUnchanged("credits", credits));
+        const auto rows = co_await backend->update(
+            profilesTable, std::move(values), QStringLiteral("id"), *userId,
+            /*returnRows=*/true, whileUnchanged("credits", credits));
         co_return !rows.empty();
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Error deducting credit: ") + errorString(error));
@@ -132,7 +131,8 @@ QCoro::Task<qint64> UsageService::projectsLeft()
     co_return co_await readProjects(backend, *userId);
 }
 
-QCoro::Task<std::optional<qint64>> UsageService::decrementProjects(std::optional<qint64> heldProjects)
+QCoro::Task<std::optional<qint64>>
+UsageService::decrementProjects(std::optional<qint64> heldProjects)
 {
     BackendClient *backend = client();
     const auto userId = backend ? backend->currentUserId() : std::nullopt;
@@ -182,8 +182,8 @@ QCoro::Task<> UsageService::incrementAnalytics(QString name)
             else
                 next = parseDecimal(value.is_string() ? toQString(value.get<std::string>())
                                                       : QString::fromUtf8(compactJson(value)))
-                           .value_or(0)
-                       + 1;
+                           .value_or(0) +
+                       1;
         } else if (name == u"appBuild") {
             const Row row = co_await backend->selectSingle(analyticsTable, QStringLiteral("value"),
                                                            QStringLiteral("name"), name);
@@ -195,8 +195,8 @@ QCoro::Task<> UsageService::incrementAnalytics(QString name)
             else if (value.is_number())
                 next = qint64(value.get<double>()) + 1;
             else
-                throw Failure(QStringLiteral("value is not a number: ")
-                              + QString::fromUtf8(compactJson(value)));
+                throw Failure(QStringLiteral("value is not a number: ") +
+                              QString::fromUtf8(compactJson(value)));
         } else {
             throw Failure(QStringLiteral("Unknown counter"));
         }
@@ -205,7 +205,7 @@ QCoro::Task<> UsageService::incrementAnalytics(QString name)
         co_await backend->update(analyticsTable, std::move(values), QStringLiteral("name"), name,
                                  /*returnRows=*/false);
     } catch (const std::exception &error) {
-        consoleLine(QStringLiteral("Error incrementing analytics for ") + name + QStringLiteral(": ")
-                    + errorString(error));
+        consoleLine(QStringLiteral("Error incrementing analytics for ") + name +
+                    QStringLiteral(": ") + errorString(error));
     }
 }

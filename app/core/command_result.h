@@ -9,7 +9,7 @@
 // write hundreds of megabytes) and decoded with the system's encoding when it is shown.
 struct CommandResult
 {
-    QString command;  // the line as written in the script (secret arguments masked)
+    QString command; // the line as written in the script (secret arguments masked)
     std::int64_t exitCode = 0;
     QByteArray stdoutBytes;
     QByteArray stderrBytes;

@@ -36,17 +36,47 @@ public:
 
 } // namespace
 
-DocumentsFolderService *Platform::documents() { return registry().documents.get(); }
-PreferencesStore *Platform::preferences() { return registry().preferences.get(); }
-FilePicker *Platform::filePicker() { return registry().filePicker.get(); }
-ImagePicker *Platform::imagePicker() { return registry().imagePicker.get(); }
-UrlOpener *Platform::urlOpener() { return registry().urlOpener.get(); }
+DocumentsFolderService *Platform::documents()
+{
+    return registry().documents.get();
+}
+PreferencesStore *Platform::preferences()
+{
+    return registry().preferences.get();
+}
+FilePicker *Platform::filePicker()
+{
+    return registry().filePicker.get();
+}
+ImagePicker *Platform::imagePicker()
+{
+    return registry().imagePicker.get();
+}
+UrlOpener *Platform::urlOpener()
+{
+    return registry().urlOpener.get();
+}
 
-void Platform::setDocuments(std::unique_ptr<DocumentsFolderService> s) { registry().documents = std::move(s); }
-void Platform::setPreferences(std::unique_ptr<PreferencesStore> s) { registry().preferences = std::move(s); }
-void Platform::setFilePicker(std::unique_ptr<FilePicker> s) { registry().filePicker = std::move(s); }
-void Platform::setImagePicker(std::unique_ptr<ImagePicker> s) { registry().imagePicker = std::move(s); }
-void Platform::setUrlOpener(std::unique_ptr<UrlOpener> s) { registry().urlOpener = std::move(s); }
+void Platform::setDocuments(std::unique_ptr<DocumentsFolderService> s)
+{
+    registry().documents = std::move(s);
+}
+void Platform::setPreferences(std::unique_ptr<PreferencesStore> s)
+{
+    registry().preferences = std::move(s);
+}
+void Platform::setFilePicker(std::unique_ptr<FilePicker> s)
+{
+    registry().filePicker = std::move(s);
+}
+void Platform::setImagePicker(std::unique_ptr<ImagePicker> s)
+{
+    registry().imagePicker = std::move(s);
+}
+void Platform::setUrlOpener(std::unique_ptr<UrlOpener> s)
+{
+    registry().urlOpener = std::move(s);
+}
 
 void Platform::registerCoreServices()
 {

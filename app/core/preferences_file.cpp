@@ -31,8 +31,8 @@ PreferencesFile::PreferencesFile(QString path) : m_path(std::move(path)) {}
 
 QString PreferencesFile::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/quelvo/preferences.json");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/quelvo/preferences.json");
 }
 
 std::optional<QString> PreferencesFile::value(const QString &key)

@@ -10,8 +10,7 @@
 // Runs a task to its end in a nested event loop and returns its result or rethrows its failure.
 // QCoro::waitFor (0.8) never returns when the task throws, so the CLI's main and the tests use
 // this instead. Product code never blocks: it co_awaits.
-template<typename T>
-T waitForTask(QCoro::Task<T> task)
+template <typename T> T waitForTask(QCoro::Task<T> task)
 {
     QEventLoop loop;
     bool done = false;

@@ -62,7 +62,8 @@ bool ProjectStore::isValidName(const QString &name)
     if (name.isEmpty())
         return false;
     return std::all_of(name.begin(), name.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_';
     });
 }
 
@@ -76,16 +77,20 @@ QCoro::Task<QStringList> ProjectStore::listProjects()
         if (!dir.isReadable())
             throw FileSystemError(QStringLiteral("Directory listing failed"), root);
         // Links are not projects: only real folders directly in the root.
-        const QFileInfoList entries =
-            dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
-                              QDir::Unsorted);
-        struct Entry { QString name; QDateTime time; };
+        const QFileInfoList entries = dir.entryInfoList(
+            QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks, QDir::Unsorted);
+        struct Entry
+        {
+            QString name;
+            QDateTime time;
+        };
         std::vector<Entry> projects;
         projects.reserve(size_t(entries.size()));
         for (const QFileInfo &info : entries) {
             const QDateTime time = folderTime(info);
             if (!time.isValid())
-                throw FileSystemError(QStringLiteral("Cannot examine folder"), info.absoluteFilePath());
+                throw FileSystemError(QStringLiteral("Cannot examine folder"),
+                                      info.absoluteFilePath());
             projects.push_back({info.fileName(), time});
         }
         std::stable_sort(projects.begin(), projects.end(),
@@ -109,7 +114,8 @@ QCoro::Task<QDateTime> ProjectStore::projectTime(QString name)
 QCoro::Task<> ProjectStore::createProject(QString name)
 {
     if (!isValidName(name))
-        throw Failure(QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+        throw Failure(
+            QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
     const QString root = projectsRoot();
     if (isFolder(root + u'/' + name))
         throw Failure(QStringLiteral("Project already exists"));
@@ -132,18 +138,19 @@ QCoro::Task<> ProjectStore::deleteProject(QString name)
     // A built project holds tens of thousands of files: the window stays alive meanwhile.
     const bool removed = co_await removeFolderRecursively(path);
     if (!removed) {
-        throw Failure(QStringLiteral("Failed to delete project: ")
-                      + FileSystemError(QStringLiteral("Deletion failed"), path).toString());
+        throw Failure(QStringLiteral("Failed to delete project: ") +
+                      FileSystemError(QStringLiteral("Deletion failed"), path).toString());
     }
 }
 
 QCoro::Task<bool> ProjectStore::hasGeneratedCode(QString name)
 {
     try {
-        const QString text = readUtf8FileIfExists(projectPath(name) + QStringLiteral("/lib/main.dart"))
-                                 .value_or(QString());
-        co_return !text.isEmpty()
-            && !text.contains(QStringLiteral("void main() { runApp(const MyApp()); }"));
+        const QString text =
+            readUtf8FileIfExists(projectPath(name) + QStringLiteral("/lib/main.dart"))
+                .value_or(QString());
+        co_return !text.isEmpty() &&
+            !text.contains(QStringLiteral("void main() { runApp(const MyApp()); }"));
     } catch (const std::exception &) {
         co_return false;
     }

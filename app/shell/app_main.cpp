@@ -4,7 +4,8 @@
 
 #include "engine_context.h"
 
-extern "C" Q_DECL_EXPORT int quelvo_app_main(EngineContext *engine, int argc, const char *const *argv)
+extern "C" Q_DECL_EXPORT int quelvo_app_main(EngineContext *engine, int argc,
+                                             const char *const *argv)
 {
     // The program takes nothing from its command line.
     Q_UNUSED(argc);

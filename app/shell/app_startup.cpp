@@ -25,7 +25,8 @@ QCoro::Task<> validateInBackground(BackendClient *client)
     try {
         co_await client->validateSavedSession();
     } catch (const std::exception &error) {
-        consoleLine(QString::fromLatin1("Checking the saved sign-in failed: ") + errorString(error));
+        consoleLine(QString::fromLatin1("Checking the saved sign-in failed: ") +
+                    errorString(error));
     }
 }
 
@@ -105,8 +106,9 @@ void AppStartup::listenForLinks()
         if (method == QLatin1String("link"))
             handleAuthLink(arguments.toString());
     });
-    m_engine->invokeMethod(channel, QStringLiteral("getInitialLink"), {}, [](const PluginReply &reply) {
-        if (reply.ok() && !reply.value.toString().isEmpty())
-            handleAuthLink(reply.value.toString());
-    });
+    m_engine->invokeMethod(channel, QStringLiteral("getInitialLink"), {},
+                           [](const PluginReply &reply) {
+                               if (reply.ok() && !reply.value.toString().isEmpty())
+                                   handleAuthLink(reply.value.toString());
+                           });
 }

@@ -25,21 +25,24 @@ void AuthGate::scheduleFollow()
     if (m_followPending)
         return;
     m_followPending = true;
-    QMetaObject::invokeMethod(this, [this] {
-        m_followPending = false;
-        // Replaced or popped: no longer a screen of the window.
-        if (!parentWidget())
-            return;
-        // Covered by another screen (the register screen during a sign-up): a home screen
-        // built down here would run its opening reads unseen and report their failures over
-        // the screen the user is on. The switch waits until the gate is on top again.
-        Navigator *navigator = Navigator::of(this);
-        if (navigator && navigator->topScreen() != this) {
-            m_followWhenShown = true;
-            return;
-        }
-        followSession();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_followPending = false;
+            // Replaced or popped: no longer a screen of the window.
+            if (!parentWidget())
+                return;
+            // Covered by another screen (the register screen during a sign-up): a home screen
+            // built down here would run its opening reads unseen and report their failures over
+            // the screen the user is on. The switch waits until the gate is on top again.
+            Navigator *navigator = Navigator::of(this);
+            if (navigator && navigator->topScreen() != this) {
+                m_followWhenShown = true;
+                return;
+            }
+            followSession();
+        },
+        Qt::QueuedConnection);
 }
 
 void AuthGate::showEvent(QShowEvent *event)

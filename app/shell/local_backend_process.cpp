@@ -12,7 +12,6 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-
 namespace {
 
 // Fires settled() once: at the first full line on standard output, at a start error, at the
@@ -74,15 +73,17 @@ QString LocalBackendProcess::defaultProgram()
 
 QString LocalBackendProcess::defaultDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-           + QStringLiteral("/quelvo/backend");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/quelvo/backend");
 }
 
-QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder, int timeoutMs)
+QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder,
+                                                      int timeoutMs)
 {
     stop();
     if (!QFileInfo(program).isExecutable())
-        throw Failure(QString::fromLatin1("The local backend was not found at ") + QDir::toNativeSeparators(program));
+        throw Failure(QString::fromLatin1("The local backend was not found at ") +
+                      QDir::toNativeSeparators(program));
     if (!QDir().mkpath(dataFolder))
         throw FileSystemError(QString::fromLatin1("Creation failed"), dataFolder);
 
@@ -101,7 +102,8 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
         const QString why = m_process->state() == QProcess::NotRunning
                                 ? (m_process->error() == QProcess::FailedToStart
                                        ? m_process->errorString()
-                                       : QString::fromLatin1("it ended with exit code %1").arg(m_process->exitCode()))
+                                       : QString::fromLatin1("it ended with exit code %1")
+                                             .arg(m_process->exitCode()))
                                 : QString::fromLatin1("it did not answer in time");
         stop();
         throw Failure(QString::fromLatin1("The local backend did not start: ") + why);
@@ -111,7 +113,8 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
     if (!startLine.is_object() || !startLine.contains("url") || !startLine["url"].is_string() ||
         !startLine.contains("anon_key") || !startLine["anon_key"].is_string()) {
         stop();
-        throw Failure(QString::fromLatin1("The local backend did not start: unexpected start line"));
+        throw Failure(
+            QString::fromLatin1("The local backend did not start: unexpected start line"));
     }
     // The local backend signs its own logo address.
     co_return BackendConfig{toQString(startLine["url"].get<std::string>()),

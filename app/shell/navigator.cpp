@@ -42,7 +42,8 @@ private:
             return;
         m_done = true;
         // Queued: the awaiting coroutine must not run inside the dialog's destructor.
-        QMetaObject::invokeMethod(this, [this, result] { Q_EMIT done(result); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, result] { Q_EMIT done(result); }, Qt::QueuedConnection);
     }
 
     bool m_done = false;
@@ -210,10 +211,13 @@ bool Navigator::eventFilter(QObject *watched, QEvent *event)
     if (!dialog || !isInside(watched, m_root) || isInside(watched, dialog))
         return false;
     if (type == QEvent::FocusIn) {
-        QMetaObject::invokeMethod(dialog, [dialog = QPointer<QDialog>(dialog)] {
-            if (dialog)
-                dialog->setFocus(Qt::OtherFocusReason);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog = QPointer<QDialog>(dialog)] {
+                if (dialog)
+                    dialog->setFocus(Qt::OtherFocusReason);
+            },
+            Qt::QueuedConnection);
         return false;
     }
     return true;

@@ -45,8 +45,10 @@ void NoticeBar::showText(const QString &text, NoticeKind kind)
                               : kind == NoticeKind::Success ? Theme::success
                                                             : plainBackground;
     const QColor foreground = kind == NoticeKind::Plain ? plainText : QColor(Qt::white);
-    setStyleSheet(QStringLiteral("#notice { background: %1; } #noticeText { color: %2; background: transparent; }")
-                      .arg(background.name(), foreground.name()));
+    setStyleSheet(
+        QStringLiteral(
+            "#notice { background: %1; } #noticeText { color: %2; background: transparent; }")
+            .arg(background.name(), foreground.name()));
     place();
     show();
     raise();

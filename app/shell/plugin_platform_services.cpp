@@ -38,20 +38,22 @@ QString imageDialogTitle()
 
 QStringList imageExtensions()
 {
-    return {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+    return {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
             QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
 }
 
 } // namespace
 
-QCoro::Task<QStringList> PluginFilePicker::pickFiles(QString title, QStringList extensions, bool multiple)
+QCoro::Task<QStringList> PluginFilePicker::pickFiles(QString title, QStringList extensions,
+                                                     bool multiple)
 {
     co_return co_await openFiles(m_engine, title, extensions, multiple);
 }
 
 QCoro::Task<std::optional<QString>> PluginImagePicker::pickImage()
 {
-    const QStringList files = co_await openFiles(m_engine, imageDialogTitle(), imageExtensions(), false);
+    const QStringList files =
+        co_await openFiles(m_engine, imageDialogTitle(), imageExtensions(), false);
     if (files.isEmpty())
         co_return std::nullopt;
     co_return files.first();
@@ -61,10 +63,9 @@ bool PluginUrlOpener::openUrl(const QUrl &url)
 {
     // The launcher answers before the call returns; a late answer finds only the shared flag.
     auto opened = std::make_shared<bool>(false);
-    m_engine->invokeMethod(QString::fromLatin1(PluginChannels::urlLauncher), QStringLiteral("launch"),
-                           QVariantMap{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}},
-                           [opened](const PluginReply &reply) {
-                               *opened = reply.ok() && reply.value.toBool();
-                           });
+    m_engine->invokeMethod(
+        QString::fromLatin1(PluginChannels::urlLauncher), QStringLiteral("launch"),
+        QVariantMap{{QStringLiteral("url"), url.toString(QUrl::FullyEncoded)}},
+        [opened](const PluginReply &reply) { *opened = reply.ok() && reply.value.toBool(); });
     return *opened;
 }

@@ -10,7 +10,8 @@ class PluginFilePicker : public FilePicker
 {
 public:
     explicit PluginFilePicker(EngineContext *engine) : m_engine(engine) {}
-    QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions, bool multiple) override;
+    QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions,
+                                       bool multiple) override;
 
 private:
     EngineContext *m_engine;

@@ -15,10 +15,12 @@ int registerEach(const std::vector<ServiceRegistration> &registrations)
             registration.registerService();
             ++registered;
         } catch (const std::exception &error) {
-            consoleLine(QStringLiteral("Registering the %1 failed: %2. The program may not work as expected.")
+            consoleLine(QStringLiteral(
+                            "Registering the %1 failed: %2. The program may not work as expected.")
                             .arg(registration.name, errorString(error)));
         } catch (...) {
-            consoleLine(QStringLiteral("Registering the %1 failed: unknown error. The program may not work as expected.")
+            consoleLine(QStringLiteral("Registering the %1 failed: unknown error. The program may "
+                                       "not work as expected.")
                             .arg(registration.name));
         }
     }
@@ -39,7 +41,10 @@ std::vector<ServiceRegistration> platformServiceRegistrations(EngineContext *eng
              Platform::registerCoreServices();
          }},
         {QStringLiteral("preferences store"),
-         [] { Platform::setPreferences(std::make_unique<PreferencesFile>(PreferencesFile::defaultPath())); }},
+         [] {
+             Platform::setPreferences(
+                 std::make_unique<PreferencesFile>(PreferencesFile::defaultPath()));
+         }},
         {QStringLiteral("URL opener"),
          [engine] { Platform::setUrlOpener(std::make_unique<PluginUrlOpener>(engine)); }},
     };

@@ -26,7 +26,7 @@ struct FontFamily
     const char *filePrefix;
     const char *name;
     bool loaded = false;
-    QString family;  // empty when its files are absent
+    QString family; // empty when its files are absent
 };
 
 FontFamily &fontFamily(ThemeFont which)
@@ -38,8 +38,8 @@ FontFamily &fontFamily(ThemeFont which)
     if (!f.loaded) {
         f.loaded = true;
         const QDir dir(Theme::assetsFolder() + QStringLiteral("/fonts"));
-        const QStringList files =
-            dir.entryList({QString::fromLatin1(f.filePrefix) + QStringLiteral("*.ttf")}, QDir::Files);
+        const QStringList files = dir.entryList(
+            {QString::fromLatin1(f.filePrefix) + QStringLiteral("*.ttf")}, QDir::Files);
         for (const QString &file : files) {
             const int id = QFontDatabase::addApplicationFont(dir.filePath(file));
             if (QFontDatabase::applicationFontFamilies(id).contains(QLatin1String(f.name)))
@@ -154,8 +154,8 @@ QString assetsFolder()
     if (!assetsOverride().isEmpty())
         return assetsOverride();
     const QString beside = QCoreApplication::applicationDirPath();
-    for (const QString &candidate : {beside + QStringLiteral("/data/assets"),
-                                     beside + QStringLiteral("/../data/assets")}) {
+    for (const QString &candidate :
+         {beside + QStringLiteral("/data/assets"), beside + QStringLiteral("/../data/assets")}) {
         if (QFileInfo(candidate).isDir())
             return QDir::cleanPath(candidate);
     }
@@ -195,7 +195,8 @@ QFont themeFont(ThemeFont family, int pixelSize, QFont::Weight weight)
 
 QIcon materialIcon(const QString &name, const QColor &color, const QString &style)
 {
-    QFile file(Theme::assetsFolder() + QStringLiteral("/icons/") + style + u'/' + name + QStringLiteral(".svg"));
+    QFile file(Theme::assetsFolder() + QStringLiteral("/icons/") + style + u'/' + name +
+               QStringLiteral(".svg"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();

@@ -1,10 +1,10 @@
 #include "command_runner.h"
 
 #include "cmd_exe_escaping.h"
-#include "process_end.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "process_end.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -40,7 +40,10 @@ void writeTo(FILE *stream, const QByteArray &bytes)
 class OutputCopy
 {
 public:
-    OutputCopy(QProcess::ProcessChannel channel, FILE *stream) : m_channel(channel), m_stream(stream) {}
+    OutputCopy(QProcess::ProcessChannel channel, FILE *stream)
+        : m_channel(channel), m_stream(stream)
+    {
+    }
 
     void drain(QProcess &process)
     {
@@ -115,7 +118,11 @@ QString displayLine(const QString &program, const QStringList &arguments, const 
     for (int i = 0; i < arguments.size(); ++i) {
         QString word = secret.contains(i) ? CommandRunner::mask() : arguments.at(i);
         if (needsQuotes(word))
-            word = u'"' + QString(word).replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\"")) + u'"';
+            word = u'"' +
+                   QString(word)
+                       .replace(u'\\', QStringLiteral("\\\\"))
+                       .replace(u'"', QStringLiteral("\\\"")) +
+                   u'"';
         words << word;
     }
     return words.join(u' ');
@@ -123,10 +130,10 @@ QString displayLine(const QString &program, const QStringList &arguments, const 
 
 struct Launch
 {
-    QString path;              // the executable as found on the PATH (or as written)
-    QString program;           // what QProcess starts
-    QStringList arguments;     // its arguments (empty when nativeArguments is used)
-    QString nativeArguments;   // Windows: the cmd.exe command line
+    QString path;            // the executable as found on the PATH (or as written)
+    QString program;         // what QProcess starts
+    QStringList arguments;   // its arguments (empty when nativeArguments is used)
+    QString nativeArguments; // Windows: the cmd.exe command line
 };
 
 Launch launchFor(const QString &executable, const QStringList &arguments)
@@ -136,8 +143,9 @@ Launch launchFor(const QString &executable, const QStringList &arguments)
     if (!path.endsWith(QStringLiteral(".exe"), Qt::CaseInsensitive)) {
         auto line = cmdExeCommandLine(QDir::toNativeSeparators(path), arguments);
         if (!line)
-            throw Failure(QStringLiteral("An argument holds a line break, which cmd.exe cannot take: ")
-                          + path);
+            throw Failure(
+                QStringLiteral("An argument holds a line break, which cmd.exe cannot take: ") +
+                path);
         const QString comspec = qEnvironmentVariable("ComSpec", QStringLiteral("cmd.exe"));
         // The line starts with "cmd.exe": QProcess adds the program itself.
         return {path, comspec, {}, line->mid(QStringLiteral("cmd.exe ").size())};
@@ -199,11 +207,12 @@ execute(QString scriptLine, QString executable, QStringList arguments,
 
     if (process.error() == QProcess::FailedToStart) {
         const QString diagnostic = QFileInfo(directory).isDir()
-            ? QStringLiteral("  Check that ") + executable + QStringLiteral(" exists\n    command: ") + startedLine
-            : QStringLiteral("Missing working directory ") + directory;
+                                       ? QStringLiteral("  Check that ") + executable +
+                                             QStringLiteral(" exists\n    command: ") + startedLine
+                                       : QStringLiteral("Missing working directory ") + directory;
         writeTo(stderr, (diagnostic + u'\n').toLocal8Bit());
-        throw CommandFailure(startedLine + QStringLiteral(", error: ") + process.errorString()
-                                 + QStringLiteral(", workingDirectory: ") + directory,
+        throw CommandFailure(startedLine + QStringLiteral(", error: ") + process.errorString() +
+                                 QStringLiteral(", workingDirectory: ") + directory,
                              std::nullopt);
     }
 
@@ -212,12 +221,14 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     err.drain(process);
 
     // A crash has no exit code of its own; report it as a failure all the same.
-    const std::int64_t exitCode = process.exitStatus() == QProcess::CrashExit && process.exitCode() == 0
-        ? -1 : process.exitCode();
+    const std::int64_t exitCode =
+        process.exitStatus() == QProcess::CrashExit && process.exitCode() == 0 ? -1
+                                                                               : process.exitCode();
     CommandResult result{scriptLine, exitCode, out.bytes(), err.bytes()};
     if (result.exitCode != 0) {
-        throw CommandFailure(startedLine + QStringLiteral(", exitCode ") + QString::number(result.exitCode)
-                                 + QStringLiteral(", workingDirectory: ") + directory,
+        throw CommandFailure(startedLine + QStringLiteral(", exitCode ") +
+                                 QString::number(result.exitCode) +
+                                 QStringLiteral(", workingDirectory: ") + directory,
                              std::move(result));
     }
     co_return result;
@@ -245,8 +256,10 @@ QStringList CommandRunner::splitWords(QStringView line)
         } else if (c == u'"' || c == u'\'') {
             const qsizetype close = line.indexOf(c, i + 1);
             if (close < 0) {
-                throw FormatError(QStringLiteral("Unmatched ") + (c == u'"' ? QStringLiteral("double") : QStringLiteral("single"))
-                                  + QStringLiteral(" quote."));
+                throw FormatError(
+                    QStringLiteral("Unmatched ") +
+                    (c == u'"' ? QStringLiteral("double") : QStringLiteral("single")) +
+                    QStringLiteral(" quote."));
             }
             word += line.sliced(i + 1, close - i - 1);
             inWord = true;
@@ -281,7 +294,8 @@ std::optional<QString> CommandRunner::findExecutable(const QString &name)
     const QChar separator = u':';
     const QStringList extensions{QString()};
 #endif
-    for (const QString &directory : qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
+    for (const QString &directory :
+         qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
         for (const QString &extension : extensions) {
             const QFileInfo candidate(QDir(directory).filePath(name + extension));
 #ifdef Q_OS_WIN

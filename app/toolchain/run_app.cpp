@@ -13,8 +13,8 @@ QCoro::Task<QString> ToolchainService::runApp(QString device) const
         QStringList known;
         for (const RunDevice &each : runDevices())
             known << each.id;
-        throw Failure(QStringLiteral("Unknown device: ") + device + QStringLiteral(" (expected ")
-                      + known.join(QStringLiteral(", ")) + u')');
+        throw Failure(QStringLiteral("Unknown device: ") + device + QStringLiteral(" (expected ") +
+                      known.join(QStringLiteral(", ")) + u')');
     }
     QList<CommandResult> results;
     try {

@@ -12,7 +12,8 @@ RunDevice device(const QString &id, const QString &name)
 
 const QList<RunDevice> &runDevices()
 {
-    static const QList<RunDevice> devices{
+    static const QList<RunDevice> devices
+    {
 #if defined(Q_OS_WIN)
         device(QStringLiteral("windows"), QStringLiteral("Windows")),
 #elif defined(Q_OS_MACOS)
@@ -20,8 +21,8 @@ const QList<RunDevice> &runDevices()
 #else
         device(QStringLiteral("linux"), QStringLiteral("Linux")),
 #endif
-        device(QStringLiteral("edge"), QStringLiteral("Edge")),
-        device(QStringLiteral("chrome"), QStringLiteral("Chrome")),
+            device(QStringLiteral("edge"), QStringLiteral("Edge")),
+            device(QStringLiteral("chrome"), QStringLiteral("Chrome")),
     };
     return devices;
 }

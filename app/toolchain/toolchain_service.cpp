@@ -48,7 +48,7 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
     if (!failure.result)
         return Failure(label + QStringLiteral(": ") + failure.message);
     const CommandResult &result = *failure.result;
-    return Failure(label + QStringLiteral(":\nCommand: ") + result.command + QStringLiteral("\nExit code: ")
-                   + QString::number(result.exitCode) + QStringLiteral("\nStderr: ") + result.stderrText()
-                   + u'\n');
+    return Failure(label + QStringLiteral(":\nCommand: ") + result.command +
+                   QStringLiteral("\nExit code: ") + QString::number(result.exitCode) +
+                   QStringLiteral("\nStderr: ") + result.stderrText() + u'\n');
 }

@@ -33,7 +33,8 @@ QString AndroidPermissions::manifestPath(const QString &projectFolder)
     return projectFolder + QStringLiteral("/android/app/src/main/AndroidManifest.xml");
 }
 
-QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectFolder, QStringList permissions)
+QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectFolder,
+                                                                QStringList permissions)
 {
     ToolchainService::checkProject(projectFolder);
     const QString path = manifestPath(projectFolder);
@@ -44,7 +45,8 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectF
     co_return QStringLiteral("Permissions added successfully to AndroidManifest.xml");
 }
 
-QCoro::Task<QString> AndroidPermissions::addManualPermission(QString projectFolder, QString permission)
+QCoro::Task<QString> AndroidPermissions::addManualPermission(QString projectFolder,
+                                                             QString permission)
 {
     ToolchainService::checkProject(projectFolder);
     const QString path = manifestPath(projectFolder);

@@ -62,10 +62,13 @@ QCoro::Task<QString> ToolchainService::createSplashScreen(QString imagePath, QSt
                       QStringLiteral(" (expected #RRGGBB)"));
     copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
     try {
-        co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"), folder);
-        appendToPubspec(folder, GeneratorConfig::splashBlock(colour), GeneratorConfig::splashPresenceTest());
+        co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"),
+                                    folder);
+        appendToPubspec(folder, GeneratorConfig::splashBlock(colour),
+                        GeneratorConfig::splashPresenceTest());
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
-        co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"), folder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"),
+                                    folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Failed to create splash screen"));
     }

@@ -15,7 +15,8 @@ QCoro::Task<QString> ToolchainService::renameApp(QString name) const
         results = co_await CommandRunner::run(
             QStringLiteral("flutter pub add rename_app\nflutter pub get"), folder);
         // The name goes as one argument of its own, never through a script line.
-        const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"), QStringLiteral("all=") + name};
+        const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"),
+                                    QStringLiteral("all=") + name};
         results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Failed to change app name"));
@@ -30,7 +31,8 @@ QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) co
         throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
     QList<CommandResult> results;
     try {
-        // Safe on a script line: the format above leaves no blank, quote or other special character.
+        // Safe on a script line: the format above leaves no blank, quote or other special
+        // character.
         results =
             co_await CommandRunner::run(QStringLiteral("flutter pub add change_app_package_name\n"
                                                        "flutter pub get\n"
@@ -40,5 +42,6 @@ QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) co
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Failed to change package name"));
     }
-    co_return formatResults(results) + QStringLiteral("\nPackage name changed successfully to ") + packageName;
+    co_return formatResults(results) + QStringLiteral("\nPackage name changed successfully to ") +
+        packageName;
 }

@@ -30,9 +30,11 @@ QCoro::Task<QString> ToolchainService::updateVersion(QString version, QString bu
 {
     const QString folder = checkProject(m_projectFolder);
     if (!VersionEditor::isValidVersion(version))
-        throw Failure(QStringLiteral("Invalid version format: ") + version + QStringLiteral(" (expected x.y.z)"));
+        throw Failure(QStringLiteral("Invalid version format: ") + version +
+                      QStringLiteral(" (expected x.y.z)"));
     if (!VersionEditor::isValidBuildNumber(buildNumber))
-        throw Failure(QStringLiteral("Invalid build number: ") + buildNumber + QStringLiteral(" (expected integer)"));
+        throw Failure(QStringLiteral("Invalid build number: ") + buildNumber +
+                      QStringLiteral(" (expected integer)"));
     const QString newVersion = version + u'+' + buildNumber;
     try {
         const QString path = pubspecPath(folder);

@@ -24,7 +24,10 @@ struct Line
     qsizetype indent;
     QStringView content; // after the indentation, without the line break
 
-    bool isBlankOrComment() const { return content.isEmpty() || content.startsWith(u'#') || trim(content).isEmpty(); }
+    bool isBlankOrComment() const
+    {
+        return content.isEmpty() || content.startsWith(u'#') || trim(content).isEmpty();
+    }
 };
 
 Line lineAt(QStringView text, qsizetype start)
@@ -71,7 +74,8 @@ QList<Line> sectionLines(QStringView text, qsizetype keyLine, qsizetype *section
 QStringView unquoted(QStringView value)
 {
     value = trim(value);
-    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
         value = value.sliced(1, value.size() - 2);
     return value;
 }
@@ -102,7 +106,8 @@ QString addToExistingKey(const QString &text, const QList<Line> &lines, qsizetyp
                 return text;
         const qsizetype bracket = key.start + key.indent + key.content.indexOf(u'[') + 1;
         QString result = text;
-        result.insert(bracket, trim(inner).isEmpty() ? kFolderItem : kFolderItem + QStringLiteral(", "));
+        result.insert(bracket,
+                      trim(inner).isEmpty() ? kFolderItem : kFolderItem + QStringLiteral(", "));
         return result;
     }
     if (!rest.isEmpty() && !rest.startsWith(u'#'))
@@ -124,8 +129,9 @@ QString addToExistingKey(const QString &text, const QList<Line> &lines, qsizetyp
         }
     }
     const bool crlf = key.end < text.size() && text[key.end] == u'\r';
-    const QString item = (crlf ? QStringLiteral("\r\n") : QStringLiteral("\n"))
-        + QString(itemIndent.value_or(key.indent + 2), u' ') + QStringLiteral("- ") + kFolderItem;
+    const QString item = (crlf ? QStringLiteral("\r\n") : QStringLiteral("\n")) +
+                         QString(itemIndent.value_or(key.indent + 2), u' ') + QStringLiteral("- ") +
+                         kFolderItem;
     QString result = text;
     result.insert(key.end, item);
     return result;
@@ -149,7 +155,8 @@ QString declare(const QString &pubspec)
             continue;
         if (!childIndent)
             childIndent = lines[i].indent;
-        if (lines[i].indent == *childIndent && lines[i].content.startsWith(QStringLiteral("assets:")))
+        if (lines[i].indent == *childIndent &&
+            lines[i].content.startsWith(QStringLiteral("assets:")))
             return addToExistingKey(pubspec, lines, i);
     }
 

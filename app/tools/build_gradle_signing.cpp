@@ -8,24 +8,26 @@
 
 namespace BuildGradleSigning {
 
-const QString keystoreLoaderBlock = QStringLiteral(
-    "def keystoreProperties = new Properties()\n"
-    "def keystorePropertiesFile = rootProject.file('key.properties')\n"
-    "if (keystorePropertiesFile.exists()) {\n"
-    "    keystoreProperties.load(new FileInputStream(keystorePropertiesFile))\n"
-    "}\n\n");
+const QString keystoreLoaderBlock =
+    QStringLiteral("def keystoreProperties = new Properties()\n"
+                   "def keystorePropertiesFile = rootProject.file('key.properties')\n"
+                   "if (keystorePropertiesFile.exists()) {\n"
+                   "    keystoreProperties.load(new FileInputStream(keystorePropertiesFile))\n"
+                   "}\n\n");
 
-const QString signingConfigsBlock = QStringLiteral(
-    "    signingConfigs {\n"
-    "        release {\n"
-    "            keyAlias keystoreProperties['keyAlias']\n"
-    "            keyPassword keystoreProperties['keyPassword']\n"
-    "            storeFile keystoreProperties['storeFile'] ? file(keystoreProperties['storeFile']) : null\n"
-    "            storePassword keystoreProperties['storePassword']\n"
-    "        }\n"
-    "    }\n");
+const QString signingConfigsBlock =
+    QStringLiteral("    signingConfigs {\n"
+                   "        release {\n"
+                   "            keyAlias keystoreProperties['keyAlias']\n"
+                   "            keyPassword keystoreProperties['keyPassword']\n"
+                   "            storeFile keystoreProperties['storeFile'] ? "
+                   "file(keystoreProperties['storeFile']) : null\n"
+                   "            storePassword keystoreProperties['storePassword']\n"
+                   "        }\n"
+                   "    }\n");
 
-const QString releaseLine = QStringLiteral("            signingConfig signingConfigs.release\n        ");
+const QString releaseLine =
+    QStringLiteral("            signingConfig signingConfigs.release\n        ");
 
 namespace {
 

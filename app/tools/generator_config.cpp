@@ -11,14 +11,10 @@ namespace GeneratorConfig {
 namespace {
 
 const QStringList kIconLines{
-    QStringLiteral("icons_launcher:"),
-    QStringLiteral("  image_path: \"assets/Applogo.png\""),
-    QStringLiteral("  platforms:"),
-    QStringLiteral("    android:"),
-    QStringLiteral("      enable: true"),
-    QStringLiteral("    ios:"),
-    QStringLiteral("      enable: true"),
-    QStringLiteral("    web:"),
+    QStringLiteral("icons_launcher:"),    QStringLiteral("  image_path: \"assets/Applogo.png\""),
+    QStringLiteral("  platforms:"),       QStringLiteral("    android:"),
+    QStringLiteral("      enable: true"), QStringLiteral("    ios:"),
+    QStringLiteral("      enable: true"), QStringLiteral("    web:"),
     QStringLiteral("      enable: true"),
 };
 
@@ -53,9 +49,8 @@ QString iconPresenceTest()
 
 QString splashBlock(const QString &colour)
 {
-    return block(kSplashHead
-                 + QStringList{QStringLiteral("  color: \"") + colour + u'"',
-                               QStringLiteral("  image: \"assets/Splashlogo.png\"")});
+    return block(kSplashHead + QStringList{QStringLiteral("  color: \"") + colour + u'"',
+                                           QStringLiteral("  image: \"assets/Splashlogo.png\"")});
 }
 
 QString splashPresenceTest()
@@ -75,7 +70,8 @@ QString appendBlock(const QString &pubspec, const QString &block, const QString 
 
 bool isValidSplashColour(const QString &colour)
 {
-    return colour.size() == 7 && colour[0] == u'#' && std::all_of(colour.begin() + 1, colour.end(), isHexDigit);
+    return colour.size() == 7 && colour[0] == u'#' &&
+           std::all_of(colour.begin() + 1, colour.end(), isHexDigit);
 }
 
 QString splashColourText(std::uint32_t argb)

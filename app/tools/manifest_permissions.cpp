@@ -16,8 +16,8 @@ std::optional<qsizetype> insertionPoint(const QString &manifest)
 QString element(const QString &permission)
 {
     // Escapes exactly &, <, > and the double quote.
-    return QStringLiteral("\n    <uses-permission android:name=\"") + permission.toHtmlEscaped()
-        + QStringLiteral("\" />");
+    return QStringLiteral("\n    <uses-permission android:name=\"") + permission.toHtmlEscaped() +
+           QStringLiteral("\" />");
 }
 
 bool mentions(const QString &manifest, const QString &permission)

@@ -16,7 +16,8 @@ bool isSegmentCharacter(QChar c)
 bool isValidPackageName(const QString &packageName)
 {
     const QStringList segments = packageName.split(u'.');
-    if (segments.size() < 2 || segments.first().isEmpty() || !(segments.first()[0] >= u'a' && segments.first()[0] <= u'z'))
+    if (segments.size() < 2 || segments.first().isEmpty() ||
+        !(segments.first()[0] >= u'a' && segments.first()[0] <= u'z'))
         return false;
     for (const QString &segment : segments) {
         if (segment.isEmpty() || !std::all_of(segment.begin(), segment.end(), isSegmentCharacter))

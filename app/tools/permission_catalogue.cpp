@@ -3,7 +3,9 @@
 QList<PermissionEntry> permissionCatalogue()
 {
     const auto entry = [](const char *name, const char *permission, const char *description) {
-        return PermissionEntry{QString::fromUtf8(name), QStringLiteral("android.permission.") + QString::fromUtf8(permission),
+        return PermissionEntry{QString::fromUtf8(name),
+                               QStringLiteral("android.permission.") +
+                                   QString::fromUtf8(permission),
                                QString::fromUtf8(description)};
     };
     return {

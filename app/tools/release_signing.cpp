@@ -11,8 +11,8 @@
 
 namespace ReleaseSigning {
 
-const QString distinguishedName =
-    QStringLiteral("CN=Flutter Developer, OU=Development, O=Flutter Company, L=City, S=State, C=US");
+const QString distinguishedName = QStringLiteral(
+    "CN=Flutter Developer, OU=Development, O=Flutter Company, L=City, S=State, C=US");
 
 QString propertiesValue(const QString &value)
 {
@@ -42,9 +42,10 @@ QString propertiesValue(const QString &value)
 
 QString keyPropertiesText(const QString &alias, const QString &password)
 {
-    return QStringLiteral("storePassword=") + propertiesValue(password) + QStringLiteral("\nkeyPassword=")
-        + propertiesValue(password) + QStringLiteral("\nkeyAlias=") + propertiesValue(alias)
-        + QStringLiteral("\nstoreFile=upload-keystore.jks\n");
+    return QStringLiteral("storePassword=") + propertiesValue(password) +
+           QStringLiteral("\nkeyPassword=") + propertiesValue(password) +
+           QStringLiteral("\nkeyAlias=") + propertiesValue(alias) +
+           QStringLiteral("\nstoreFile=upload-keystore.jks\n");
 }
 
 void maskInOutput(CommandResult &result, const QString &secret)
@@ -68,11 +69,15 @@ const QString kPasswordVariable = QStringLiteral("QUELVO_KEYSTORE_PASSWORD");
 // The command as it is written out: both passwords are arguments 13 and 15 (from 0), masked there.
 QStringList keytoolArguments(const QString &keystore, const QString &alias, const QString &password)
 {
-    return {QStringLiteral("-genkeypair"), QStringLiteral("-v"), QStringLiteral("-keystore"), keystore,
-            QStringLiteral("-alias"), alias, QStringLiteral("-keyalg"), QStringLiteral("RSA"),
-            QStringLiteral("-keysize"), QStringLiteral("2048"), QStringLiteral("-validity"),
-            QStringLiteral("10000"), QStringLiteral("-storepass"), password, QStringLiteral("-keypass"),
-            password, QStringLiteral("-dname"), ReleaseSigning::distinguishedName};
+    return {QStringLiteral("-genkeypair"), QStringLiteral("-v"),
+            QStringLiteral("-keystore"),   keystore,
+            QStringLiteral("-alias"),      alias,
+            QStringLiteral("-keyalg"),     QStringLiteral("RSA"),
+            QStringLiteral("-keysize"),    QStringLiteral("2048"),
+            QStringLiteral("-validity"),   QStringLiteral("10000"),
+            QStringLiteral("-storepass"),  password,
+            QStringLiteral("-keypass"),    password,
+            QStringLiteral("-dname"),      ReleaseSigning::distinguishedName};
 }
 
 // What keytool receives instead: the passwords from its environment, so that they never show in
@@ -108,7 +113,8 @@ QCoro::Task<CommandResult> generateKey(QString folder, QString keystore, QString
 QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, QString password)
 {
     const QString appFolder = folder + QStringLiteral("/android/app");
-    const QString keystore = QDir::toNativeSeparators(appFolder + QStringLiteral("/upload-keystore.jks"));
+    const QString keystore =
+        QDir::toNativeSeparators(appFolder + QStringLiteral("/upload-keystore.jks"));
 
     // The build script first: a project that cannot be patched gets no keystore and no file
     // holding the password.
@@ -148,7 +154,8 @@ QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString p
     try {
         co_await CommandRunner::run(QStringLiteral("keytool -help"), folder);
     } catch (const CommandFailure &) {
-        throw Failure(QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
+        throw Failure(
+            QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 
     QString commandText;
@@ -160,29 +167,36 @@ QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString p
         throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error));
     }
 
-    const QString keystore = QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
-    const QString keyProperties = QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
-    const QString gradle = QDir::toNativeSeparators(folder + QStringLiteral("/android/app/build.gradle"));
+    const QString keystore =
+        QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
+    const QString keyProperties =
+        QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
+    const QString gradle =
+        QDir::toNativeSeparators(folder + QStringLiteral("/android/app/build.gradle"));
 
     QStringList checks;
     const QFileInfo keystoreInfo(keystore);
     checks << (keystoreInfo.isFile()
-                   ? QStringLiteral("✓ Keystore created successfully (") + QString::number(keystoreInfo.size())
-                         + QStringLiteral(" bytes)")
+                   ? QStringLiteral("✓ Keystore created successfully (") +
+                         QString::number(keystoreInfo.size()) + QStringLiteral(" bytes)")
                    : QStringLiteral("✗ Keystore file not found"));
-    checks << (QFileInfo(keyProperties).isFile() ? QStringLiteral("✓ key.properties file created")
-                                                 : QStringLiteral("✗ key.properties file not created"));
+    checks << (QFileInfo(keyProperties).isFile()
+                   ? QStringLiteral("✓ key.properties file created")
+                   : QStringLiteral("✗ key.properties file not created"));
     if (QFileInfo(gradle).isFile()) {
         const QString text = readUtf8File(gradle);
-        checks << (text.contains(QStringLiteral("signingConfigs")) && text.contains(QStringLiteral("keystoreProperties"))
+        checks << (text.contains(QStringLiteral("signingConfigs")) &&
+                           text.contains(QStringLiteral("keystoreProperties"))
                        ? QStringLiteral("✓ build.gradle updated with signing configuration")
                        : QStringLiteral("✗ build.gradle may not have been updated properly"));
     }
 
-    const QString report = commandText + QStringLiteral("\n\nKeystore Configuration Complete:\n")
-        + checks.join(u'\n') + QStringLiteral("\n\nFiles created/modified:\n- ") + keystore
-        + QStringLiteral("\n- ") + keyProperties + QStringLiteral("\n- ") + gradle
-        + QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed APK using:\n"
-                         "flutter build apk --release");
+    const QString report = commandText + QStringLiteral("\n\nKeystore Configuration Complete:\n") +
+                           checks.join(u'\n') + QStringLiteral("\n\nFiles created/modified:\n- ") +
+                           keystore + QStringLiteral("\n- ") + keyProperties +
+                           QStringLiteral("\n- ") + gradle +
+                           QStringLiteral("\n\nYour app is now configured for release signing. You "
+                                          "can build a signed APK using:\n"
+                                          "flutter build apk --release");
     co_return report;
 }

@@ -10,7 +10,7 @@ namespace {
 
 struct Field
 {
-    qsizetype start;        // of "version:"
+    qsizetype start; // of "version:"
     qsizetype valueStart;
     qsizetype end;
 };
@@ -79,7 +79,8 @@ bool isValidVersion(const QString &version)
 
 bool isValidBuildNumber(const QString &buildNumber)
 {
-    return !buildNumber.isEmpty() && skipWhile(buildNumber, 0, isPatternDigit) == buildNumber.size();
+    return !buildNumber.isEmpty() &&
+           skipWhile(buildNumber, 0, isPatternDigit) == buildNumber.size();
 }
 
 } // namespace VersionEditor

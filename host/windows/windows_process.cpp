@@ -1,6 +1,7 @@
 #include "windows_process.h"
 
 #include <windows.h>
+
 #include <objbase.h>
 
 #include <cstdio>

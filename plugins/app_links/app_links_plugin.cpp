@@ -14,7 +14,8 @@ namespace {
 class OpenUrlListener : public QObject
 {
 public:
-    OpenUrlListener(PluginRegistrar *registrar, QObject *parent) : QObject(parent), m_registrar(registrar)
+    OpenUrlListener(PluginRegistrar *registrar, QObject *parent)
+        : QObject(parent), m_registrar(registrar)
     {
         QCoreApplication::instance()->installEventFilter(this);
     }
@@ -25,8 +26,8 @@ protected:
         if (event->type() == QEvent::FileOpen) {
             const QUrl url = static_cast<QFileOpenEvent *>(event)->url();
             if (url.isValid() && !url.isLocalFile()) {
-                m_registrar->sendToApp(QString::fromLatin1(PluginChannels::appLinks), QStringLiteral("link"),
-                                       url.toString(QUrl::FullyEncoded));
+                m_registrar->sendToApp(QString::fromLatin1(PluginChannels::appLinks),
+                                       QStringLiteral("link"), url.toString(QUrl::FullyEncoded));
                 return true;
             }
         }

@@ -18,7 +18,8 @@ QString fileDialogFilter(const QStringList &extensions)
         while (clean.startsWith(u'.'))
             clean.remove(0, 1);
         // Only plain extensions: a filter character would widen or break the pattern.
-        if (!clean.isEmpty() && !clean.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9_+-]"))))
+        if (!clean.isEmpty() &&
+            !clean.contains(QRegularExpression(QStringLiteral("[^A-Za-z0-9_+-]"))))
             patterns << QStringLiteral("*.") + clean;
     }
     if (patterns.isEmpty())
@@ -37,14 +38,15 @@ void registerFileSelectorPlugin(PluginRegistrar *registrar)
             }
             const QVariantMap options = arguments.toMap();
             QWidget *view = registrar->view();
-            auto *dialog = new QFileDialog(view ? view->window() : nullptr,
-                                           options.value(QStringLiteral("title")).toString(),
-                                           QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
-                                           fileDialogFilter(options.value(QStringLiteral("extensions")).toStringList()));
+            auto *dialog = new QFileDialog(
+                view ? view->window() : nullptr, options.value(QStringLiteral("title")).toString(),
+                QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+                fileDialogFilter(options.value(QStringLiteral("extensions")).toStringList()));
             dialog->setAttribute(Qt::WA_DeleteOnClose);
             dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool() ? QFileDialog::ExistingFiles
-                                                                                    : QFileDialog::ExistingFile);
+            dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool()
+                                    ? QFileDialog::ExistingFiles
+                                    : QFileDialog::ExistingFile);
             // One answer, whether the dialog is accepted, cancelled or destroyed with the window.
             auto answer = std::make_shared<PluginReplyHandler>(std::move(reply));
             auto finish = [answer](const QStringList &files) {

@@ -26,7 +26,8 @@ void registerUrlLauncherPlugin(PluginRegistrar *registrar)
                 reply({{}, QStringLiteral("unimplemented"), method});
                 return;
             }
-            const QUrl url(arguments.toMap().value(QStringLiteral("url")).toString(), QUrl::StrictMode);
+            const QUrl url(arguments.toMap().value(QStringLiteral("url")).toString(),
+                           QUrl::StrictMode);
             if (!isLaunchableUrl(url)) {
                 reply({false, {}, {}});
                 return;

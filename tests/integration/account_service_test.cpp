@@ -57,8 +57,8 @@ TEST_F(AccountServiceTest, SignInTrimsTheEmailButNotThePassword)
     EXPECT_EQ(harness.storedSession()["user"]["email"], "ada@example.com");
     await(account.signOut());
 
-    for (const QString &password : {QStringLiteral("pass word"), QStringLiteral(" pass word  "),
-                                    QStringLiteral("wrong")}) {
+    for (const QString &password :
+         {QStringLiteral("pass word"), QStringLiteral(" pass word  "), QStringLiteral("wrong")}) {
         SCOPED_TRACE(password.toStdString());
         try {
             await(account.signIn("ada@example.com", password));
@@ -87,11 +87,13 @@ TEST_F(AccountServiceTest, SignUpWithASessionCreatesTheProfileRow)
     EXPECT_EQ(row["user_id"], ("Grace Hopper_" + id.left(10)).toStdString());
     EXPECT_EQ(row["country"], "Dominican Republic");
     EXPECT_EQ(row["phone_number"], "+1-809, +1-829, +1-8495550100");
-    EXPECT_TRUE(row["projects"].is_number_integer());  // the table's default, never sent
+    EXPECT_TRUE(row["projects"].is_number_integer()); // the table's default, never sent
 
     const auto profile = await(account.fetchProfile("full_name, projects, credits"));
     ASSERT_TRUE(profile);
-    EXPECT_EQ(*profile, (Json{{"full_name", "Grace Hopper"}, {"projects", row["projects"]}, {"credits", 20}}));
+    EXPECT_EQ(
+        *profile,
+        (Json{{"full_name", "Grace Hopper"}, {"projects", row["projects"]}, {"credits", 20}}));
     EXPECT_EQ(await(account.fetchProfile("full_name")), (Json{{"full_name", "Grace Hopper"}}));
 }
 
@@ -108,8 +110,8 @@ TEST(AccountServiceConfirmation, SignUpAwaitingConfirmationStillCreatesTheProfil
     EXPECT_TRUE(harness.events.empty());
     EXPECT_TRUE(harness.preferences()->value(BackendClient::codeVerifierStorageKey()));
 
-    const TestHttpReply users = backend.get(
-        "/rest/v1/profiles?select=id,user_id,phone_number", backend.serviceKey());
+    const TestHttpReply users =
+        backend.get("/rest/v1/profiles?select=id,user_id,phone_number", backend.serviceKey());
     ASSERT_EQ(users.json().size(), 1u);
     const Json row = users.json()[0];
     EXPECT_EQ(row["user_id"], "Grace Hopper_null");

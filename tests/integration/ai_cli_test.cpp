@@ -44,7 +44,8 @@ protected:
 
 TEST_F(AiCli, ParsePrintsTheRecordAndLogsToStandardError)
 {
-    const QByteArray answer = "```dart\n// File: lib/main.dart\nvoid main() {}\n// Dependencies: [http, , provider]\n```";
+    const QByteArray answer =
+        "```dart\n// File: lib/main.dart\nvoid main() {}\n// Dependencies: [http, , provider]\n```";
     QString expectedConsole;
     QString expectedJson;
     {
@@ -59,7 +60,10 @@ TEST_F(AiCli, ParsePrintsTheRecordAndLogsToStandardError)
         EXPECT_EQ(run.out, expectedJson + u'\n');
         EXPECT_EQ(run.err, expectedConsole);
     }
-    EXPECT_EQ(expectedJson, QStringLiteral(R"({"Code":[{"filename":"main.dart","code":"void main() {}"}],"Dependencies":["http","provider"],"Instruction":"Parsed from single API response"})"));
+    EXPECT_EQ(
+        expectedJson,
+        QStringLiteral(
+            R"({"Code":[{"filename":"main.dart","code":"void main() {}"}],"Dependencies":["http","provider"],"Instruction":"Parsed from single API response"})"));
 }
 
 TEST_F(AiCli, PromptPrintsTheExactText)
@@ -72,7 +76,8 @@ TEST_F(AiCli, PromptPrintsTheExactText)
 
     const QString name = QStringLiteral("cli_prompt");
     const QString folder = ProjectStore::projectPath(name);
-    writeUtf8FileAtomically(folder + QStringLiteral("/lib/main.dart"), QStringLiteral("void main() {}\n"));
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/main.dart"),
+                            QStringLiteral("void main() {}\n"));
     writeUtf8FileAtomically(folder + QStringLiteral("/lib/a.dart"), QStringLiteral("class A {}\n"));
     const QString current = await(CodeApplier::currentCode(folder)).toJsonText();
 
@@ -82,8 +87,8 @@ TEST_F(AiCli, PromptPrintsTheExactText)
     const CliRun solve = quelvo({"prompt", "solve", "--project", name, "--error-file",
                                  scratchFile(QStringLiteral("e.txt"), "Error: x\n")});
     EXPECT_EQ(solve.out, PromptBuilder::solvePrompt(QStringLiteral("Error: x\n"), current));
-    const CliRun backend = quelvo({"prompt", "add-backend", "--project", name, "--url", " https://x.supabase.co ",
-                                   "--anon-key", "\tkey-1 "});
+    const CliRun backend = quelvo({"prompt", "add-backend", "--project", name, "--url",
+                                   " https://x.supabase.co ", "--anon-key", "\tkey-1 "});
     EXPECT_EQ(backend.out,
               PromptBuilder::addBackendPrompt(current, QStringLiteral("key-1"),
                                               QStringLiteral("https://x.supabase.co")));
@@ -99,7 +104,8 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
     LocalBackend backend;
     FakeGenerativeEndpoint endpoint;
     FakeSdk sdk;
-    const Json session = backend.createUser(QStringLiteral("cli@example.com"), QStringLiteral("secret-password-1"));
+    const Json session =
+        backend.createUser(QStringLiteral("cli@example.com"), QStringLiteral("secret-password-1"));
     ASSERT_TRUE(session.is_object());
     endpoint.installIn(backend);
     quelvo.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
@@ -109,22 +115,29 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
 
     const QString name = QStringLiteral("cli_ops");
     const QString folder = ProjectStore::projectPath(name);
-    writeUtf8FileAtomically(folder + QStringLiteral("/lib/main.dart"), QStringLiteral("void main() {}\n"));
-    writeUtf8FileAtomically(folder + QStringLiteral("/pubspec.yaml"),
-                            QStringLiteral("name: cli_ops\ndependencies:\n  flutter:\n    sdk: flutter\n"));
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/main.dart"),
+                            QStringLiteral("void main() {}\n"));
+    writeUtf8FileAtomically(
+        folder + QStringLiteral("/pubspec.yaml"),
+        QStringLiteral("name: cli_ops\ndependencies:\n  flutter:\n    sdk: flutter\n"));
 
-    endpoint.answer(QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
+    endpoint.answer(
+        QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
     const CliRun solve =
         quelvo({"solve", name, "--error-file", scratchFile(QStringLiteral("e.txt"), "boom")});
     ASSERT_EQ(solve.exitCode, 0) << solve.err.toStdString();
     const auto record = parseJson(solve.out.toUtf8());
     ASSERT_TRUE(record.has_value()) << solve.out.toStdString();
     EXPECT_EQ(GeneratedCode::fromJson(*record)->files,
-              (QList<GeneratedFile>{{QStringLiteral("main.dart"), QStringLiteral("void main() { run(); }")}}));
-    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")), QStringLiteral("void main() { run(); }"));
-    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/api_response.txt")),
-              QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
-    EXPECT_TRUE(readUtf8File(folder + QStringLiteral("/pubspec.yaml")).endsWith(QLatin1String("\n  http:")));
+              (QList<GeneratedFile>{
+                  {QStringLiteral("main.dart"), QStringLiteral("void main() { run(); }")}}));
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")),
+              QStringLiteral("void main() { run(); }"));
+    EXPECT_EQ(
+        readUtf8File(folder + QStringLiteral("/api_response.txt")),
+        QStringLiteral("// File: main.dart\nvoid main() { run(); }\n// Dependencies: [http]"));
+    EXPECT_TRUE(readUtf8File(folder + QStringLiteral("/pubspec.yaml"))
+                    .endsWith(QLatin1String("\n  http:")));
     EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
     EXPECT_FALSE(solve.err.contains(FakeGenerativeEndpoint::key()));
 
@@ -133,7 +146,8 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
         quelvo({"generate", name, "--description-file", scratchFile(QStringLiteral("d.txt"), "x")});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_TRUE(failed.out.isEmpty());
-    EXPECT_TRUE(failed.err.endsWith("Exception: Failed to generate code: Exception: API request failed: {\"error\":\"down\"}\n"))
+    EXPECT_TRUE(failed.err.endsWith("Exception: Failed to generate code: Exception: API request "
+                                    "failed: {\"error\":\"down\"}\n"))
         << failed.err.toStdString();
     QDir(folder).removeRecursively();
 }

@@ -27,28 +27,28 @@
 
 namespace {
 
-const QString kAnswer = QStringLiteral(
-    "Here is the app.\n"
-    "```dart\n"
-    "// File: main.dart\n"
-    "import 'package:flutter/material.dart';\n"
-    "import 'home_page.dart';\n"
-    "\n\n"
-    "void main() => runApp(const MaterialApp(home: HomePage()));\n"
-    "// File: home_page.dart\n"
-    "import 'package:flutter/material.dart';\n"
-    "class HomePage extends StatelessWidget {\n"
-    "  const HomePage({super.key});\n"
-    "  @override\n"
-    "  Widget build(BuildContext context) => const Text('Hi\\nthere');\n"
-    "}\n"
-    "// File: _Explanation.dart\n"
-    "// Two screens.\n"
-    "// File: readme.dart\n"
-    "// Thank you for using Quelvo\n"
-    "\n"
-    "// Dependencies: [http, provider, device_preview]\n"
-    "```");
+const QString kAnswer =
+    QStringLiteral("Here is the app.\n"
+                   "```dart\n"
+                   "// File: main.dart\n"
+                   "import 'package:flutter/material.dart';\n"
+                   "import 'home_page.dart';\n"
+                   "\n\n"
+                   "void main() => runApp(const MaterialApp(home: HomePage()));\n"
+                   "// File: home_page.dart\n"
+                   "import 'package:flutter/material.dart';\n"
+                   "class HomePage extends StatelessWidget {\n"
+                   "  const HomePage({super.key});\n"
+                   "  @override\n"
+                   "  Widget build(BuildContext context) => const Text('Hi\\nthere');\n"
+                   "}\n"
+                   "// File: _Explanation.dart\n"
+                   "// Two screens.\n"
+                   "// File: readme.dart\n"
+                   "// Thank you for using Quelvo\n"
+                   "\n"
+                   "// Dependencies: [http, provider, device_preview]\n"
+                   "```");
 
 // Every file of a folder with its content, for before/after comparisons.
 QMap<QString, QByteArray> snapshot(const QString &folder)
@@ -91,8 +91,9 @@ protected:
 
     qint64 credits() const
     {
-        const TestHttpReply reply = backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
-                                                backend.serviceKey());
+        const TestHttpReply reply =
+            backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
+                        backend.serviceKey());
         const auto rows = parseJson(reply.body);
         if (!rows || !rows->is_array() || rows->empty())
             return -1;
@@ -117,20 +118,25 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
     setCredits(1);
     endpoint.answer(kAnswer);
     ConsoleCapture console;
-    const GeneratedCode result = await(service->generateApp(QStringLiteral("A greeting app\nwith \"two\" screens")));
+    const GeneratedCode result =
+        await(service->generateApp(QStringLiteral("A greeting app\nwith \"two\" screens")));
 
-    EXPECT_EQ(endpoint.prompts(), QStringList{PromptBuilder::generationPrompt(QStringLiteral("A greeting app\nwith \"two\" screens"))});
+    EXPECT_EQ(endpoint.prompts(), QStringList{PromptBuilder::generationPrompt(
+                                      QStringLiteral("A greeting app\nwith \"two\" screens"))});
     const QString cleaned = readUtf8File(folder + QStringLiteral("/api_response.txt"));
     EXPECT_FALSE(cleaned.contains(QLatin1String("\n\n")));
     EXPECT_EQ(result, ResponseParser::parse(cleaned));
-    EXPECT_EQ(result.dependencies, std::optional<QStringList>(QStringList{QStringLiteral("http"), QStringLiteral("provider"),
-                                                                          QStringLiteral("device_preview")}));
+    EXPECT_EQ(result.dependencies, std::optional<QStringList>(QStringList{
+                                       QStringLiteral("http"), QStringLiteral("provider"),
+                                       QStringLiteral("device_preview")}));
     for (const GeneratedFile &file : result.files)
         EXPECT_EQ(readUtf8File(lib(file.filename)), file.code) << file.filename.toStdString();
-    EXPECT_TRUE(readUtf8File(lib(QStringLiteral("home_page.dart"))).contains(QLatin1String("const Text('Hi\nthere')")));
+    EXPECT_TRUE(readUtf8File(lib(QStringLiteral("home_page.dart")))
+                    .contains(QLatin1String("const Text('Hi\nthere')")));
 
     const QString pubspec = readUtf8File(folder + QStringLiteral("/pubspec.yaml"));
-    EXPECT_TRUE(pubspec.contains(QLatin1String("\n  http:\n  provider:\n  device_preview:\n"))) << pubspec.toStdString();
+    EXPECT_TRUE(pubspec.contains(QLatin1String("\n  http:\n  provider:\n  device_preview:\n")))
+        << pubspec.toStdString();
     EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
     EXPECT_EQ(credits(), 0);
     EXPECT_FALSE(console.text().contains(FakeGenerativeEndpoint::key()));
@@ -140,7 +146,8 @@ TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
 {
     setCredits(0);
     const auto before = snapshot(folder);
-    EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))), QStringLiteral("Exception: INSUFFICIENT_CREDITS"));
+    EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))),
+              QStringLiteral("Exception: INSUFFICIENT_CREDITS"));
     EXPECT_TRUE(endpoint.generateRequests().empty());
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_EQ(credits(), 0);
@@ -153,7 +160,8 @@ TEST_F(AiCodeServiceTest, AFailedRequestStillSpendsTheCredit)
     const auto before = snapshot(folder);
     ConsoleCapture console;
     EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))),
-              QStringLiteral("Exception: Failed to generate code: Exception: API request failed: {\"error\":\"overloaded\"}"));
+              QStringLiteral("Exception: Failed to generate code: Exception: API request failed: "
+                             "{\"error\":\"overloaded\"}"));
     EXPECT_EQ(credits(), 0);
     EXPECT_EQ(snapshot(folder), before);
 }
@@ -165,7 +173,8 @@ TEST_F(AiCodeServiceTest, GeneratingForADeletedProjectFailsWithoutRecreatingIt)
     QDir(folder).removeRecursively();
     ConsoleCapture console;
     const QString failure = failureOf(service->generateApp(QStringLiteral("x")));
-    EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: FileSystemException: Cannot open file")))
+    EXPECT_TRUE(failure.startsWith(
+        QLatin1String("Exception: Failed to generate code: FileSystemException: Cannot open file")))
         << failure.toStdString();
     EXPECT_EQ(credits(), 0);
     EXPECT_FALSE(QFileInfo::exists(folder));
@@ -207,10 +216,12 @@ TEST_F(AiCodeServiceTest, UpdateNeedsPreviousCodeBeforeTakingACredit)
     writeUtf8FileAtomically(lib(QStringLiteral("other.dart")), QString());
     for (int operation = 0; operation < 3; ++operation) {
         SCOPED_TRACE(operation);
-        QCoro::Task<GeneratedCode> task = operation == 0 ? service->updateApp(QStringLiteral("x"))
-                                          : operation == 1 ? service->solveError(QStringLiteral("e"))
-                                                           : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
-        EXPECT_EQ(failureOf(std::move(task)), QStringLiteral("Exception: No previous code found. Generate code first."));
+        QCoro::Task<GeneratedCode> task =
+            operation == 0   ? service->updateApp(QStringLiteral("x"))
+            : operation == 1 ? service->solveError(QStringLiteral("e"))
+                             : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
+        EXPECT_EQ(failureOf(std::move(task)),
+                  QStringLiteral("Exception: No previous code found. Generate code first."));
     }
     EXPECT_TRUE(endpoint.generateRequests().empty());
     EXPECT_EQ(credits(), 5);
@@ -235,7 +246,8 @@ TEST_F(AiCodeServiceTest, UpdateRewritesEveryFileAndReturnsTheWholeProject)
     ConsoleCapture console;
     const GeneratedCode merged = await(service->updateApp(QStringLiteral("Make it blue")));
 
-    EXPECT_EQ(endpoint.prompts(), QStringList{PromptBuilder::updatePrompt(current, QStringLiteral("Make it blue"))});
+    EXPECT_EQ(endpoint.prompts(),
+              QStringList{PromptBuilder::updatePrompt(current, QStringLiteral("Make it blue"))});
     EXPECT_EQ(merged.files.size(), 3);
     EXPECT_EQ(merged.status, std::optional<QString>(QStringLiteral("success")));
     EXPECT_EQ(merged.instruction, QStringLiteral("Parsed from single API response"));
@@ -253,20 +265,28 @@ TEST_F(AiCodeServiceTest, SolvingAndAddingTheBackendAreFree)
 {
     setCredits(0);
     const QString current = currentJson();
-    endpoint.answer(QStringLiteral("// File: main.dart\nfixed main\n// Dependencies: [collection]"));
+    endpoint.answer(
+        QStringLiteral("// File: main.dart\nfixed main\n// Dependencies: [collection]"));
     ConsoleCapture console;
-    const GeneratedCode solved = await(service->solveError(QStringLiteral("Error: x\n  at main.dart:1")));
-    EXPECT_EQ(endpoint.prompts().value(0), PromptBuilder::solvePrompt(QStringLiteral("Error: x\n  at main.dart:1"), current));
+    const GeneratedCode solved =
+        await(service->solveError(QStringLiteral("Error: x\n  at main.dart:1")));
+    EXPECT_EQ(endpoint.prompts().value(0),
+              PromptBuilder::solvePrompt(QStringLiteral("Error: x\n  at main.dart:1"), current));
     EXPECT_EQ(readUtf8File(lib(QStringLiteral("main.dart"))), QStringLiteral("fixed main"));
-    EXPECT_EQ(solved.dependencies, std::optional<QStringList>(QStringList{QStringLiteral("collection")}));
+    EXPECT_EQ(solved.dependencies,
+              std::optional<QStringList>(QStringList{QStringLiteral("collection")}));
     EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
 
     const QString afterSolve = currentJson();
-    endpoint.answer(QStringLiteral("// File: supabase_service.dart\nclass S {}\n// File: _SupabaseHelper.dart\n-- sql"));
-    const GeneratedCode added = await(service->addBackend(QStringLiteral("https://abc.supabase.co"), QStringLiteral("anon-123")));
+    endpoint.answer(QStringLiteral(
+        "// File: supabase_service.dart\nclass S {}\n// File: _SupabaseHelper.dart\n-- sql"));
+    const GeneratedCode added = await(
+        service->addBackend(QStringLiteral("https://abc.supabase.co"), QStringLiteral("anon-123")));
     EXPECT_EQ(endpoint.prompts().value(1),
-              PromptBuilder::addBackendPrompt(afterSolve, QStringLiteral("anon-123"), QStringLiteral("https://abc.supabase.co")));
-    EXPECT_TRUE(endpoint.prompts().value(1).contains(QLatin1String("anonKey: anon-123, url: https://abc.supabase.co.")));
+              PromptBuilder::addBackendPrompt(afterSolve, QStringLiteral("anon-123"),
+                                              QStringLiteral("https://abc.supabase.co")));
+    EXPECT_TRUE(endpoint.prompts().value(1).contains(
+        QLatin1String("anonKey: anon-123, url: https://abc.supabase.co.")));
     EXPECT_TRUE(QFileInfo::exists(lib(QStringLiteral("_SupabaseHelper.dart"))));
     EXPECT_EQ(added.files.last().filename, QStringLiteral("_SupabaseHelper.dart"));
     EXPECT_EQ(credits(), 0);
@@ -280,26 +300,32 @@ TEST_F(AiCodeServiceTest, AnAnswerWithoutCodeLeavesTheProjectUntouched)
     for (int operation = 0; operation < 3; ++operation) {
         SCOPED_TRACE(operation);
         endpoint.answer(QStringLiteral("I am sorry, I cannot do that.\n// Dependencies: [http]"));
-        QCoro::Task<GeneratedCode> task = operation == 0 ? service->updateApp(QStringLiteral("x"))
-                                          : operation == 1 ? service->solveError(QStringLiteral("e"))
-                                                           : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
+        QCoro::Task<GeneratedCode> task =
+            operation == 0   ? service->updateApp(QStringLiteral("x"))
+            : operation == 1 ? service->solveError(QStringLiteral("e"))
+                             : service->addBackend(QStringLiteral("u"), QStringLiteral("k"));
         ConsoleCapture console;
         EXPECT_EQ(failureOf(std::move(task)),
-                  QStringLiteral("Exception: The AI response contained no usable code; the project files were left unchanged"));
+                  QStringLiteral("Exception: The AI response contained no usable code; the project "
+                                 "files were left unchanged"));
     }
     EXPECT_EQ(snapshot(folder + QStringLiteral("/lib")), before);
     EXPECT_EQ(readUtf8File(folder + QStringLiteral("/pubspec.yaml")), pubspec);
     EXPECT_TRUE(sdk.calls().isEmpty());
-    EXPECT_EQ(credits(), 2);  // the update's credit is spent
+    EXPECT_EQ(credits(), 2); // the update's credit is spent
 }
 
 TEST_F(AiCodeServiceTest, EveryOperationNeedsAProject)
 {
     AiCodeService unbound(client);
-    EXPECT_EQ(failureOf(unbound.generateApp(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
-    EXPECT_EQ(failureOf(unbound.updateApp(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
-    EXPECT_EQ(failureOf(unbound.solveError(QStringLiteral("x"))), QStringLiteral("Exception: No project selected"));
-    EXPECT_EQ(failureOf(unbound.addBackend(QStringLiteral("u"), QStringLiteral("k"))), QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.generateApp(QStringLiteral("x"))),
+              QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.updateApp(QStringLiteral("x"))),
+              QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.solveError(QStringLiteral("x"))),
+              QStringLiteral("Exception: No project selected"));
+    EXPECT_EQ(failureOf(unbound.addBackend(QStringLiteral("u"), QStringLiteral("k"))),
+              QStringLiteral("Exception: No project selected"));
     EXPECT_EQ(credits(), 20);
 }
 
@@ -310,12 +336,15 @@ TEST(AiCodeServiceThroughBackend, TheSeededUrlReachesTheModelThroughTheBackendsF
     FakeGenerativeEndpoint upstream;
     LocalBackend::Options options;
     options.environment.insert(QStringLiteral("GEMINI_API_KEY"), QStringLiteral("upstream-secret"));
-    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"), upstream.server().baseUrl());
+    options.environment.insert(QStringLiteral("QUELVO_GEMINI_BASE_URL"),
+                               upstream.server().baseUrl());
     LocalBackend backend(options);
-    const Json session = backend.createUser(QStringLiteral("proxy@example.com"), QStringLiteral("secret-password-1"));
+    const Json session = backend.createUser(QStringLiteral("proxy@example.com"),
+                                            QStringLiteral("secret-password-1"));
     ASSERT_TRUE(session.is_object());
     BackendClient *client = await(BackendClient::initialize(backend.config()));
-    await(client->signInWithPassword(QStringLiteral("proxy@example.com"), QStringLiteral("secret-password-1")));
+    await(client->signInWithPassword(QStringLiteral("proxy@example.com"),
+                                     QStringLiteral("secret-password-1")));
     FakeSdk sdk;
     await(ProjectStore::createProject(QStringLiteral("proxied")));
     const QString folder = ProjectStore::projectPath(QStringLiteral("proxied"));
@@ -330,9 +359,11 @@ TEST(AiCodeServiceThroughBackend, TheSeededUrlReachesTheModelThroughTheBackendsF
 
     const auto &requests = upstream.server().requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, GeminiClient::requestBody(PromptBuilder::solvePrompt(QStringLiteral("boom"), current)));
+    EXPECT_EQ(requests[0].body, GeminiClient::requestBody(
+                                    PromptBuilder::solvePrompt(QStringLiteral("boom"), current)));
     EXPECT_EQ(requests[0].header("x-goog-api-key"), QByteArray("upstream-secret"));
-    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")), QStringLiteral("void main() {}"));
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")),
+              QStringLiteral("void main() {}"));
     EXPECT_EQ(merged.status, std::optional<QString>(QStringLiteral("success")));
     EXPECT_FALSE(consoleText.contains(QLatin1String("key=")));
     QDir(folder).removeRecursively();

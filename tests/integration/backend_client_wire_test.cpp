@@ -8,8 +8,8 @@
 #include "support/client_harness.h"
 #include "support/recording_server.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDateTime>
 #include <QDeadlineTimer>
 
@@ -42,8 +42,9 @@ class WireTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QObject::connect(client, &BackendClient::authStateChanged, client,
-                         [this](AuthEvent) { requestsAtEvent.push_back(server.requests().size()); });
+        QObject::connect(client, &BackendClient::authStateChanged, client, [this](AuthEvent) {
+            requestsAtEvent.push_back(server.requests().size());
+        });
     }
 
     // Signs in against canned answers; the session expires at expiresAt.
@@ -62,7 +63,7 @@ protected:
     ClientHarness harness{{server.baseUrl(), anonKey}};
     BackendClient *client = harness.client();
     std::vector<AuthEvent> &events = harness.events;
-    std::vector<size_t> requestsAtEvent;  // how many requests had come when each event was sent
+    std::vector<size_t> requestsAtEvent; // how many requests had come when each event was sent
 };
 
 TEST_F(WireTest, SelectShapes)
@@ -76,19 +77,28 @@ TEST_F(WireTest, SelectShapes)
     };
     const QList<Case> cases = {
         {"single",
-         [](BackendClient *c) { await(c->selectSingle("profiles", "full_name, projects, credits", "id", userId)); },
+         [](BackendClient *c) {
+             await(c->selectSingle("profiles", "full_name, projects, credits", "id", userId));
+         },
          "application/vnd.pgrst.object+json",
          {{"select", "full_name,projects,credits"}, {"id", "eq." + userId}}},
         {"maybe single",
-         [](BackendClient *c) { await(c->selectMaybeSingle("analytics", "value", "name", "projects")); },
+         [](BackendClient *c) {
+             await(c->selectMaybeSingle("analytics", "value", "name", "projects"));
+         },
          "application/json",
          {{"select", "value"}, {"name", "eq.projects"}}},
         {"list with filter",
-         [](BackendClient *c) { await(c->selectList("Important", "value", QStringLiteral("name"), QStringLiteral("video"))); },
+         [](BackendClient *c) {
+             await(c->selectList("Important", "value", QStringLiteral("name"),
+                                 QStringLiteral("video")));
+         },
          "application/json",
          {{"select", "value"}, {"name", "eq.video"}}},
         {"list of all rows",
-         [](BackendClient *c) { await(c->selectList("template", "name, code, features, thumbnail")); },
+         [](BackendClient *c) {
+             await(c->selectList("template", "name, code, features, thumbnail"));
+         },
          "application/json",
          {{"select", "name,code,features,thumbnail"}}},
         {"quoted names keep their blanks",
@@ -120,7 +130,7 @@ TEST_F(WireTest, SelectShapes)
 
 TEST_F(WireTest, ValuesCannotChangeTheRequest)
 {
-    const QStringList values = {"a&b=c", "x#fragment", "one, two", "with blank", "1+1",
+    const QStringList values = {"a&b=c",  "x#fragment",   "one, two",       "with blank", "1+1",
                                 "100%25", "eq.5&id=eq.6", "äöü \"quoted\"", "?"};
     server.setFallback(CannedResponse::json(200, QByteArray(R"({"value":"x"})")));
     for (const QString &value : values) {
@@ -166,8 +176,8 @@ TEST_F(WireTest, InsertAndUpdateForms)
         EXPECT_EQ(r.header("Content-Profile"), "public");
     }
 
-    const auto rows = await(client->update("profiles", Json{{"credits", 4}}, "id", "u", true,
-                                           {{"credits", "5"}}));
+    const auto rows = await(
+        client->update("profiles", Json{{"credits", 4}}, "id", "u", true, {{"credits", "5"}}));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["credits"], 4);
     {
@@ -188,7 +198,10 @@ TEST_F(WireTest, AnswersAndFaults)
     };
     const QList<Case> cases = {
         {"PostgREST error body",
-         CannedResponse::json(406, QByteArray(R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")),
+         CannedResponse::json(
+             406,
+             QByteArray(
+                 R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")),
          "PostgrestException(message: JSON object requested, multiple (or no) rows returned, "
          "code: PGRST116, details: The result contains 0 rows, hint: null)"},
         {"500 with an HTML body",
@@ -198,11 +211,9 @@ TEST_F(WireTest, AnswersAndFaults)
         {"error body that is JSON but not an object",
          CannedResponse::json(400, QByteArray("[1,2]")),
          "PostgrestException(message: [1,2], code: 400, details: null, hint: null)"},
-        {"success body that is not JSON",
-         CannedResponse::text(200, "not json {"),
+        {"success body that is not JSON", CannedResponse::text(200, "not json {"),
          "PostgrestException(message: not json {, code: 200, details: null, hint: null)"},
-        {"empty error body",
-         CannedResponse::text(404, ""),
+        {"empty error body", CannedResponse::text(404, ""),
          "PostgrestException(message: , code: 404, details: null, hint: null)"},
         {"connection dropped", CannedResponse::dropped(), "Connection closed"},
     };
@@ -216,7 +227,7 @@ TEST_F(WireTest, AnswersAndFaults)
                 await(client->selectSingle("profiles", "credits", "id", userId));
                 ADD_FAILURE() << "no failure";
             } catch (const NetworkError &error) {
-                EXPECT_FALSE(error.toString().isEmpty());  // the transport's own words
+                EXPECT_FALSE(error.toString().isEmpty()); // the transport's own words
             }
         } else {
             EXPECT_EQ(failureOf(client->selectSingle("profiles", "credits", "id", userId)),
@@ -297,10 +308,12 @@ TEST_F(WireTest, RefusedSignInCarriesTheServiceMessage)
 {
     const QList<std::pair<QByteArray, QString>> bodies = {
         {R"({"code":400,"error_code":"invalid_credentials","msg":"Invalid login credentials"})",
-         "AuthException(message: Invalid login credentials, statusCode: 400, code: invalid_credentials)"},
+         "AuthException(message: Invalid login credentials, statusCode: 400, code: "
+         "invalid_credentials)"},
         {R"({"error":"invalid_grant","error_description":"Invalid login credentials"})",
          "AuthException(message: Invalid login credentials, statusCode: 400, code: invalid_grant)"},
-        {"<html>oops</html>", "AuthException(message: <html>oops</html>, statusCode: 400, code: null)"},
+        {"<html>oops</html>",
+         "AuthException(message: <html>oops</html>, statusCode: 400, code: null)"},
     };
     for (const auto &[body, expected] : bodies) {
         SCOPED_TRACE(body.toStdString());
@@ -313,7 +326,8 @@ TEST_F(WireTest, RefusedSignInCarriesTheServiceMessage)
 
 TEST_F(WireTest, SignUpSendsAnS256ChallengeOfTheStoredVerifier)
 {
-    server.enqueue(CannedResponse::json(200, Json{{"id", userId.toStdString()}, {"email", "ada@example.com"}}));
+    server.enqueue(CannedResponse::json(
+        200, Json{{"id", userId.toStdString()}, {"email", "ada@example.com"}}));
     const SignUpAnswer answer = await(client->signUp("ada@example.com", "secret"));
     EXPECT_EQ(answer.userId(), userId);
     EXPECT_FALSE(answer.signedIn);
@@ -347,11 +361,13 @@ TEST_F(WireTest, DeepLinkCodeIsExchangedWithTheVerifier)
     const QString verifier = *Platform::preferences()->value("supabase.auth.token-code-verifier");
 
     server.enqueue(CannedResponse::json(200, sessionAnswer("access-3", "refresh-3", now() + 3600)));
-    EXPECT_TRUE(await(client->handleDeepLink(QUrl("io.quelvo.app://login-callback?code=the%20code"))));
+    EXPECT_TRUE(
+        await(client->handleDeepLink(QUrl("io.quelvo.app://login-callback?code=the%20code"))));
     const RecordedRequest &r = request(1);
     EXPECT_EQ(r.path, "/auth/v1/token");
     EXPECT_EQ(r.queryValue("grant_type"), "pkce");
-    EXPECT_EQ(r.jsonBody(), (Json{{"auth_code", "the code"}, {"code_verifier", verifier.toStdString()}}));
+    EXPECT_EQ(r.jsonBody(),
+              (Json{{"auth_code", "the code"}, {"code_verifier", verifier.toStdString()}}));
     EXPECT_EQ(client->currentSession()->accessToken, "access-3");
     EXPECT_FALSE(Platform::preferences()->value("supabase.auth.token-code-verifier"));
     EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::SignedIn});
@@ -387,7 +403,7 @@ TEST_F(WireTest, SignOutClearsLocallyBeforeTellingTheService)
         const QString failure = failureOf(client->signOut());
         EXPECT_EQ(!failure.isEmpty(), c.raises) << failure.toStdString();
         ASSERT_EQ(events, std::vector<AuthEvent>{AuthEvent::SignedOut});
-        EXPECT_EQ(requestsAtEvent, std::vector<size_t>{0});  // the event came first
+        EXPECT_EQ(requestsAtEvent, std::vector<size_t>{0}); // the event came first
         EXPECT_FALSE(client->currentSession());
         EXPECT_FALSE(Platform::preferences()->value("sb-127-auth-token"));
         EXPECT_FALSE(Platform::preferences()->value("supabase.auth.token-code-verifier"));
@@ -404,7 +420,8 @@ TEST_F(WireTest, ExpiredTokenIsRefreshedBeforeTheRequest)
 {
     client->setAutoRefreshToken(false);
     signIn(now() - 5);
-    server.enqueue(CannedResponse::json(200, sessionAnswer("access-new", "refresh-new", now() + 3600)));
+    server.enqueue(
+        CannedResponse::json(200, sessionAnswer("access-new", "refresh-new", now() + 3600)));
     server.enqueue(CannedResponse::json(200, QByteArray(R"({"credits":3})")));
     await(client->selectSingle("profiles", "credits", "id", userId));
     ASSERT_EQ(server.requests().size(), 2u);
@@ -413,7 +430,8 @@ TEST_F(WireTest, ExpiredTokenIsRefreshedBeforeTheRequest)
     EXPECT_EQ(request(0).jsonBody(), (Json{{"refresh_token", "refresh-1"}}));
     EXPECT_EQ(request(1).header("Authorization"), "Bearer access-new");
     EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::TokenRefreshed});
-    EXPECT_EQ(parseJson(Platform::preferences()->value("sb-127-auth-token")->toUtf8())->at("access_token"),
+    EXPECT_EQ(parseJson(Platform::preferences()->value("sb-127-auth-token")->toUtf8())
+                  ->at("access_token"),
               "access-new");
 }
 
@@ -423,7 +441,8 @@ TEST_F(WireTest, ConcurrentRequestsShareOneRefresh)
     signIn(now() - 5);
     server.setHandler([](const RecordedRequest &r) {
         if (r.path == "/auth/v1/token") {
-            CannedResponse answer = CannedResponse::json(200, sessionAnswer("access-new", "refresh-new", now() + 3600));
+            CannedResponse answer =
+                CannedResponse::json(200, sessionAnswer("access-new", "refresh-new", now() + 3600));
             answer.delay = std::chrono::milliseconds(100);
             return answer;
         }
@@ -452,7 +471,11 @@ TEST_F(WireTest, FailedRefreshAbandonsTheRequest)
         bool signsOut;
     };
     const QList<Case> cases = {
-        {CannedResponse::json(400, QByteArray(R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})")), true},
+        {CannedResponse::json(
+             400,
+             QByteArray(
+                 R"({"code":400,"error_code":"refresh_token_not_found","msg":"Invalid Refresh Token: Refresh Token Not Found"})")),
+         true},
         {CannedResponse::text(502, "<html>bad gateway</html>", "text/html"), false},
         {CannedResponse::dropped(), false},
     };
@@ -462,11 +485,12 @@ TEST_F(WireTest, FailedRefreshAbandonsTheRequest)
         signIn(now() - 5);
         for (int attempt = 0; attempt < 3; ++attempt)
             server.enqueue(c.refreshAnswer);
-        const QString failure = failureOf(client->selectSingle("profiles", "credits", "id", userId));
+        const QString failure =
+            failureOf(client->selectSingle("profiles", "credits", "id", userId));
         EXPECT_FALSE(failure.isEmpty());
         ASSERT_FALSE(server.requests().empty());
         for (const RecordedRequest &r : server.requests())
-            EXPECT_EQ(r.path, "/auth/v1/token");  // the REST request never went out
+            EXPECT_EQ(r.path, "/auth/v1/token"); // the REST request never went out
         EXPECT_EQ(client->currentSession().has_value(), !c.signsOut);
         EXPECT_EQ(events.empty(), !c.signsOut);
         if (c.signsOut) {
@@ -481,9 +505,10 @@ TEST_F(WireTest, AutomaticRefreshRenewsBeforeExpiry)
     server.setHandler([](const RecordedRequest &r) {
         if (r.queryValue("grant_type") == "password")
             return CannedResponse::json(200, sessionAnswer("access-1", "refresh-1", now() + 3));
-        return CannedResponse::json(200, sessionAnswer("access-auto", "refresh-auto", now() + 3600));
+        return CannedResponse::json(200,
+                                    sessionAnswer("access-auto", "refresh-auto", now() + 3600));
     });
-    signIn(0);  // the handler's session lasts 3 seconds and is renewed at half of that
+    signIn(0); // the handler's session lasts 3 seconds and is renewed at half of that
     QDeadlineTimer deadline(5000);
     while (events.empty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);

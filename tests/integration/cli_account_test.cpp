@@ -41,7 +41,8 @@ protected:
 
     CliRun signup(const QString &email, const QStringList &extra = {})
     {
-        return quelvo(QStringList{"signup", "--email", email, "--full-name", " Grace Hopper "} + extra,
+        return quelvo(QStringList{"signup", "--email", email, "--full-name", " Grace Hopper "} +
+                          extra,
                       (password + u'\n' + password + u'\n').toUtf8());
     }
 
@@ -58,7 +59,8 @@ protected:
 
 TEST_F(CliAccount, SignupLoginWhoamiLogout)
 {
-    CliRun run = signup("grace@example.com", {"--country", "Dominican Republic", "--phone", " 5550100 "});
+    CliRun run =
+        signup("grace@example.com", {"--country", "Dominican Republic", "--phone", " 5550100 "});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "Account created; signed in\n");
     EXPECT_EQ(profileRow()["phone_number"], "+1-809, +1-829, +1-8495550100");
@@ -112,7 +114,8 @@ TEST_F(CliAccount, ProjectsCreateUsesTheAllowance)
     }
     EXPECT_EQ(profileRow()["projects"], 0);
     const Json counter =
-        backend.get("/rest/v1/analytics?select=value&name=eq.projects", backend.serviceKey()).json();
+        backend.get("/rest/v1/analytics?select=value&name=eq.projects", backend.serviceKey())
+            .json();
     EXPECT_EQ(counter, Json::parse(R"([{"value":2}])"));
 
     const CliRun refused = quelvo({"projects", "create", "third_app"});
@@ -133,7 +136,8 @@ TEST_F(CliAccount, WithoutAReachableBackend)
     cli.unsetEnvironment(QStringLiteral("QUELVO_ANON_KEY"));
     CliRun run = quelvo({"whoami"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "Exception: No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY\n");
+    EXPECT_EQ(run.err,
+              "Exception: No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY\n");
 
     quint16 port = 0;
     {

@@ -62,9 +62,10 @@ QStringList nulSeparated(const QString &text)
 TEST(CommandRunner, NastyArgumentsReachTheChildWhole)
 {
     const QStringList nasty = {
-        u"two words"_qs, u"\"double\""_qs, u"'single'"_qs, u"a&b"_qs, u"a|b"_qs, u"a;b"_qs,
-        u"100%"_qs, u"%PATH%"_qs, u"$HOME"_qs, u"`id`"_qs, u"line\nbreak"_qs, u"trailing\\"_qs,
-        QString(), u"żółw ✓"_qs, u"  padded  "_qs, u"*"_qs,
+        u"two words"_qs, u"\"double\""_qs, u"'single'"_qs,    u"a&b"_qs,
+        u"a|b"_qs,       u"a;b"_qs,        u"100%"_qs,        u"%PATH%"_qs,
+        u"$HOME"_qs,     u"`id`"_qs,       u"line\nbreak"_qs, u"trailing\\"_qs,
+        QString(),       u"żółw ✓"_qs,     u"  padded  "_qs,  u"*"_qs,
     };
     QStringList arguments{u"%s\\0"_qs};
     arguments += nasty;
@@ -80,10 +81,11 @@ TEST(CommandRunner, SecretArgumentsAreMaskedWhereverTheLineIsWritten)
     const CommandResult result =
         await(CommandRunner::runCommand(u"printf"_qs, {u"%s"_qs, password}, std::nullopt, {1}));
     const QByteArray echoed = out.finish();
-    EXPECT_EQ(result.stdoutText(), password);  // the child got the real value
+    EXPECT_EQ(result.stdoutText(), password); // the child got the real value
     EXPECT_FALSE(result.command.contains(password));
     EXPECT_TRUE(result.command.contains(CommandRunner::mask()));
-    EXPECT_TRUE(echoed.startsWith("$ printf %s " + CommandRunner::mask().toUtf8() + "\n")) << echoed.constData();
+    EXPECT_TRUE(echoed.startsWith("$ printf %s " + CommandRunner::mask().toUtf8() + "\n"))
+        << echoed.constData();
 
     try {
         await(CommandRunner::runCommand(u"sh"_qs, {u"-c"_qs, u"exit 4"_qs, password}, std::nullopt,
@@ -144,8 +146,9 @@ TEST(CommandRunner, ResultsOfEveryLineInOrder)
     ASSERT_EQ(results.size(), 2);
     EXPECT_EQ(results[0], (CommandResult{u"echo one"_qs, 0, "one\n", {}}));
     EXPECT_EQ(results[1], (CommandResult{u"sh -c \"echo two >&2\""_qs, 0, {}, "two\n"}));
-    EXPECT_EQ(ToolchainService::formatResults(results),
-              u"Command: echo one\nStdout:\none\n\nCommand: sh -c \"echo two >&2\"\nStderr:\ntwo"_qs);
+    EXPECT_EQ(
+        ToolchainService::formatResults(results),
+        u"Command: echo one\nStdout:\none\n\nCommand: sh -c \"echo two >&2\"\nStderr:\ntwo"_qs);
 }
 
 TEST(CommandRunner, QuotesAreLiteralAndUnterminatedOnesFailAfterEarlierLines)
@@ -154,7 +157,11 @@ TEST(CommandRunner, QuotesAreLiteralAndUnterminatedOnesFailAfterEarlierLines)
               (QStringList{u"a"_qs, u"b cd ef"_qs, u"\\n"_qs, QString()}));
 
     QTemporaryDir dir;
-    struct Case { QString line; QString message; };
+    struct Case
+    {
+        QString line;
+        QString message;
+    };
     const Case cases[] = {
         {u"echo \"open"_qs, u"Unmatched double quote."_qs},
         {u"echo it's"_qs, u"Unmatched single quote."_qs},
@@ -175,10 +182,17 @@ TEST(CommandRunner, QuotesAreLiteralAndUnterminatedOnesFailAfterEarlierLines)
 TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
 {
     QTemporaryDir dir;
-    struct Case { QString executable; QString directory; QString diagnostic; };
+    struct Case
+    {
+        QString executable;
+        QString directory;
+        QString diagnostic;
+    };
     const Case cases[] = {
-        {u"no_such_tool_here"_qs, dir.path(), u"  Check that no_such_tool_here exists\n    command: no_such_tool_here --x\n"_qs},
-        {u"echo"_qs, dir.filePath(u"gone"_qs), u"Missing working directory "_qs + dir.filePath(u"gone"_qs) + u'\n'},
+        {u"no_such_tool_here"_qs, dir.path(),
+         u"  Check that no_such_tool_here exists\n    command: no_such_tool_here --x\n"_qs},
+        {u"echo"_qs, dir.filePath(u"gone"_qs),
+         u"Missing working directory "_qs + dir.filePath(u"gone"_qs) + u'\n'},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.executable.toStdString());
@@ -190,8 +204,9 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
             EXPECT_FALSE(failure.result.has_value());
             EXPECT_TRUE(failure.message.contains(u", error: "_qs)) << failure.message.toStdString();
             EXPECT_TRUE(failure.message.endsWith(u", workingDirectory: "_qs + c.directory));
-            EXPECT_EQ(ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs).message(),
-                      u"Failed to run app on Linux: "_qs + failure.message);
+            EXPECT_EQ(
+                ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs).message(),
+                u"Failed to run app on Linux: "_qs + failure.message);
         }
         EXPECT_TRUE(QString::fromLocal8Bit(err.finish()).endsWith(c.diagnostic));
     }
@@ -219,12 +234,14 @@ TEST(CommandRunner, LargeOutputIsCollectedInFull)
 
 TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
 {
-    const CommandFailure failure(u"ignored"_qs,
-                                 CommandResult{u"flutter build apk --release"_qs, 1, "out", "line 1\nline 2"});
-    EXPECT_EQ(ToolchainService::failureError(failure, u"Build failed"_qs).toString(),
-              u"Exception: Build failed:\nCommand: flutter build apk --release\nExit code: 1\nStderr: line 1\nline 2\n"_qs);
+    const CommandFailure failure(u"ignored"_qs, CommandResult{u"flutter build apk --release"_qs, 1,
+                                                              "out", "line 1\nline 2"});
+    EXPECT_EQ(
+        ToolchainService::failureError(failure, u"Build failed"_qs).toString(),
+        u"Exception: Build failed:\nCommand: flutter build apk --release\nExit code: 1\nStderr: line 1\nline 2\n"_qs);
     EXPECT_EQ(ToolchainService::formatResults({}), QString());
-    EXPECT_EQ(ToolchainService::formatResults({CommandResult{u"x"_qs, 0, {}, {}}}), u"Command: x"_qs);
+    EXPECT_EQ(ToolchainService::formatResults({CommandResult{u"x"_qs, 0, {}, {}}}),
+              u"Command: x"_qs);
 }
 
 TEST(ToolchainService, ProjectChecksInOrder)

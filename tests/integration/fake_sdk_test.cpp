@@ -58,12 +58,15 @@ TEST_F(FakeSdkTest, CreateWritesTheStarterProject)
     const QString gradle = readText(project + "/android/app/build.gradle");
     EXPECT_TRUE(gradle.contains("\nandroid {\n"));
     EXPECT_TRUE(gradle.contains("            signingConfig signingConfigs.debug\n"));
-    EXPECT_TRUE(readText(project + "/android/app/src/main/AndroidManifest.xml")
-                    .startsWith("<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
-                                "    <application\n        android:label=\"demo\"\n"));
-    EXPECT_FALSE(readText(project + "/lib/main.dart").contains("void main() { runApp(const MyApp()); }"));
-    for (const char *file : {"ios/Runner/Info.plist", "web/index.html", "test/widget_test.dart", ".gitignore",
-                             "pubspec.lock", ".dart_tool/package_config.json", "android/settings.gradle"})
+    EXPECT_TRUE(
+        readText(project + "/android/app/src/main/AndroidManifest.xml")
+            .startsWith("<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">\n"
+                        "    <application\n        android:label=\"demo\"\n"));
+    EXPECT_FALSE(
+        readText(project + "/lib/main.dart").contains("void main() { runApp(const MyApp()); }"));
+    for (const char *file :
+         {"ios/Runner/Info.plist", "web/index.html", "test/widget_test.dart", ".gitignore",
+          "pubspec.lock", ".dart_tool/package_config.json", "android/settings.gradle"})
         EXPECT_TRUE(QFile::exists(project + "/" + file)) << file;
     ASSERT_EQ(sdk.calls().size(), 1);
     EXPECT_EQ(sdk.calls().at(0).arguments, (QStringList{"create", "demo"}));
@@ -73,7 +76,8 @@ TEST_F(FakeSdkTest, CreateWritesTheStarterProject)
 TEST_F(FakeSdkTest, ToolsEditTheProjectAndArgumentsArriveWhole)
 {
     ASSERT_EQ(runTool("flutter", {"pub", "add", "rename_app"}, project).exitCode, 0);
-    EXPECT_TRUE(readText(project + "/pubspec.yaml").contains("  cupertino_icons: ^1.0.6\n  rename_app: ^1.6.1\n"));
+    EXPECT_TRUE(readText(project + "/pubspec.yaml")
+                    .contains("  cupertino_icons: ^1.0.6\n  rename_app: ^1.6.1\n"));
     const QString name = "My \"App\" & <$(x)> 'q'";
     ASSERT_EQ(runTool("dart", {"run", "rename_app:main", "all=" + name}, project).exitCode, 0);
     EXPECT_TRUE(readText(project + "/android/app/src/main/AndroidManifest.xml")
@@ -81,7 +85,8 @@ TEST_F(FakeSdkTest, ToolsEditTheProjectAndArgumentsArriveWhole)
     EXPECT_EQ(sdk.calls().last().arguments, (QStringList{"run", "rename_app:main", "all=" + name}));
 
     // A tool that was not added is refused like the real one.
-    EXPECT_NE(runTool("dart", {"run", "change_app_package_name:main", "org.a.b"}, project).exitCode, 0);
+    EXPECT_NE(runTool("dart", {"run", "change_app_package_name:main", "org.a.b"}, project).exitCode,
+              0);
 }
 
 TEST_F(FakeSdkTest, BuildsWriteTheArtefactsAndFailuresFollowTheSwitches)

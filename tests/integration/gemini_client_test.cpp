@@ -34,10 +34,11 @@ CannedResponse configRow(const QString &value)
 
 CannedResponse missingRow()
 {
-    return CannedResponse::json(406, Json{{"code", "PGRST116"},
-                                          {"details", "The result contains 0 rows"},
-                                          {"hint", nullptr},
-                                          {"message", "JSON object requested, multiple (or no) rows returned"}});
+    return CannedResponse::json(
+        406, Json{{"code", "PGRST116"},
+                  {"details", "The result contains 0 rows"},
+                  {"hint", nullptr},
+                  {"message", "JSON object requested, multiple (or no) rows returned"}});
 }
 
 class GeminiClientTest : public ::testing::Test
@@ -47,8 +48,8 @@ protected:
     {
         Platform::setPreferences(std::make_unique<PreferencesFile>(prefs.filePath("prefs.json")));
         client = await(BackendClient::initialize({server.baseUrl(), QStringLiteral("anon")}));
-        apiUrl = server.baseUrl() + FakeGenerativeEndpoint::path() + QStringLiteral("?key=")
-                 + FakeGenerativeEndpoint::key();
+        apiUrl = server.baseUrl() + FakeGenerativeEndpoint::path() + QStringLiteral("?key=") +
+                 FakeGenerativeEndpoint::key();
         server.setHandler([this](const RecordedRequest &request) {
             if (request.path == "/rest/v1/Important") {
                 const auto name = request.queryValue(QStringLiteral("name"));
@@ -93,7 +94,8 @@ TEST(GeminiClientText, CleaningSteps)
         QString cleaned;
     };
     const Case cases[] = {
-        {"empty lines disappear", QStringLiteral("first\n\n\nsecond"), QStringLiteral("first\nsecond")},
+        {"empty lines disappear", QStringLiteral("first\n\n\nsecond"),
+         QStringLiteral("first\nsecond")},
         {"escaped line feeds become real ones, also inside literals",
          QStringLiteral("print('a\\nb');\\n\\nnext"), QStringLiteral("print('a\nb');\nnext")},
         {"blank lines are not empty lines", QStringLiteral("a\n \nb"), QStringLiteral("a\n \nb")},
@@ -109,12 +111,14 @@ TEST(GeminiClientText, CleaningSteps)
 
 TEST_F(GeminiClientTest, SendsOnePostAfterTwoConfigurationReadsAndKeepsTheCleanedAnswer)
 {
-    generateAnswer = FakeGenerativeEndpoint::answerResponse(QStringLiteral("// File: main.dart\n\n\nvoid main() {}\\n"));
+    generateAnswer = FakeGenerativeEndpoint::answerResponse(
+        QStringLiteral("// File: main.dart\n\n\nvoid main() {}\\n"));
     ConsoleCapture console;
     const QString answer = generate();
     EXPECT_EQ(answer, QStringLiteral("// File: main.dart\nvoid main() {}"));
-    EXPECT_EQ(console.text(), QStringLiteral("Response from Gemini: // File: main.dart\nvoid main() {}\n"
-                                             "Input Token: 11\nOutput Token: 22\nTotal Token: 33\n"));
+    EXPECT_EQ(console.text(),
+              QStringLiteral("Response from Gemini: // File: main.dart\nvoid main() {}\n"
+                             "Input Token: 11\nOutput Token: 22\nTotal Token: 33\n"));
     EXPECT_EQ(readUtf8File(answerFile()), answer);
 
     const auto &requests = server.requests();
@@ -123,7 +127,9 @@ TEST_F(GeminiClientTest, SendsOnePostAfterTwoConfigurationReadsAndKeepsTheCleane
     EXPECT_EQ(requests[1].queryValue(QStringLiteral("name")), QStringLiteral("eq.apiUrl"));
     const RecordedRequest &post = requests[2];
     EXPECT_EQ(post.method, "POST");
-    EXPECT_EQ(post.target, (FakeGenerativeEndpoint::path() + QStringLiteral("?key=") + FakeGenerativeEndpoint::key()).toUtf8());
+    EXPECT_EQ(post.target, (FakeGenerativeEndpoint::path() + QStringLiteral("?key=") +
+                            FakeGenerativeEndpoint::key())
+                               .toUtf8());
     EXPECT_EQ(post.header("Content-Type"), QByteArray("application/json; charset=utf-8"));
     EXPECT_EQ(post.body, kExpectedBody);
     // The operator's key row is required but never sent.
@@ -136,7 +142,8 @@ TEST_F(GeminiClientTest, UsesOnlyTheFirstCandidatesFirstPart)
 {
     Json body = FakeGenerativeEndpoint::answerBody(QStringLiteral("first"));
     body["candidates"][0]["content"]["parts"].push_back(Json{{"text", "second part"}});
-    body["candidates"].push_back(FakeGenerativeEndpoint::answerBody(QStringLiteral("other"))["candidates"][0]);
+    body["candidates"].push_back(
+        FakeGenerativeEndpoint::answerBody(QStringLiteral("other"))["candidates"][0]);
     generateAnswer = CannedResponse::json(200, body);
     ConsoleCapture console;
     EXPECT_EQ(generate(), QStringLiteral("first"));
@@ -148,14 +155,17 @@ TEST_F(GeminiClientTest, DecodesTheBodyByTheDeclaredCharset)
     {
         const char *title;
         QByteArray contentType;
-        QByteArray text;  // the answer text's bytes inside the JSON body
+        QByteArray text; // the answer text's bytes inside the JSON body
         QString expected;
     };
     const Case cases[] = {
-        {"UTF-8 declared", "application/json; charset=UTF-8", "caf\xc3\xa9", QStringLiteral("café")},
-        {"ISO-8859-1 declared", "application/json;charset=\"iso-8859-1\"", "caf\xe9", QStringLiteral("café")},
+        {"UTF-8 declared", "application/json; charset=UTF-8", "caf\xc3\xa9",
+         QStringLiteral("café")},
+        {"ISO-8859-1 declared", "application/json;charset=\"iso-8859-1\"", "caf\xe9",
+         QStringLiteral("café")},
         {"none declared: ISO-8859-1", "application/json", "caf\xc3\xa9", QStringLiteral("cafÃ©")},
-        {"unknown charset: ISO-8859-1", "application/json; charset=x-unknown-42", "caf\xe9", QStringLiteral("café")},
+        {"unknown charset: ISO-8859-1", "application/json; charset=x-unknown-42", "caf\xe9",
+         QStringLiteral("café")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -192,16 +202,19 @@ TEST_F(GeminiClientTest, AnswersWithoutTheRequiredMembersFailAndKeepTheLastAnswe
     {
         const char *title;
         CannedResponse response;
-        QString failure;  // empty: only the common prefix is checked
+        QString failure; // empty: only the common prefix is checked
     };
     const Case cases[] = {
         {"status 400", CannedResponse::json(400, QByteArray(R"({"error":"bad"})")),
-         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: {\"error\":\"bad\"}")},
+         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: "
+                        "{\"error\":\"bad\"}")},
         {"status 500", CannedResponse::text(500, "overloaded"),
-         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: overloaded")},
-        {"status 201", CannedResponse::json(201, compactJson(FakeGenerativeEndpoint::answerBody("x"))),
-         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: ")
-             + QString::fromUtf8(compactJson(FakeGenerativeEndpoint::answerBody("x")))},
+         QStringLiteral(
+             "Exception: Failed to generate code: Exception: API request failed: overloaded")},
+        {"status 201",
+         CannedResponse::json(201, compactJson(FakeGenerativeEndpoint::answerBody("x"))),
+         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: ") +
+             QString::fromUtf8(compactJson(FakeGenerativeEndpoint::answerBody("x")))},
         {"not JSON", CannedResponse::text(200, "<html>"), {}},
         {"no usageMetadata", without("usageMetadata"), {}},
         {"no candidatesTokenCount", without("candidatesTokenCount"), {}},
@@ -217,11 +230,13 @@ TEST_F(GeminiClientTest, AnswersWithoutTheRequiredMembersFailAndKeepTheLastAnswe
         ConsoleCapture console;
         const QString failure = failureOf(GeminiClient(client).generate(kPrompt, project.path()));
         const QString consoleText = console.text();
-        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: "))) << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: ")))
+            << failure.toStdString();
         if (!c.failure.isEmpty()) {
             EXPECT_EQ(failure, c.failure);
         }
-        const QString caught = failure.mid(QStringLiteral("Exception: Failed to generate code: ").size());
+        const QString caught =
+            failure.mid(QStringLiteral("Exception: Failed to generate code: ").size());
         EXPECT_EQ(consoleText, QStringLiteral("API Error: ") + caught + u'\n');
         EXPECT_EQ(readUtf8File(answerFile()), QStringLiteral("previous answer"));
     }
@@ -239,9 +254,12 @@ TEST_F(GeminiClientTest, ConfigurationFaultsFailBeforeAnythingIsSent)
     const Case cases[] = {
         {"no apiKey row", missingRow(), std::nullopt, false},
         {"apiKey not text", CannedResponse::json(200, Json{{"value", 42}}), std::nullopt, false},
-        {"apiUrl not text", configRow("k"), CannedResponse::json(200, Json{{"value", nullptr}}), true},
-        {"apiUrl not a URL", configRow("k"), configRow(QStringLiteral("not a url?key=") + FakeGenerativeEndpoint::key()), true},
-        {"apiUrl of another scheme", configRow("k"), configRow(QStringLiteral("ftp://host/x?key=") + FakeGenerativeEndpoint::key()), true},
+        {"apiUrl not text", configRow("k"), CannedResponse::json(200, Json{{"value", nullptr}}),
+         true},
+        {"apiUrl not a URL", configRow("k"),
+         configRow(QStringLiteral("not a url?key=") + FakeGenerativeEndpoint::key()), true},
+        {"apiUrl of another scheme", configRow("k"),
+         configRow(QStringLiteral("ftp://host/x?key=") + FakeGenerativeEndpoint::key()), true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.title);
@@ -251,7 +269,8 @@ TEST_F(GeminiClientTest, ConfigurationFaultsFailBeforeAnythingIsSent)
         ConsoleCapture console;
         const QString failure = failureOf(GeminiClient(client).generate(kPrompt, project.path()));
         const QString consoleText = console.text();
-        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: "))) << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: ")))
+            << failure.toStdString();
         EXPECT_FALSE(failure.contains(FakeGenerativeEndpoint::key()));
         EXPECT_FALSE(consoleText.contains(FakeGenerativeEndpoint::key()));
         EXPECT_EQ(server.requests().size(), c.urlRead ? 2u : 1u);
@@ -271,10 +290,17 @@ TEST_F(GeminiClientTest, TransportFailuresNeverShowTheKey)
     const quint16 port = closedPort.serverPort();
     closedPort.close();
     const Case cases[] = {
-        {"dropped connection", [&] { generateAnswer = CannedResponse(); generateAnswer.dropConnection = true; }},
-        {"refused connection", [&] {
-             apiUrlRow = configRow(QStringLiteral("http://127.0.0.1:%1%2?key=%3")
-                                       .arg(port).arg(FakeGenerativeEndpoint::path(), FakeGenerativeEndpoint::key()));
+        {"dropped connection",
+         [&] {
+             generateAnswer = CannedResponse();
+             generateAnswer.dropConnection = true;
+         }},
+        {"refused connection",
+         [&] {
+             apiUrlRow =
+                 configRow(QStringLiteral("http://127.0.0.1:%1%2?key=%3")
+                               .arg(port)
+                               .arg(FakeGenerativeEndpoint::path(), FakeGenerativeEndpoint::key()));
          }},
     };
     for (const Case &c : cases) {
@@ -283,9 +309,11 @@ TEST_F(GeminiClientTest, TransportFailuresNeverShowTheKey)
         ConsoleCapture console;
         const QString failure = failureOf(GeminiClient(client).generate(kPrompt, project.path()));
         const QString consoleText = console.text();
-        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: "))) << failure.toStdString();
+        EXPECT_TRUE(failure.startsWith(QLatin1String("Exception: Failed to generate code: ")))
+            << failure.toStdString();
         EXPECT_FALSE(failure.contains(FakeGenerativeEndpoint::key())) << failure.toStdString();
-        EXPECT_FALSE(consoleText.contains(FakeGenerativeEndpoint::key())) << consoleText.toStdString();
+        EXPECT_FALSE(consoleText.contains(FakeGenerativeEndpoint::key()))
+            << consoleText.toStdString();
     }
 }
 
@@ -302,9 +330,12 @@ TEST_F(GeminiClientTest, AProjectFolderDeletedMeanwhileFailsAndIsNotCreated)
     const QString folder = project.filePath(QStringLiteral("gone"));
     ConsoleCapture console;
     const QString failure = failureOf(GeminiClient(client).generate(kPrompt, folder));
-    EXPECT_EQ(failure, QStringLiteral("Exception: Failed to generate code: FileSystemException: Cannot open file, path = '")
-                           + QDir(folder).filePath(QStringLiteral("api_response.txt"))
-                           + QStringLiteral("' (OS Error: No such file or directory)"));
+    EXPECT_EQ(
+        failure,
+        QStringLiteral(
+            "Exception: Failed to generate code: FileSystemException: Cannot open file, path = '") +
+            QDir(folder).filePath(QStringLiteral("api_response.txt")) +
+            QStringLiteral("' (OS Error: No such file or directory)"));
     EXPECT_FALSE(QFileInfo::exists(folder));
 }
 

@@ -32,7 +32,9 @@ namespace {
 
 ino_t inodeOf(const QString &path)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -59,23 +61,30 @@ TEST_F(ProjectOperations, RunOnEachDevice)
 #else
     const QString desktop = QStringLiteral("linux"), label = QStringLiteral("Linux");
 #endif
-    const QList<QPair<QString, QString>> devices{{desktop, label}, {"edge", "Edge"}, {"chrome", "Chrome"}};
+    const QList<QPair<QString, QString>> devices{
+        {desktop, label}, {"edge", "Edge"}, {"chrome", "Chrome"}};
     for (const auto &[device, deviceLabel] : devices) {
         SCOPED_TRACE(device.toStdString());
         const QString result = await(service.runApp(device));
-        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter run -d ") + device + QStringLiteral("\nStdout:\nLaunching")));
-        EXPECT_TRUE(result.endsWith(QStringLiteral("Application finished.\nApp running on ") + deviceLabel)) << result.toStdString();
+        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter run -d ") + device +
+                                      QStringLiteral("\nStdout:\nLaunching")));
+        EXPECT_TRUE(
+            result.endsWith(QStringLiteral("Application finished.\nApp running on ") + deviceLabel))
+            << result.toStdString();
         EXPECT_EQ(QDir(sdk.calls().last().workingDirectory), QDir(folder));
 
-        sdk.failOn(QStringLiteral("flutter run"), 1, QStringLiteral("Error: build failed\nline 2\n"));
+        sdk.failOn(QStringLiteral("flutter run"), 1,
+                   QStringLiteral("Error: build failed\nline 2\n"));
         EXPECT_EQ(failureMessageOf(service.runApp(device)),
-                  QStringLiteral("Failed to run app on ") + deviceLabel + QStringLiteral(":\nCommand: flutter run -d ") + device
-                      + QStringLiteral("\nExit code: 1\nStderr: Error: build failed\nline 2\n\n"));
+                  QStringLiteral("Failed to run app on ") + deviceLabel +
+                      QStringLiteral(":\nCommand: flutter run -d ") + device +
+                      QStringLiteral("\nExit code: 1\nStderr: Error: build failed\nline 2\n\n"));
         sdk.stopFailing();
     }
     sdk.clearLog();
-    EXPECT_EQ(failureMessageOf(service.runApp(QStringLiteral("ios"))), QStringLiteral("Unknown device: ios (expected ") + desktop
-              + QStringLiteral(", edge, chrome)"));
+    EXPECT_EQ(failureMessageOf(service.runApp(QStringLiteral("ios"))),
+              QStringLiteral("Unknown device: ios (expected ") + desktop +
+                  QStringLiteral(", edge, chrome)"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
@@ -95,29 +104,36 @@ TEST_F(ProjectOperations, BuildEachTarget)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.target.toStdString());
         const QString result = await(service.build(c.target));
-        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter build ") + c.target.toLower() + QStringLiteral(" --release\nStdout:\n")));
-        EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp built successfully for ") + c.target + QStringLiteral(" at ") + native(c.artefact)))
+        EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter build ") +
+                                      c.target.toLower() +
+                                      QStringLiteral(" --release\nStdout:\n")));
+        EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp built successfully for ") + c.target +
+                                    QStringLiteral(" at ") + native(c.artefact)))
             << result.toStdString();
         EXPECT_TRUE(QFileInfo::exists(file(c.artefact)));
     }
 
     sdk.clearLog();
-    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("ipa"))), QStringLiteral("Invalid build target: ipa"));
+    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("ipa"))),
+              QStringLiteral("Invalid build target: ipa"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 
     sdk.failOn(QStringLiteral("build"), 2, QStringLiteral("Gradle task assembleRelease failed\n"));
     EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("apk"))),
-              QStringLiteral("Build failed:\nCommand: flutter build apk --release\nExit code: 2\nStderr: Gradle task assembleRelease failed\n\n"));
+              QStringLiteral("Build failed:\nCommand: flutter build apk --release\nExit code: "
+                             "2\nStderr: Gradle task assembleRelease failed\n\n"));
 }
 
 TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
 {
     ToolchainService unbound;
-    EXPECT_EQ(failureMessageOf(unbound.build(QStringLiteral("apk"))), QStringLiteral("No project selected"));
+    EXPECT_EQ(failureMessageOf(unbound.build(QStringLiteral("apk"))),
+              QStringLiteral("No project selected"));
     ToolchainService missing;
     await(missing.setProject(QStringLiteral("does_not_exist")));
     EXPECT_EQ(failureMessageOf(missing.runApp(QStringLiteral("chrome"))),
-              QStringLiteral("Project directory does not exist: ") + ProjectStore::projectPath(QStringLiteral("does_not_exist")));
+              QStringLiteral("Project directory does not exist: ") +
+                  ProjectStore::projectPath(QStringLiteral("does_not_exist")));
     QFile::remove(file("pubspec.yaml"));
     const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
     EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("nonsense"))), noPubspec);
@@ -201,23 +217,29 @@ TEST_F(ProjectOperations, VersionReadAndUpdated)
         EXPECT_EQ(failureMessageOf(service.updateVersion(c.version, c.build)), c.message);
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
 
-    // A version without a build number counts as none; updating it reports the failure and writes nothing.
+    // A version without a build number counts as none; updating it reports the failure and writes
+    // nothing.
     writeBytes(file("pubspec.yaml"), "name: a\nversion: 1.0.0\n");
     EXPECT_EQ(failureMessageOf(service.currentVersion()),
-              QStringLiteral("Failed to get current version: Exception: Version not found in pubspec.yaml"));
-    EXPECT_EQ(failureMessageOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
-              QStringLiteral("Failed to update version: Exception: Version not found in pubspec.yaml"));
+              QStringLiteral(
+                  "Failed to get current version: Exception: Version not found in pubspec.yaml"));
+    EXPECT_EQ(
+        failureMessageOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
+        QStringLiteral("Failed to update version: Exception: Version not found in pubspec.yaml"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), QByteArray("name: a\nversion: 1.0.0\n"));
 
     writeBytes(file("pubspec.yaml"), "version: 1.0.0+1\n\xff\n");
-    EXPECT_TRUE(failureMessageOf(service.currentVersion()).startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
+    EXPECT_TRUE(
+        failureMessageOf(service.currentVersion())
+            .startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
 }
 
 TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
 {
     const QString appName = QStringLiteral("  My \"App\" & 'co' | $(rm -rf x) ; `id` %PATH% \\");
     const QString result = await(service.renameApp(appName));
-    EXPECT_TRUE(result.startsWith(QStringLiteral("Command: flutter pub add rename_app\nStdout:\n")));
+    EXPECT_TRUE(
+        result.startsWith(QStringLiteral("Command: flutter pub add rename_app\nStdout:\n")));
     EXPECT_TRUE(result.contains(QStringLiteral("\nCommand: flutter pub get\n")));
     EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName));
     const QList<FakeSdkCall> calls = sdk.calls();
@@ -228,13 +250,15 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
     EXPECT_EQ(calls[2].arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
     EXPECT_TRUE(QString::fromUtf8(fileBytes(file("android/app/src/main/AndroidManifest.xml")))
                     .contains(QStringLiteral("android:label=\"") + appName.toHtmlEscaped() + u'"'));
-    EXPECT_EQ(failureMessageOf(service.renameApp(QString())), QStringLiteral("App name cannot be empty"));
+    EXPECT_EQ(failureMessageOf(service.renameApp(QString())),
+              QStringLiteral("App name cannot be empty"));
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
     EXPECT_EQ(failureMessageOf(service.renameApp(QStringLiteral("x"))),
-              QStringLiteral("Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
-                             "Stderr: Because nothing depends on it...\n\n"));
+              QStringLiteral(
+                  "Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
+                  "Stderr: Because nothing depends on it...\n\n"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }
 
@@ -246,14 +270,18 @@ TEST_F(ProjectOperations, PackageName)
     }
     EXPECT_TRUE(sdk.calls().isEmpty());
     const QString result = await(service.changePackageName(QStringLiteral("org.sample.my_app")));
-    EXPECT_TRUE(result.endsWith(QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
-                                               "dart run change_app_package_name:main org.sample.my_app"}));
-    EXPECT_TRUE(fileBytes(file("android/app/build.gradle")).contains("applicationId \"org.sample.my_app\""));
+    EXPECT_TRUE(result.endsWith(
+        QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
+    EXPECT_EQ(sdk.commandLines(),
+              (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
+                           "dart run change_app_package_name:main org.sample.my_app"}));
+    EXPECT_TRUE(fileBytes(file("android/app/build.gradle"))
+                    .contains("applicationId \"org.sample.my_app\""));
 
     sdk.failOn(QStringLiteral("dart run"), 255, QString());
     EXPECT_EQ(failureMessageOf(service.changePackageName(QStringLiteral("org.sample.other"))),
-              QStringLiteral("Failed to change package name:\nCommand: dart run change_app_package_name:main org.sample.other\n"
+              QStringLiteral("Failed to change package name:\nCommand: dart run "
+                             "change_app_package_name:main org.sample.other\n"
                              "Exit code: 255\nStderr: \n"));
 }
 
@@ -261,15 +289,17 @@ TEST_F(ProjectOperations, Permissions)
 {
     const QString manifest = AndroidPermissions::manifestPath(folder);
     const QByteArray starter = fileBytes(manifest);
-    const QByteArray opening = "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">";
+    const QByteArray opening =
+        "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">";
     ASSERT_TRUE(starter.startsWith(opening));
 
     EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(
                   folder, {"android.permission.INTERNET", "android.permission.CAMERA"})),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
     QByteArray expected = starter;
-    expected.insert(opening.size(), "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
-                                    "\n    <uses-permission android:name=\"android.permission.INTERNET\" />");
+    expected.insert(opening.size(),
+                    "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
+                    "\n    <uses-permission android:name=\"android.permission.INTERNET\" />");
     EXPECT_EQ(fileBytes(manifest), expected);
 
     // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
@@ -283,9 +313,12 @@ TEST_F(ProjectOperations, Permissions)
     EXPECT_EQ(inodeOf(manifest), written);
     EXPECT_EQ(fileBytes(manifest), expected);
 
-    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "com.example.permission.\"X\"&<y>")),
-              QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
-    expected.insert(opening.size(), "\n    <uses-permission android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
+    EXPECT_EQ(
+        await(AndroidPermissions::addManualPermission(folder, "com.example.permission.\"X\"&<y>")),
+        QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
+    expected.insert(opening.size(),
+                    "\n    <uses-permission "
+                    "android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
     EXPECT_EQ(fileBytes(manifest), expected);
 
     // Nowhere to insert: both fail as the program's own failure and leave the file alone; a
@@ -304,9 +337,11 @@ TEST_F(ProjectOperations, Permissions)
     EXPECT_EQ(fileBytes(manifest), QByteArray("<application/> android.permission.CAMERA\n"));
 
     QFile::remove(manifest);
-    EXPECT_EQ(failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
-              QStringLiteral("AndroidManifest.xml not found"));
-    EXPECT_EQ(failureMessageOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+    EXPECT_EQ(
+        failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+        QStringLiteral("AndroidManifest.xml not found"));
+    EXPECT_EQ(failureMessageOf(
+                  AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
               QStringLiteral("AndroidManifest.xml not found"));
 }
 
@@ -319,7 +354,8 @@ TEST_F(ProjectOperations, Assets)
     writeBytes(scratch.filePath("a/clip.mp4"), QByteArray(3 << 20, 'v'));
     const QByteArray starter = fileBytes(file("pubspec.yaml"));
 
-    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png"), scratch.filePath("a/clip.mp4"),
+    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png"),
+                                                         scratch.filePath("a/clip.mp4"),
                                                          scratch.filePath("b/logo.png")})),
               QStringLiteral("Assets uploaded successfully to assets folder"));
     EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("second"));
@@ -349,10 +385,12 @@ TEST_F(ProjectOperations, Assets)
     writeBytes(file("pubspec.yaml"), starter);
     QFile::remove(file("assets/clip.mp4"));
     try {
-        await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/clip.mp4"), scratch.filePath("missing.png")}));
+        await(AssetUploader::uploadAssets(
+            folder, {scratch.filePath("a/clip.mp4"), scratch.filePath("missing.png")}));
         ADD_FAILURE() << "no failure";
     } catch (const FileSystemError &error) {
-        EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot copy file")));
+        EXPECT_TRUE(
+            error.toString().startsWith(QStringLiteral("FileSystemException: Cannot copy file")));
     }
     EXPECT_TRUE(QFileInfo::exists(file("assets/clip.mp4")));
 }
@@ -486,24 +524,32 @@ TEST_F(ProjectOperations, AppIcon)
 
     EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("none.png"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
-    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
+    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+              QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(fileBytes(file("assets/Applogo.png")), jpeg);
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get", "dart run icons_launcher:create"}));
+    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
+                                               "dart run icons_launcher:create"}));
     // pub add put the tool into the dependencies; the block follows the trimmed text.
     const QString pubspec = QString::fromUtf8(fileBytes(file("pubspec.yaml")));
-    EXPECT_TRUE(pubspec.contains(QStringLiteral("  cupertino_icons: ^1.0.6\n  icons_launcher: ^3.0.0\n")));
-    EXPECT_TRUE(pubspec.endsWith(QStringLiteral("see https://flutter.dev/custom-fonts/#from-packages") + GeneratorConfig::iconBlock()));
+    EXPECT_TRUE(
+        pubspec.contains(QStringLiteral("  cupertino_icons: ^1.0.6\n  icons_launcher: ^3.0.0\n")));
+    EXPECT_TRUE(
+        pubspec.endsWith(QStringLiteral("see https://flutter.dev/custom-fonts/#from-packages") +
+                         GeneratorConfig::iconBlock()));
     // The generator found its configuration and the image.
     EXPECT_EQ(fileBytes(file("android/app/src/main/res/mipmap-hdpi/ic_launcher.png")), jpeg);
 
     const QByteArray once = fileBytes(file("pubspec.yaml"));
-    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))), QStringLiteral("App icon changed successfully"));
+    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+              QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), once);
 
     sdk.clearLog();
-    sdk.failOn(QStringLiteral("dart run icons_launcher:create"), 1, QStringLiteral("Image not found\n"));
+    sdk.failOn(QStringLiteral("dart run icons_launcher:create"), 1,
+               QStringLiteral("Image not found\n"));
     EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("photo.jpg"))),
-              QStringLiteral("Failed to change app icon:\nCommand: dart run icons_launcher:create\nExit code: 1\nStderr: Image not found\n\n"));
+              QStringLiteral("Failed to change app icon:\nCommand: dart run "
+                             "icons_launcher:create\nExit code: 1\nStderr: Image not found\n\n"));
     Q_UNUSED(starter);
 }
 
@@ -512,35 +558,46 @@ TEST_F(ProjectOperations, SplashScreen)
     writeBytes(scratch.filePath("logo.png"), "logo one");
     writeBytes(scratch.filePath("logo2.png"), "logo two");
     for (const char *bad : {"#12345G", "#123456FF", "2196f3"}) {
-        EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"), QString::fromUtf8(bad))),
-                  QStringLiteral("Invalid color format: ") + QString::fromUtf8(bad) + QStringLiteral(" (expected #RRGGBB)"));
+        EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"),
+                                                              QString::fromUtf8(bad))),
+                  QStringLiteral("Invalid color format: ") + QString::fromUtf8(bad) +
+                      QStringLiteral(" (expected #RRGGBB)"));
     }
     // The image check comes before the colour check.
-    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
+    EXPECT_EQ(failureMessageOf(
+                  service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 
     // A manifest ending in several blank lines gets exactly one before the block.
     writeBytes(file("pubspec.yaml"), fileBytes(file("pubspec.yaml")) + "\n\n\n  \n");
-    EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
-              QStringLiteral("Splash screen created successfully"));
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
-                                               "flutter pub run flutter_native_splash:create"}));
+    EXPECT_EQ(
+        await(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
+        QStringLiteral("Splash screen created successfully"));
+    EXPECT_EQ(sdk.commandLines(),
+              (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
+                           "flutter pub run flutter_native_splash:create"}));
     const QByteArray first = fileBytes(file("pubspec.yaml"));
-    EXPECT_TRUE(QString::fromUtf8(first).endsWith(QStringLiteral("#from-packages") + GeneratorConfig::splashBlock(QStringLiteral("#2196f3"))));
-    EXPECT_TRUE(fileBytes(file("android/app/src/main/res/drawable/launch_background.xml")).contains("#2196f3"));
+    EXPECT_TRUE(
+        QString::fromUtf8(first).endsWith(QStringLiteral("#from-packages") +
+                                          GeneratorConfig::splashBlock(QStringLiteral("#2196f3"))));
+    EXPECT_TRUE(fileBytes(file("android/app/src/main/res/drawable/launch_background.xml"))
+                    .contains("#2196f3"));
 
     // Again with another colour and logo: the logo is replaced, the first colour stays.
-    EXPECT_EQ(await(service.createSplashScreen(scratch.filePath("logo2.png"), QStringLiteral("#FFFFFF"))),
-              QStringLiteral("Splash screen created successfully"));
+    EXPECT_EQ(
+        await(service.createSplashScreen(scratch.filePath("logo2.png"), QStringLiteral("#FFFFFF"))),
+        QStringLiteral("Splash screen created successfully"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo two"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), first);
 
     // A failing pub add stops the operation; the image was copied already.
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 1, QStringLiteral("offline\n"));
-    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#000000"))),
-              QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
+    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"),
+                                                          QStringLiteral("#000000"))),
+              QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add "
+                             "flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo one"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }

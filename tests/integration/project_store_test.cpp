@@ -60,19 +60,27 @@ TEST_F(ProjectStoreTest, ListingFailureGivesAConsoleLineAndAnEmptyList)
     writeFileAtomically(root, "in the way");
     ConsoleCapture console;
     EXPECT_TRUE(await(ProjectStore::listProjects()).isEmpty());
-    EXPECT_TRUE(console.text().startsWith(u"Error fetching projects: "_qs)) << console.text().toStdString();
+    EXPECT_TRUE(console.text().startsWith(u"Error fetching projects: "_qs))
+        << console.text().toStdString();
     QFile::remove(root);
 }
 
 TEST_F(ProjectStoreTest, CreateChecksTheNameThenTheFolderThenRunsFlutterCreate)
 {
     FakeSdk sdk;
-    struct Case { QString name; QString failure; };
+    struct Case
+    {
+        QString name;
+        QString failure;
+    };
     const Case refused[] = {
-        {u"my-app"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
-        {u"../escape"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"my-app"_qs,
+         u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"../escape"_qs,
+         u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
         {u"a/b"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
-        {u"a\\b"_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
+        {u"a\\b"_qs,
+         u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
         {u".."_qs, u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
         {QString(), u"Exception: Invalid project name (use letters, numbers, underscores only)"_qs},
     };
@@ -88,7 +96,8 @@ TEST_F(ProjectStoreTest, CreateChecksTheNameThenTheFolderThenRunsFlutterCreate)
     EXPECT_TRUE(QFileInfo::exists(ProjectStore::projectPath(u"my_app2"_qs) + u"/pubspec.yaml"_qs));
 
     sdk.clearLog();
-    EXPECT_EQ(failureOf(ProjectStore::createProject(u"my_app2"_qs)), u"Exception: Project already exists"_qs);
+    EXPECT_EQ(failureOf(ProjectStore::createProject(u"my_app2"_qs)),
+              u"Exception: Project already exists"_qs);
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
@@ -97,8 +106,10 @@ TEST_F(ProjectStoreTest, FailedCreateWrapsTheCommandFailure)
     FakeSdk sdk;
     sdk.failOn(u"create"_qs, 3, u"boom"_qs);
     const QString failure = failureOf(ProjectStore::createProject(u"broken"_qs));
-    EXPECT_TRUE(failure.startsWith(u"Exception: Failed to create project: ShellException("_qs)) << failure.toStdString();
-    EXPECT_TRUE(failure.contains(u", exitCode 3, workingDirectory: "_qs + ProjectStore::projectsRoot()));
+    EXPECT_TRUE(failure.startsWith(u"Exception: Failed to create project: ShellException("_qs))
+        << failure.toStdString();
+    EXPECT_TRUE(
+        failure.contains(u", exitCode 3, workingDirectory: "_qs + ProjectStore::projectsRoot()));
 }
 
 TEST_F(ProjectStoreTest, DeleteRemovesOnlyProjectFolders)
@@ -113,9 +124,11 @@ TEST_F(ProjectStoreTest, DeleteRemovesOnlyProjectFolders)
     const QString outside = QFileInfo(root).path() + u"/keep"_qs;
     QDir().mkpath(outside);
     QFile::link(outside, root + u"/alias"_qs);
-    for (const QString &name : {u"missing"_qs, u"../keep"_qs, u".."_qs, u"."_qs, QString(), u"alias"_qs}) {
+    for (const QString &name :
+         {u"missing"_qs, u"../keep"_qs, u".."_qs, u"."_qs, QString(), u"alias"_qs}) {
         SCOPED_TRACE(name.toStdString());
-        EXPECT_EQ(failureOf(ProjectStore::deleteProject(name)), u"Exception: Project does not exist"_qs);
+        EXPECT_EQ(failureOf(ProjectStore::deleteProject(name)),
+                  u"Exception: Project does not exist"_qs);
     }
     EXPECT_TRUE(QFileInfo(outside).isDir());
     EXPECT_TRUE(QFileInfo(root).isDir());
@@ -179,8 +192,12 @@ TEST_F(ProjectStoreTest, GeneratedCodeDecidesTheFirstScreen)
     const QString project = ProjectStore::projectPath(u"p"_qs);
     QDir().mkpath(project + u"/lib"_qs);
     auto opensOnWorkspace = [&] { return await(ProjectStore::hasGeneratedCode(u"p"_qs)); };
-    EXPECT_FALSE(opensOnWorkspace());  // missing
-    struct Case { QByteArray mainDart; bool generated; };
+    EXPECT_FALSE(opensOnWorkspace()); // missing
+    struct Case
+    {
+        QByteArray mainDart;
+        bool generated;
+    };
     const Case cases[] = {
         {"", false},
         {"import 'x';\nvoid main() { runApp(const MyApp()); }\n", false},

@@ -65,24 +65,27 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 
     // keytool opens the keystore with the password and finds the alias in it.
     QString listing;
-    EXPECT_EQ(runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"),
-                                                     "-storepass", password, "-alias", alias},
+    EXPECT_EQ(runProgram(QStringLiteral("keytool"),
+                         {"-list", "-keystore", file("android/app/upload-keystore.jks"),
+                          "-storepass", password, "-alias", alias},
                          &listing),
               0)
         << listing.toStdString();
     EXPECT_TRUE(listing.contains(QStringLiteral("PrivateKeyEntry"))) << listing.toStdString();
 
     EXPECT_EQ(fileBytes(file("android/key.properties")),
-              ("storePassword=" + password + "\nkeyPassword=" + password + "\nkeyAlias=" + alias
-               + "\nstoreFile=upload-keystore.jks\n")
+              ("storePassword=" + password + "\nkeyPassword=" + password + "\nkeyAlias=" + alias +
+               "\nstoreFile=upload-keystore.jks\n")
                   .toUtf8());
-    EXPECT_EQ(QFileInfo(file("android/key.properties")).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+    EXPECT_EQ(QFileInfo(file("android/key.properties")).permissions() &
+                  (QFileDevice::ReadOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 
     // The starter script: loader before android {, signing block opening it, release line
     // instead of the debug statement.
     QByteArray expected = starterGradle;
-    expected.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" + signingConfigsBlock.toUtf8() + "\n");
+    expected.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" +
+                                          signingConfigsBlock.toUtf8() + "\n");
     expected.replace("works.\n            signingConfig signingConfigs.debug\n        }",
                      "works.\n        " + releaseLine.toUtf8() + "}");
     EXPECT_EQ(fileBytes(file("android/app/build.gradle")).toStdString(), expected.toStdString());
@@ -90,16 +93,21 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
     const qint64 size = QFileInfo(file("android/app/upload-keystore.jks")).size();
     const QString command = QStringLiteral("Command: keytool -genkeypair -v -keystore ");
     ASSERT_TRUE(report.startsWith(command)) << report.toStdString();
-    EXPECT_TRUE(report.contains(QStringLiteral(" -storepass ") + CommandRunner::mask() + QStringLiteral(" -keypass ")
-                                + CommandRunner::mask() + QStringLiteral(" -dname ")));
-    const QString tail = QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (")
-        + QString::number(size) + QStringLiteral(" bytes)\n✓ key.properties file created\n"
-                                                 "✓ build.gradle updated with signing configuration\n\n"
-                                                 "Files created/modified:\n- ")
-        + native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") + native("android/key.properties")
-        + QStringLiteral("\n- ") + native("android/app/build.gradle")
-        + QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed APK using:\n"
-                         "flutter build apk --release");
+    EXPECT_TRUE(report.contains(QStringLiteral(" -storepass ") + CommandRunner::mask() +
+                                QStringLiteral(" -keypass ") + CommandRunner::mask() +
+                                QStringLiteral(" -dname ")));
+    const QString tail =
+        QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (") +
+        QString::number(size) +
+        QStringLiteral(" bytes)\n✓ key.properties file created\n"
+                       "✓ build.gradle updated with signing configuration\n\n"
+                       "Files created/modified:\n- ") +
+        native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") +
+        native("android/key.properties") + QStringLiteral("\n- ") +
+        native("android/app/build.gradle") +
+        QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed "
+                       "APK using:\n"
+                       "flutter build apk --release");
     EXPECT_TRUE(report.endsWith(tail)) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("s3cr3t")));
 
@@ -107,8 +115,9 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
     const QByteArray patched = fileBytes(file("android/app/build.gradle"));
     await(service.generateKeystore(alias, QStringLiteral("another-password")));
     EXPECT_EQ(fileBytes(file("android/app/build.gradle")), patched);
-    EXPECT_EQ(runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"),
-                                                     "-storepass", "another-password"}),
+    EXPECT_EQ(runProgram(QStringLiteral("keytool"),
+                         {"-list", "-keystore", file("android/app/upload-keystore.jks"),
+                          "-storepass", "another-password"}),
               0);
 }
 
@@ -118,17 +127,22 @@ TEST_F(ReleaseSigning, ChecksInOrder)
               QStringLiteral("Alias and password cannot be empty"));
     EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QString())),
               QStringLiteral("Alias and password cannot be empty"));
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
-              QStringLiteral("Password must be at least 6 characters long"));
+    EXPECT_EQ(
+        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
+        QStringLiteral("Password must be at least 6 characters long"));
     EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
     // Six characters are enough although the dialog's hint says eight; blanks are kept.
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))), QString());
+    EXPECT_EQ(
+        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))),
+        QString());
 
     {
         PathGuard guard;
         qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR));
-        EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
-                  QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
+        EXPECT_EQ(
+            failureMessageOf(
+                service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+            QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 }
 
@@ -150,7 +164,8 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
          [](const StarterProject &p) { QDir(p.file("android")).removeRecursively(); }, notFound},
         {"a Kotlin build script only",
          [](const StarterProject &p) {
-             QFile::rename(p.file("android/app/build.gradle"), p.file("android/app/build.gradle.kts"));
+             QFile::rename(p.file("android/app/build.gradle"),
+                           p.file("android/app/build.gradle.kts"));
          },
          notFound},
         {"a build script without an android block",
@@ -166,9 +181,9 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
         await(service.setProject(other.name()));
         c.prepare(other);
         const QByteArray gradle = fileBytes(other.file("android/app/build.gradle"));
-        EXPECT_EQ(
-            failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
-            c.failure);
+        EXPECT_EQ(failureMessageOf(
+                      service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+                  c.failure);
         EXPECT_FALSE(QFileInfo::exists(other.file("android/app/upload-keystore.jks")));
         EXPECT_FALSE(QFileInfo::exists(other.file("android/key.properties")));
         EXPECT_EQ(fileBytes(other.file("android/app/build.gradle")), gradle);
@@ -179,8 +194,10 @@ TEST_F(ReleaseSigning, AnEarlierKeystoreStaysWhenTheScriptCannotBePatched)
 {
     writeFileAtomically(file("android/app/upload-keystore.jks"), "earlier key");
     writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n");
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
-              QStringLiteral("Failed to generate keystore: Exception: Could not find android block in build.gradle"));
+    EXPECT_EQ(
+        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+        QStringLiteral("Failed to generate keystore: Exception: Could not find android block in "
+                       "build.gradle"));
     EXPECT_EQ(fileBytes(file("android/app/upload-keystore.jks")), QByteArray("earlier key"));
 }
 
@@ -205,8 +222,7 @@ TEST_F(ReleaseSigning, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
     for (const char *word : std::span(kWordlikePasswords).first(4)) {
         const QString password = QString::fromUtf8(word);
         SCOPED_TRACE(word);
-        const QString report =
-            await(service.generateKeystore(QStringLiteral("upload"), password));
+        const QString report = await(service.generateKeystore(QStringLiteral("upload"), password));
         ASSERT_TRUE(report.startsWith(QStringLiteral("Command: ") +
                                       shownCommand(keystore, QStringLiteral("upload")) + u'\n'))
             << report.toStdString();
@@ -279,8 +295,7 @@ TEST_F(ReleaseSigning, ThePasswordStaysOutOfKeytoolsArguments)
 {
     StandInKeytool keytool(false);
     const QString password = QStringLiteral("hunter2-secret");
-    const QString report =
-        await(service.generateKeystore(QStringLiteral("upload"), password));
+    const QString report = await(service.generateKeystore(QStringLiteral("upload"), password));
     EXPECT_EQ(keytool.stored(), password);
     const QStringList arguments = keytool.arguments();
     ASSERT_EQ(arguments.size(), 18) << arguments.join(u' ').toStdString();
@@ -325,53 +340,67 @@ TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
     // A keytool that answers -help but fails the generation, repeating its arguments.
     QTemporaryDir tools;
     const QString fake = tools.filePath("keytool");
-    writeFileAtomically(fake, "#!/bin/sh\n[ \"$1\" = -help ] && exit 0\necho \"keytool error: $*\" >&2\nexit 1\n");
-    QFile::setPermissions(fake, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    writeFileAtomically(
+        fake, "#!/bin/sh\n[ \"$1\" = -help ] && exit 0\necho \"keytool error: $*\" >&2\nexit 1\n");
+    QFile::setPermissions(fake,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     PathGuard guard;
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + guard.saved);
 
-    const QString message = failureMessageOf(service.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
-    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to generate keystore:\nCommand: keytool -genkeypair -v -keystore ")))
+    const QString message = failureMessageOf(
+        service.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
+    EXPECT_TRUE(message.startsWith(
+        QStringLiteral("Failed to generate keystore:\nCommand: keytool -genkeypair -v -keystore ")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("\nExit code: 1\nStderr: keytool error: -genkeypair")));
+    EXPECT_TRUE(
+        message.contains(QStringLiteral("\nExit code: 1\nStderr: keytool error: -genkeypair")));
     EXPECT_FALSE(message.contains(QStringLiteral("hunter2")));
     EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
 }
 
 TEST_F(ReleaseSigning, KeyPropertiesReadBackByJavaAsWritten)
 {
-    const QString javaHome = QFileInfo(QStandardPaths::findExecutable(QStringLiteral("keytool"))).canonicalPath();
+    const QString javaHome =
+        QFileInfo(QStandardPaths::findExecutable(QStringLiteral("keytool"))).canonicalPath();
     const QString java = QDir(javaHome).filePath(QStringLiteral("java"));
     if (!QFileInfo(java).isExecutable())
         GTEST_SKIP() << "no java beside keytool";
     // What Gradle's keystoreProperties.load(new FileInputStream(...)) reads.
     QTemporaryDir dir;
-    writeFileAtomically(dir.filePath("Read.java"),
-                        "import java.io.*; import java.util.*;\n"
-                        "public class Read { public static void main(String[] a) throws Exception {\n"
-                        "  Properties p = new Properties(); p.load(new FileInputStream(a[0]));\n"
-                        "  for (String k : new String[]{\"storePassword\", \"keyPassword\", \"keyAlias\", \"storeFile\"}) {\n"
-                        "    StringBuilder b = new StringBuilder(); for (char c : p.getProperty(k).toCharArray()) b.append((int) c).append(',');\n"
-                        "    System.out.println(k + '=' + b); } } }\n");
+    writeFileAtomically(
+        dir.filePath("Read.java"),
+        "import java.io.*; import java.util.*;\n"
+        "public class Read { public static void main(String[] a) throws Exception {\n"
+        "  Properties p = new Properties(); p.load(new FileInputStream(a[0]));\n"
+        "  for (String k : new String[]{\"storePassword\", \"keyPassword\", \"keyAlias\", "
+        "\"storeFile\"}) {\n"
+        "    StringBuilder b = new StringBuilder(); for (char c : p.getProperty(k).toCharArray()) "
+        "b.append((int) c).append(',');\n"
+        "    System.out.println(k + '=' + b); } } }\n");
     // keytool's PKCS12 store takes printable ASCII passwords only; the alias may be any text.
     const QString password = QStringLiteral("  pa\\ss wo#rd!= ");
     const QString alias = QStringLiteral(" ali\\as#!=: ä€😀 ");
     await(service.generateKeystore(alias, password));
 
     QString output;
-    ASSERT_EQ(runProgram(java, {dir.filePath("Read.java"), file("android/key.properties")}, &output), 0) << output.toStdString();
+    ASSERT_EQ(
+        runProgram(java, {dir.filePath("Read.java"), file("android/key.properties")}, &output), 0)
+        << output.toStdString();
     const auto codes = [](const QString &text) {
         QString list;
         for (QChar c : text)
             list += QString::number(c.unicode()) + u',';
         return list;
     };
-    EXPECT_EQ(output, QStringLiteral("storePassword=") + codes(password) + QStringLiteral("\nkeyPassword=") + codes(password)
-                          + QStringLiteral("\nkeyAlias=") + codes(alias) + QStringLiteral("\nstoreFile=")
-                          + codes(QStringLiteral("upload-keystore.jks")) + u'\n');
+    EXPECT_EQ(output, QStringLiteral("storePassword=") + codes(password) +
+                          QStringLiteral("\nkeyPassword=") + codes(password) +
+                          QStringLiteral("\nkeyAlias=") + codes(alias) +
+                          QStringLiteral("\nstoreFile=") +
+                          codes(QStringLiteral("upload-keystore.jks")) + u'\n');
     // And keytool itself accepted that password for the store.
-    EXPECT_EQ(runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"),
-                                                     "-storepass", password}),
+    EXPECT_EQ(runProgram(QStringLiteral("keytool"),
+                         {"-list", "-keystore", file("android/app/upload-keystore.jks"),
+                          "-storepass", password}),
               0);
 }
 

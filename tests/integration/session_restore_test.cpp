@@ -73,9 +73,9 @@ TEST_F(SessionRestoreTest, SessionIsKeptUnderTheHostsFirstLabel)
     EXPECT_EQ(stored["user"]["id"], userId.toStdString());
     EXPECT_TRUE(stored["expires_at"].is_number_integer());
     EXPECT_FALSE(stored["refresh_token"].get<std::string>().empty());
-    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-                                      | QFile::WriteOther;
-    EXPECT_FALSE(QFile::permissions(harness.preferencesPath()) & others);  // owner only
+    const QFile::Permissions others =
+        QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    EXPECT_FALSE(QFile::permissions(harness.preferencesPath()) & others); // owner only
 }
 
 TEST_F(SessionRestoreTest, StartWithASavedSession)
@@ -91,14 +91,39 @@ TEST_F(SessionRestoreTest, StartWithASavedSession)
     const QList<Case> cases = {
         {"valid", [](Json s) { return s; }, true, {}, true},
         {"expired, refreshable",
-         [](Json s) { s["expires_at"] = now() - 60; return s; }, true, {AuthEvent::TokenRefreshed}, true},
+         [](Json s) {
+             s["expires_at"] = now() - 60;
+             return s;
+         },
+         true,
+         {AuthEvent::TokenRefreshed},
+         true},
         {"expired, no refresh token",
-         [](Json s) { s["expires_at"] = now() - 60; s.erase("refresh_token"); return s; },
-         true, {AuthEvent::SignedOut}, false},
+         [](Json s) {
+             s["expires_at"] = now() - 60;
+             s.erase("refresh_token");
+             return s;
+         },
+         true,
+         {AuthEvent::SignedOut},
+         false},
         {"expired, refresh token spent",
-         [](Json s) { s["expires_at"] = now() - 60; s["refresh_token"] = "spent"; return s; },
-         true, {AuthEvent::SignedOut}, false},
-        {"missing its user", [](Json s) { s.erase("user"); return s; }, false, {AuthEvent::SignedOut}, false},
+         [](Json s) {
+             s["expires_at"] = now() - 60;
+             s["refresh_token"] = "spent";
+             return s;
+         },
+         true,
+         {AuthEvent::SignedOut},
+         false},
+        {"missing its user",
+         [](Json s) {
+             s.erase("user");
+             return s;
+         },
+         false,
+         {AuthEvent::SignedOut},
+         false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,7 +141,7 @@ TEST_F(SessionRestoreTest, StartWithASavedSession)
             EXPECT_EQ(harness.storedSession()["access_token"],
                       client->currentSession()->accessToken.toStdString());
         } else {
-            EXPECT_TRUE(harness.storedSession().is_discarded());  // the entry is gone
+            EXPECT_TRUE(harness.storedSession().is_discarded()); // the entry is gone
         }
         await(client->signOut());
     }
@@ -133,17 +158,22 @@ TEST_F(SessionRestoreTest, UnreadableSavedSessionStartsSignedOutAndIsReplaced)
         {"half-written entry",
          [this] {
              const QString text = QString::fromUtf8(compactJson(harness.storedSession()));
-             harness.preferences()->setValue(harness.client()->sessionStorageKey(), text.left(text.size() / 2));
+             harness.preferences()->setValue(harness.client()->sessionStorageKey(),
+                                             text.left(text.size() / 2));
          }},
         {"entry that is not a session",
-         [this] { harness.preferences()->setValue(harness.client()->sessionStorageKey(), "[1,2,3]"); }},
+         [this] {
+             harness.preferences()->setValue(harness.client()->sessionStorageKey(), "[1,2,3]");
+         }},
         {"preferences file cut short",
          [this] {
              const QByteArray bytes = readFileBytes(harness.preferencesPath());
              writeFileAtomically(harness.preferencesPath(), bytes.left(bytes.size() - 7), true);
          }},
         {"preferences file of garbage",
-         [this] { writeFileAtomically(harness.preferencesPath(), QByteArray("\x00\xff{{", 4), true); }},
+         [this] {
+             writeFileAtomically(harness.preferencesPath(), QByteArray("\x00\xff{{", 4), true);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,8 +248,9 @@ TEST_F(ShortTokenTest, FailedRefreshAbandonsTheRequest)
 {
     // Someone else used the refresh token: the service refuses it now (and ends the session).
     const Session session = *harness.client()->currentSession();
-    ASSERT_EQ(backend.send("POST", "/auth/v1/token?grant_type=refresh_token",
-                           Json{{"refresh_token", session.refreshToken.toStdString()}})
+    ASSERT_EQ(backend
+                  .send("POST", "/auth/v1/token?grant_type=refresh_token",
+                        Json{{"refresh_token", session.refreshToken.toStdString()}})
                   .status,
               200);
     const int before = int(backend.log().count('\n'));
@@ -268,7 +299,8 @@ TEST(ServerNotRunning, TransportFailuresKeepTheirOwnForm)
         RecordingServer closed;
         port = closed.port();
     }
-    ClientHarness harness({QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("anon")});
+    ClientHarness harness(
+        {QStringLiteral("http://127.0.0.1:%1").arg(port), QStringLiteral("anon")});
     try {
         await(AccountService(harness.client()).signIn("ada@example.com", "secret"));
         ADD_FAILURE() << "signed in without a server";
@@ -280,7 +312,9 @@ TEST(ServerNotRunning, TransportFailuresKeepTheirOwnForm)
 
     // A restored expired session survives a start without network: the token may still be
     // renewed once the service is back.
-    Json session = {{"access_token", "a"}, {"expires_at", now() - 60}, {"refresh_token", "r"},
+    Json session = {{"access_token", "a"},
+                    {"expires_at", now() - 60},
+                    {"refresh_token", "r"},
                     {"user", {{"id", "u"}}}};
     harness.preferences()->setValue(harness.client()->sessionStorageKey(),
                                     QString::fromUtf8(compactJson(session)));
@@ -288,7 +322,8 @@ TEST(ServerNotRunning, TransportFailuresKeepTheirOwnForm)
     ConsoleCapture console;
     await(client->validateSavedSession());
     EXPECT_TRUE(client->currentSession());
-    EXPECT_EQ(console.lines(), QStringList{"Refreshing the saved sign-in failed: Connection refused"});
+    EXPECT_EQ(console.lines(),
+              QStringList{"Refreshing the saved sign-in failed: Connection refused"});
 }
 
 } // namespace

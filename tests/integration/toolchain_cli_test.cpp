@@ -35,25 +35,32 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
     if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
         GTEST_SKIP() << "keytool is not installed";
     const QString alias = QStringLiteral("al\"ias' & | ; $(touch pwned) `id` %x% \\");
-    const CliRun run = quelvo({"tool", name, "signing", "--alias", alias}, "Pw-Secret-123!\nsecond line\n");
+    const CliRun run =
+        quelvo({"tool", name, "signing", "--alias", alias}, "Pw-Secret-123!\nsecond line\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Pw-Secret")));
     EXPECT_FALSE(run.err.contains(QStringLiteral("Pw-Secret")));
-    EXPECT_TRUE(run.out.contains(QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (")));
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("You can build a signed APK using:\nflutter build apk --release\n")));
-    EXPECT_TRUE(fileBytes(file("android/key.properties")).startsWith("storePassword=Pw-Secret-123!\n"));
+    EXPECT_TRUE(run.out.contains(
+        QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (")));
+    EXPECT_TRUE(run.out.endsWith(
+        QStringLiteral("You can build a signed APK using:\nflutter build apk --release\n")));
+    EXPECT_TRUE(
+        fileBytes(file("android/key.properties")).startsWith("storePassword=Pw-Secret-123!\n"));
     // The backslash doubled, as java.util.Properties reads it back.
-    EXPECT_TRUE(fileBytes(file("android/key.properties")).contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
+    EXPECT_TRUE(fileBytes(file("android/key.properties"))
+                    .contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
     EXPECT_FALSE(QFileInfo::exists(file("pwned")));
     QProcess list;
-    list.start(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
-                                           "Pw-Secret-123!", "-alias", alias});
+    list.start(QStringLiteral("keytool"),
+               {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
+                "Pw-Secret-123!", "-alias", alias});
     list.waitForFinished(60000);
     EXPECT_EQ(list.exitCode(), 0) << list.readAll().toStdString();
 
     const CliRun tooShort = quelvo({"tool", name, "signing", "--alias", "a"}, "12345\n");
     EXPECT_EQ(tooShort.exitCode, 1);
-    EXPECT_EQ(tooShort.err, QStringLiteral("Exception: Password must be at least 6 characters long\n"));
+    EXPECT_EQ(tooShort.err,
+              QStringLiteral("Exception: Password must be at least 6 characters long\n"));
 }
 
 TEST_F(ToolchainCli, AppNameArrivesWhole)
@@ -61,9 +68,11 @@ TEST_F(ToolchainCli, AppNameArrivesWhole)
     const QString appName = QStringLiteral("My App \"x\" & y | z ; $(touch pwned) `id` %PATH% \\");
     const CliRun run = quelvo({"tool", name, "app-name", appName});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName + u'\n'));
+    EXPECT_TRUE(
+        run.out.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName + u'\n'));
     ASSERT_EQ(sdk.calls().size(), 3);
-    EXPECT_EQ(sdk.calls().at(2).arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
+    EXPECT_EQ(sdk.calls().at(2).arguments,
+              (QStringList{"run", "rename_app:main", "all=" + appName}));
     EXPECT_FALSE(QFileInfo::exists(file("pwned")));
 }
 
@@ -71,8 +80,8 @@ TEST_F(ToolchainCli, RunAndBuild)
 {
     CliRun run = quelvo({"build", name, "web"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nApp built successfully for web at ")
-                                 + QDir::toNativeSeparators(file("build/web")) + u'\n'));
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nApp built successfully for web at ") +
+                                 QDir::toNativeSeparators(file("build/web")) + u'\n'));
     run = quelvo({"build", name, "ipa"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid build target: ipa\n"));
@@ -83,8 +92,9 @@ TEST_F(ToolchainCli, RunAndBuild)
     sdk.failOn(QStringLiteral("flutter run"), 1, QStringLiteral("Chrome crashed\n"));
     run = quelvo({"run", name, "--device", "chrome"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.endsWith(QStringLiteral(
-        "Exception: Failed to run app on Chrome:\nCommand: flutter run -d chrome\nExit code: 1\nStderr: Chrome crashed\n\n\n")))
+    EXPECT_TRUE(run.err.endsWith(
+        QStringLiteral("Exception: Failed to run app on Chrome:\nCommand: flutter run -d "
+                       "chrome\nExit code: 1\nStderr: Chrome crashed\n\n\n")))
         << run.err.toStdString();
     sdk.stopFailing();
 
@@ -103,13 +113,17 @@ TEST_F(ToolchainCli, ProjectTools)
 
     run = quelvo({"tool", name, "package", "org.sample.my_app"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("\nPackage name changed successfully to org.sample.my_app\n")));
+    EXPECT_TRUE(run.out.endsWith(
+        QStringLiteral("\nPackage name changed successfully to org.sample.my_app\n")));
 
-    run = quelvo({"tool", name, "permissions", "android.permission.INTERNET", "android.permission.CAMERA"});
+    run = quelvo(
+        {"tool", name, "permissions", "android.permission.INTERNET", "android.permission.CAMERA"});
     EXPECT_EQ(run.out, QStringLiteral("Permissions added successfully to AndroidManifest.xml\n"));
-    EXPECT_TRUE(fileBytes(file("android/app/src/main/AndroidManifest.xml"))
-                    .contains("\">\n    <uses-permission android:name=\"android.permission.CAMERA\" />\n"
-                              "    <uses-permission android:name=\"android.permission.INTERNET\" />\n    <application"));
+    EXPECT_TRUE(
+        fileBytes(file("android/app/src/main/AndroidManifest.xml"))
+            .contains("\">\n    <uses-permission android:name=\"android.permission.CAMERA\" />\n"
+                      "    <uses-permission android:name=\"android.permission.INTERNET\" />\n    "
+                      "<application"));
     run = quelvo({"tool", name, "manual-permission", " android.permission.CAMERA "});
     EXPECT_EQ(run.out, QStringLiteral("Permission already exists in AndroidManifest.xml\n"));
 
@@ -119,12 +133,15 @@ TEST_F(ToolchainCli, ProjectTools)
     EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("png bytes"));
 
     run = quelvo({"tool", name, "icon", scratch.filePath("logo.png")});
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("App icon changed successfully\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("App icon changed successfully\n")))
+        << run.err.toStdString();
     run = quelvo({"tool", name, "splash", scratch.filePath("logo.png"), "--color", "#2196f3"});
-    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Splash screen created successfully\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(QStringLiteral("Splash screen created successfully\n")))
+        << run.err.toStdString();
     run = quelvo({"tool", name, "splash", scratch.filePath("logo.png"), "--color", "#12345G"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
+    EXPECT_EQ(run.err,
+              QStringLiteral("Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
     EXPECT_EQ(quelvo({"tool", name, "unknown"}).exitCode, 2);
 }
 

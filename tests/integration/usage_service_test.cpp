@@ -35,7 +35,8 @@ protected:
     Json counter(const QString &name)
     {
         const Json rows =
-            backend.get("/rest/v1/analytics?select=value&name=eq." + name, backend.serviceKey()).json();
+            backend.get("/rest/v1/analytics?select=value&name=eq." + name, backend.serviceKey())
+                .json();
         return rows.empty() ? Json() : rows[0]["value"];
     }
 
@@ -55,7 +56,7 @@ TEST_F(UsageServiceTest, LastCreditIsSpentOnce)
 
     const int before = answeredRequestCount(backend);
     EXPECT_FALSE(await(usage.deductCredit()));
-    EXPECT_EQ(answeredRequestCount(backend), before + 1);  // the read, no write
+    EXPECT_EQ(answeredRequestCount(backend), before + 1); // the read, no write
     EXPECT_FALSE(await(usage.hasCredits()));
 }
 
@@ -130,7 +131,7 @@ TEST_F(UsageServiceTest, ProjectAllowanceFollowsTheHeldValue)
 
 TEST_F(UsageServiceTest, Counters)
 {
-    ASSERT_TRUE(counter("projects").is_null());  // not seeded
+    ASSERT_TRUE(counter("projects").is_null()); // not seeded
     ConsoleCapture console;
     await(usage.incrementAnalytics("projects"));
     EXPECT_EQ(counter("projects"), 1);
@@ -157,9 +158,10 @@ TEST_F(UsageServiceTest, ServerGoneGivesNeutralValuesAndConsoleLines)
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.toString(), "Connection refused");
     }
-    EXPECT_EQ(console.lines(), (QStringList{"Error fetching credits: Connection refused",
-                                            "Error deducting credit: Connection refused",
-                                            "Error incrementing analytics for appBuild: Connection refused"}));
+    EXPECT_EQ(console.lines(),
+              (QStringList{"Error fetching credits: Connection refused",
+                           "Error deducting credit: Connection refused",
+                           "Error incrementing analytics for appBuild: Connection refused"}));
 }
 
 // Data quelvo-backend's typed columns cannot hold, from a recording server.
@@ -169,9 +171,10 @@ protected:
     void SetUp() override
     {
         const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-        server.enqueue(CannedResponse::json(
-            200, Json{{"access_token", "access"}, {"expires_at", expiresAt}, {"refresh_token", "r"},
-                      {"user", {{"id", "user-1"}}}}));
+        server.enqueue(CannedResponse::json(200, Json{{"access_token", "access"},
+                                                      {"expires_at", expiresAt},
+                                                      {"refresh_token", "r"},
+                                                      {"user", {{"id", "user-1"}}}}));
         await(harness.client()->signInWithPassword("a@b.c", "x"));
         server.clearRequests();
     }
@@ -261,12 +264,8 @@ TEST_F(UsageServiceOddData, AMissedProjectsWriteStartsAgainFromTheStoredValue)
 TEST_F(UsageServiceOddData, ProjectsCounterStoredAsText)
 {
     const QList<std::pair<QByteArray, int>> cases = {
-        {R"([{"value":"41"}])", 42},
-        {R"([{"value":" 7 "}])", 8},
-        {R"([{"value":"forty"}])", 1},
-        {R"([{"value":"0x10"}])", 1},
-        {R"([{"value":null}])", 1},
-        {R"([{"value":2.5}])", 1},
+        {R"([{"value":"41"}])", 42},  {R"([{"value":" 7 "}])", 8}, {R"([{"value":"forty"}])", 1},
+        {R"([{"value":"0x10"}])", 1}, {R"([{"value":null}])", 1},  {R"([{"value":2.5}])", 1},
     };
     for (const auto &[answer, written] : cases) {
         SCOPED_TRACE(answer.toStdString());
@@ -289,7 +288,10 @@ TEST_F(UsageServiceOddData, BuildCounterIsNeverCreated)
         QString line;
     };
     const QList<Case> cases = {
-        {CannedResponse::json(406, QByteArray(R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")),
+        {CannedResponse::json(
+             406,
+             QByteArray(
+                 R"({"code":"PGRST116","details":"The result contains 0 rows","hint":null,"message":"JSON object requested, multiple (or no) rows returned"})")),
          "Error incrementing analytics for appBuild: PostgrestException(message: JSON object "
          "requested, multiple (or no) rows returned, code: PGRST116, details: The result contains "
          "0 rows, hint: null)"},
@@ -303,7 +305,7 @@ TEST_F(UsageServiceOddData, BuildCounterIsNeverCreated)
         ConsoleCapture console;
         await(usage.incrementAnalytics("appBuild"));
         EXPECT_EQ(console.lines(), QStringList{c.line});
-        ASSERT_EQ(server.requests().size(), 1u);  // read only, no insert, no update
+        ASSERT_EQ(server.requests().size(), 1u); // read only, no insert, no update
         EXPECT_EQ(server.requests()[0].method, "GET");
     }
 
@@ -320,7 +322,8 @@ TEST_F(UsageServiceOddData, CreditsThatAreNotAnIntegerCountAsNone)
     server.enqueue(CannedResponse::json(200, QByteArray(R"({"credits":"5"})")));
     ConsoleCapture console;
     EXPECT_EQ(await(usage.creditsLeft()), 0);
-    EXPECT_EQ(console.lines(), QStringList{"Error fetching credits: Exception: credits is not an integer: \"5\""});
+    EXPECT_EQ(console.lines(),
+              QStringList{"Error fetching credits: Exception: credits is not an integer: \"5\""});
 
     // A deduction whose conditional write matched no row took nothing.
     server.clearRequests();
@@ -329,7 +332,8 @@ TEST_F(UsageServiceOddData, CreditsThatAreNotAnIntegerCountAsNone)
     EXPECT_FALSE(await(usage.deductCredit()));
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(server.requests()[1].queryItems(),
-              (QList<std::pair<QString, QString>>{{"id", "eq.user-1"}, {"credits", "eq.5"}, {"select", "*"}}));
+              (QList<std::pair<QString, QString>>{
+                  {"id", "eq.user-1"}, {"credits", "eq.5"}, {"select", "*"}}));
     EXPECT_EQ(server.requests()[1].jsonBody(), (Json{{"credits", 4}}));
 }
 

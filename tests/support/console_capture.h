@@ -7,7 +7,7 @@
 class ConsoleCapture
 {
 public:
-    ConsoleCapture();   // starts capturing at once
+    ConsoleCapture(); // starts capturing at once
     ~ConsoleCapture();
     ConsoleCapture(const ConsoleCapture &) = delete;
     ConsoleCapture &operator=(const ConsoleCapture &) = delete;

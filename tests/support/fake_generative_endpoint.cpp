@@ -7,20 +7,21 @@
 Json FakeGenerativeEndpoint::answerBody(const QString &text, qint64 promptTokens,
                                         qint64 candidatesTokens, qint64 totalTokens)
 {
-    return Json{{"candidates",
-                 Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", toJson(text)}}})},
-                                                    {"role", "model"}}},
-                                   {"finishReason", "STOP"}}})},
-                {"usageMetadata",
-                 Json{{"promptTokenCount", promptTokens},
-                      {"candidatesTokenCount", candidatesTokens},
-                      {"totalTokenCount", totalTokens}}},
-                {"modelVersion", "fake-model"}};
+    return Json{
+        {"candidates",
+         Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", toJson(text)}}})},
+                                            {"role", "model"}}},
+                           {"finishReason", "STOP"}}})},
+        {"usageMetadata", Json{{"promptTokenCount", promptTokens},
+                               {"candidatesTokenCount", candidatesTokens},
+                               {"totalTokenCount", totalTokens}}},
+        {"modelVersion", "fake-model"}};
 }
 
 CannedResponse FakeGenerativeEndpoint::answerResponse(const QString &text)
 {
-    return CannedResponse::text(200, compactJson(answerBody(text)), "application/json; charset=UTF-8");
+    return CannedResponse::text(200, compactJson(answerBody(text)),
+                                "application/json; charset=UTF-8");
 }
 
 std::vector<RecordedRequest> FakeGenerativeEndpoint::generateRequests() const
@@ -39,7 +40,8 @@ QStringList FakeGenerativeEndpoint::prompts() const
     for (const RecordedRequest &request : generateRequests()) {
         const Json body = request.jsonBody();
         try {
-            result.append(toQString(body.at("contents").at(0).at("parts").at(0).at("text").get<std::string>()));
+            result.append(toQString(
+                body.at("contents").at(0).at("parts").at(0).at("text").get<std::string>()));
         } catch (const std::exception &) {
             result.append(QString());
         }
@@ -49,8 +51,9 @@ QStringList FakeGenerativeEndpoint::prompts() const
 
 void FakeGenerativeEndpoint::installIn(const LocalBackend &backend) const
 {
-    const TestHttpReply reply = backend.send("PATCH", QStringLiteral("/rest/v1/Important?name=eq.apiUrl"),
-                                             Json{{"value", toJson(url())}}, backend.serviceKey());
+    const TestHttpReply reply =
+        backend.send("PATCH", QStringLiteral("/rest/v1/Important?name=eq.apiUrl"),
+                     Json{{"value", toJson(url())}}, backend.serviceKey());
     EXPECT_GE(reply.status, 200) << reply.body.toStdString();
     EXPECT_LT(reply.status, 300) << reply.body.toStdString();
 }

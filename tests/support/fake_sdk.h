@@ -10,8 +10,9 @@
 // One call of the stand-in flutter/dart as its log recorded it.
 struct FakeSdkCall
 {
-    QString tool;            // "flutter" or "dart"
-    QStringList arguments;   // one per line in the log: an argument holding a line feed shows as several
+    QString tool; // "flutter" or "dart"
+    QStringList
+        arguments; // one per line in the log: an argument holding a line feed shows as several
     QString workingDirectory;
 };
 

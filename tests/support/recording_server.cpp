@@ -13,20 +13,34 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 406: return "Not Acceptable";
-    case 409: return "Conflict";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 406:
+        return "Not Acceptable";
+    case 409:
+        return "Conflict";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -55,7 +69,8 @@ QList<std::pair<QString, QString>> RecordedRequest::queryItems() const
         if (equals < 0)
             items.append({decodeComponent(part), QString()});
         else
-            items.append({decodeComponent(part.left(equals)), decodeComponent(part.mid(equals + 1))});
+            items.append(
+                {decodeComponent(part.left(equals)), decodeComponent(part.mid(equals + 1))});
     }
     return items;
 }
@@ -90,7 +105,8 @@ CannedResponse CannedResponse::dropped()
     return response;
 }
 
-CannedResponse CannedResponse::text(int status, const QByteArray &body, const QByteArray &contentType)
+CannedResponse CannedResponse::text(int status, const QByteArray &body,
+                                    const QByteArray &contentType)
 {
     CannedResponse response;
     response.status = status;
@@ -209,13 +225,13 @@ void RecordingServer::processBuffer(QTcpSocket *socket)
             request.headers.append({name, value});
             if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
                 contentLength = value.toLongLong();
-            if (name.compare("Connection", Qt::CaseInsensitive) == 0
-                && value.compare("close", Qt::CaseInsensitive) == 0)
+            if (name.compare("Connection", Qt::CaseInsensitive) == 0 &&
+                value.compare("close", Qt::CaseInsensitive) == 0)
                 closeAfter = true;
         }
         const qsizetype bodyStart = headEnd + 4;
         if (buffer.size() < bodyStart + contentLength)
-            return;  // the body is still coming
+            return; // the body is still coming
         request.body = buffer.mid(bodyStart, contentLength);
         buffer.remove(0, bodyStart + contentLength);
 
@@ -231,8 +247,8 @@ void RecordingServer::processBuffer(QTcpSocket *socket)
                 target->abort();
                 return;
             }
-            QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' '
-                               + reasonPhrase(response.status) + "\r\n";
+            QByteArray bytes = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                               reasonPhrase(response.status) + "\r\n";
             for (const auto &[name, value] : response.headers)
                 bytes += name + ": " + value + "\r\n";
             bytes += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";

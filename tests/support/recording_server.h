@@ -24,11 +24,11 @@
 struct RecordedRequest
 {
     QByteArray method;
-    QByteArray target;  // path and query exactly as sent
-    QByteArray path;    // the target before '?'
-    QByteArray query;   // the target after '?', still percent-encoded; empty when there is none
+    QByteArray target; // path and query exactly as sent
+    QByteArray path;   // the target before '?'
+    QByteArray query;  // the target after '?', still percent-encoded; empty when there is none
     bool hasQuery = false;
-    QList<std::pair<QByteArray, QByteArray>> headers;  // in the order sent, names as sent
+    QList<std::pair<QByteArray, QByteArray>> headers; // in the order sent, names as sent
     QByteArray body;
 
     // Header names compare case-insensitively; no value when the header was not sent.
@@ -46,8 +46,8 @@ struct CannedResponse
     int status = 200;
     QList<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
-    std::chrono::milliseconds delay{0};  // answer this much later
-    bool dropConnection = false;         // close the connection instead of answering
+    std::chrono::milliseconds delay{0}; // answer this much later
+    bool dropConnection = false;        // close the connection instead of answering
 
     // A connection closed without an answer. Qt sends an idempotent request again on a fresh
     // connection when a kept-alive one closes, so enqueue it for every attempt.
@@ -67,7 +67,7 @@ public:
     ~RecordingServer() override;
 
     quint16 port() const;
-    QString baseUrl() const;  // "http://127.0.0.1:PORT"
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
 
     // Responses for the coming requests, used in order of arrival.
     void enqueue(CannedResponse response);

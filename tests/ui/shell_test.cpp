@@ -9,10 +9,10 @@
 #include "support/test_http.h"
 
 #include "backend/session.h"
-#include "engine_context.h"
-#include "plugin_channels.h"
 #include "core/errors.h"
 #include "core/platform.h"
+#include "engine_context.h"
+#include "plugin_channels.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/network_image.h"
@@ -443,19 +443,23 @@ TEST(PluginPlatformServices, PickersAndTheOpenerGoThroughTheirPluginChannels)
     EXPECT_TRUE(arguments.value("multiple").toBool());
 
     PluginImagePicker images(&engine);
-    EXPECT_EQ(await(images.pickImage()), std::optional<QString>(QStringLiteral("/home/u/icon.png")));
+    EXPECT_EQ(await(images.pickImage()),
+              std::optional<QString>(QStringLiteral("/home/u/icon.png")));
     EXPECT_FALSE(engine.calls[1].arguments.toMap().value("multiple").toBool());
-    engine.answer.value = QStringList();  // cancelled
+    engine.answer.value = QStringList(); // cancelled
     EXPECT_EQ(await(images.pickImage()), std::nullopt);
 
-    engine.answer = PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles it")};
-    EXPECT_EQ(failureOf(files.pickFiles(QStringLiteral("x"), {}, false)), QStringLiteral("Exception: No plugin handles it"));
+    engine.answer =
+        PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles it")};
+    EXPECT_EQ(failureOf(files.pickFiles(QStringLiteral("x"), {}, false)),
+              QStringLiteral("Exception: No plugin handles it"));
 
     // The launcher answers before the call returns.
     engine.answerAtOnce = true;
     engine.answer = PluginReply{true, {}, {}};
     PluginUrlOpener opener(&engine);
-    EXPECT_TRUE(opener.openUrl(QUrl(QStringLiteral("https://docs.flutter.dev/get-started/install/windows"))));
+    EXPECT_TRUE(opener.openUrl(
+        QUrl(QStringLiteral("https://docs.flutter.dev/get-started/install/windows"))));
     EXPECT_EQ(engine.calls.back().channel, QString::fromLatin1(PluginChannels::urlLauncher));
     EXPECT_EQ(engine.calls.back().arguments.toMap().value("url").toString(),
               QStringLiteral("https://docs.flutter.dev/get-started/install/windows"));

@@ -61,16 +61,16 @@ TEST(Session, StoredFormRoundTripsAndMissingDataIsRejected)
                          {"user", {{"id", "u-1"}, {"email", "x@y.z"}}}};
     const auto session = Session::fromJson(answer, 1000);
     ASSERT_TRUE(session);
-    EXPECT_EQ(session->expiresAt, 4600);  // derived from expires_in
+    EXPECT_EQ(session->expiresAt, 4600); // derived from expires_in
     const auto again = Session::fromJson(session->toJson(), 999999);
     ASSERT_TRUE(again);
-    EXPECT_EQ(again->expiresAt, 4600);    // kept as stored, not derived again
+    EXPECT_EQ(again->expiresAt, 4600); // kept as stored, not derived again
     EXPECT_EQ(again->refreshToken, "r");
     EXPECT_EQ(again->userId, "u-1");
     EXPECT_EQ(again->user["email"], "x@y.z");
 
     EXPECT_FALSE(session->isExpired(4000));
-    EXPECT_TRUE(session->isExpired(4595));  // inside the margin
+    EXPECT_TRUE(session->isExpired(4595)); // inside the margin
     EXPECT_TRUE(session->isExpired(5000));
 
     for (const char *missing : {"access_token", "user"}) {
@@ -84,7 +84,7 @@ TEST(Session, StoredFormRoundTripsAndMissingDataIsRejected)
     EXPECT_FALSE(Session::fromJson(Json::array(), 0));
     Json noExpiry = answer;
     noExpiry.erase("expires_in");
-    EXPECT_TRUE(Session::fromJson(noExpiry, 0)->isExpired(0));  // unknown expiry: renew first
+    EXPECT_TRUE(Session::fromJson(noExpiry, 0)->isExpired(0)); // unknown expiry: renew first
 }
 
 TEST(UserProfile, AbsentFieldsShowTheirDefaults)

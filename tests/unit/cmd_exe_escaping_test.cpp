@@ -5,7 +5,11 @@
 // How a batch file is started through cmd.exe; runs on every platform.
 TEST(CmdExeEscaping, EveryArgumentStaysOneLiteralArgument)
 {
-    struct Case { QString argument; QString written; };
+    struct Case
+    {
+        QString argument;
+        QString written;
+    };
     const Case cases[] = {
         {u"plain"_qs, u"plain"_qs},
         {QString(), u"\"\""_qs},
@@ -25,7 +29,8 @@ TEST(CmdExeEscaping, EveryArgumentStaysOneLiteralArgument)
         SCOPED_TRACE(c.argument.toStdString());
         const auto line = cmdExeCommandLine(u"C:\\sdk\\flutter.bat"_qs, {c.argument});
         ASSERT_TRUE(line.has_value());
-        EXPECT_EQ(*line, u"cmd.exe /e:ON /v:OFF /d /c \"\"C:\\sdk\\flutter.bat\" "_qs + c.written + u'"');
+        EXPECT_EQ(*line,
+                  u"cmd.exe /e:ON /v:OFF /d /c \"\"C:\\sdk\\flutter.bat\" "_qs + c.written + u'"');
     }
 }
 

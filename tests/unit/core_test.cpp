@@ -12,12 +12,20 @@
 
 TEST(Trim, RemovesUnicodeWhiteSpaceAndByteOrderMark)
 {
-    struct Case { QString input; QString expected; };
+    struct Case
+    {
+        QString input;
+        QString expected;
+    };
     const Case cases[] = {
         {u"  a b  "_qs, u"a b"_qs},
-        {QString::fromUtf8("\xEF\xBB\xBF" "code\r\n"), u"code"_qs},
-        {QString::fromUtf8("\xC2\xA0\xE2\x80\xA8x\xE3\x80\x80"), u"x"_qs},   // NBSP, LS, ideographic space
-        {QString::fromUtf8("\xE2\x80\x8Bx"), QString::fromUtf8("\xE2\x80\x8Bx")},  // zero-width space is not white space
+        {QString::fromUtf8("\xEF\xBB\xBF"
+                           "code\r\n"),
+         u"code"_qs},
+        {QString::fromUtf8("\xC2\xA0\xE2\x80\xA8x\xE3\x80\x80"),
+         u"x"_qs}, // NBSP, LS, ideographic space
+        {QString::fromUtf8("\xE2\x80\x8Bx"),
+         QString::fromUtf8("\xE2\x80\x8Bx")}, // zero-width space is not white space
         {u"\t\v\f"_qs, QString()},
         {QString(), QString()},
     };
@@ -30,12 +38,15 @@ TEST(Trim, RemovesUnicodeWhiteSpaceAndByteOrderMark)
 TEST(Errors, StringForms)
 {
     EXPECT_EQ(Failure(u"No project selected"_qs).toString(), u"Exception: No project selected"_qs);
-    EXPECT_EQ(CommandFailure(u"flutter x, exitCode 1, workingDirectory: /p"_qs, std::nullopt).toString(),
-              u"ShellException(flutter x, exitCode 1, workingDirectory: /p)"_qs);
+    EXPECT_EQ(
+        CommandFailure(u"flutter x, exitCode 1, workingDirectory: /p"_qs, std::nullopt).toString(),
+        u"ShellException(flutter x, exitCode 1, workingDirectory: /p)"_qs);
     EXPECT_EQ(FormatError(u"Unmatched single quote."_qs).toString(),
               u"FormatException: Unmatched single quote."_qs);
-    const Failure wrapped(u"Failed to generate code: "_qs + Failure(u"API request failed: body"_qs).toString());
-    EXPECT_EQ(wrapped.toString(), u"Exception: Failed to generate code: Exception: API request failed: body"_qs);
+    const Failure wrapped(u"Failed to generate code: "_qs +
+                          Failure(u"API request failed: body"_qs).toString());
+    EXPECT_EQ(wrapped.toString(),
+              u"Exception: Failed to generate code: Exception: API request failed: body"_qs);
     EXPECT_STREQ(Failure(u"é"_qs).what(), "Exception: é");
 }
 
@@ -71,7 +82,8 @@ TEST(Files, AtomicWriteCreatesFoldersAndReplacesWhole)
     EXPECT_EQ(readFileBytes(path), QByteArray("short"));
 
     writeFileAtomically(dir.filePath(u"secret"_qs), "s", /*ownerOnly=*/true);
-    EXPECT_EQ(QFile::permissions(dir.filePath(u"secret"_qs)) & (QFile::ReadGroup | QFile::ReadOther),
+    EXPECT_EQ(QFile::permissions(dir.filePath(u"secret"_qs)) &
+                  (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
 }
 

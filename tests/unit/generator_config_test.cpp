@@ -9,14 +9,18 @@ namespace {
 
 TEST(GeneratorConfig, BlocksAreExact)
 {
-    EXPECT_EQ(iconBlock(), QStringLiteral("\n\nicons_launcher:\n  image_path: \"assets/Applogo.png\"\n  platforms:\n"
-                                          "    android:\n      enable: true\n    ios:\n      enable: true\n"
-                                          "    web:\n      enable: true\n"));
+    EXPECT_EQ(
+        iconBlock(),
+        QStringLiteral("\n\nicons_launcher:\n  image_path: \"assets/Applogo.png\"\n  platforms:\n"
+                       "    android:\n      enable: true\n    ios:\n      enable: true\n"
+                       "    web:\n      enable: true\n"));
     EXPECT_EQ(iconPresenceTest(), iconBlock().mid(2).chopped(1));
-    EXPECT_EQ(splashBlock(QStringLiteral("#2196f3")),
-              QStringLiteral("\n\nflutter_native_splash:\n  android: true\n  ios: true\n  web: true\n"
-                             "  color: \"#2196f3\"\n  image: \"assets/Splashlogo.png\"\n"));
-    EXPECT_EQ(splashPresenceTest(), QStringLiteral("flutter_native_splash:\n  android: true\n  ios: true\n  web: true"));
+    EXPECT_EQ(
+        splashBlock(QStringLiteral("#2196f3")),
+        QStringLiteral("\n\nflutter_native_splash:\n  android: true\n  ios: true\n  web: true\n"
+                       "  color: \"#2196f3\"\n  image: \"assets/Splashlogo.png\"\n"));
+    EXPECT_EQ(splashPresenceTest(),
+              QStringLiteral("flutter_native_splash:\n  android: true\n  ios: true\n  web: true"));
 }
 
 TEST(GeneratorConfig, AppendsAfterExactlyOneBlankLine)
@@ -29,8 +33,10 @@ TEST(GeneratorConfig, AppendsAfterExactlyOneBlankLine)
         QString expected;
     };
     const Case cases[] = {
-        {"several blank lines at the end", QStringLiteral("a: 1\n\n\n\n"), QStringLiteral("a: 1") + block},
-        {"blanks, tabs, CR and a byte-order mark", QStringLiteral("a: 1 \t\r\n\ufeff\u00a0\n"), QStringLiteral("a: 1") + block},
+        {"several blank lines at the end", QStringLiteral("a: 1\n\n\n\n"),
+         QStringLiteral("a: 1") + block},
+        {"blanks, tabs, CR and a byte-order mark", QStringLiteral("a: 1 \t\r\n\ufeff\u00a0\n"),
+         QStringLiteral("a: 1") + block},
         {"no line feed at the end", QStringLiteral("a: 1"), QStringLiteral("a: 1") + block},
         {"empty", QString(), block},
         {"present already: unchanged, even with another colour",
@@ -39,7 +45,8 @@ TEST(GeneratorConfig, AppendsAfterExactlyOneBlankLine)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(appendBlock(c.pubspec, block, splashPresenceTest()).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(appendBlock(c.pubspec, block, splashPresenceTest()).toStdString(),
+                  c.expected.toStdString());
     }
 }
 
@@ -57,8 +64,8 @@ TEST(PackageName, Format)
 {
     for (const char *good : {"org.sample.my_app", "com.a", "a1.b_2.c3", "a._"})
         EXPECT_TRUE(isValidPackageName(QString::fromUtf8(good))) << good;
-    for (const char *bad : {"Org.sample.app", "org", "1org.app", "_org.app", "org..app", "org.app.", ".org.app", "org.App",
-                            "org.app-x", "org.app;rm", "org.app x", ""})
+    for (const char *bad : {"Org.sample.app", "org", "1org.app", "_org.app", "org..app", "org.app.",
+                            ".org.app", "org.App", "org.app-x", "org.app;rm", "org.app x", ""})
         EXPECT_FALSE(isValidPackageName(QString::fromUtf8(bad))) << bad;
 }
 

@@ -6,11 +6,13 @@ using namespace ManifestPermissions;
 
 namespace {
 
-const QString kOpening = QStringLiteral("<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">");
+const QString kOpening =
+    QStringLiteral("<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">");
 
 QString element(const char *permission)
 {
-    return QStringLiteral("\n    <uses-permission android:name=\"") + QString::fromUtf8(permission) + QStringLiteral("\" />");
+    return QStringLiteral("\n    <uses-permission android:name=\"") +
+           QString::fromUtf8(permission) + QStringLiteral("\" />");
 }
 
 TEST(ManifestPermissions, InsertsInReverseOrderAfterTheOpeningTag)
@@ -22,7 +24,8 @@ TEST(ManifestPermissions, InsertsInReverseOrderAfterTheOpeningTag)
         QStringList permissions;
         std::optional<QString> expected; // none: a permission has nowhere to go
     };
-    const QString body = QStringLiteral("\n    <application android:label=\"a\">\n    </application>\n</manifest>\n");
+    const QString body = QStringLiteral(
+        "\n    <application android:label=\"a\">\n    </application>\n</manifest>\n");
     const Case cases[] = {
         {"two new ones: the later one first",
          kOpening + body,

@@ -16,9 +16,9 @@ struct AnswerCase
 {
     const char *title;
     const char16_t *answer;
-    std::vector<File> files;                // empty: the default main file alone
+    std::vector<File> files; // empty: the default main file alone
     std::vector<const char16_t *> dependencies;
-    std::vector<const char16_t *> console;  // every console line, in order
+    std::vector<const char16_t *> console; // every console line, in order
 };
 
 const AnswerCase kCases[] = {
@@ -39,17 +39,20 @@ const AnswerCase kCases[] = {
      {{u"home_page.dart", u"class Home {}"}},
      {},
      {u"Raw dependencies section: null", u"Parsed dependencies: []",
-      u"Warning: Invalid filename lib/screens/home_page.dart with folder path. Using home_page.dart",
+      u"Warning: Invalid filename lib/screens/home_page.dart with folder path. Using "
+      u"home_page.dart",
       u"Parsed file: home_page.dart with 1 lines"}},
     {"marker carrying a comment",
      u"// File: home_page.dart // Use simple filenames\nclass Home {}",
      {{u" Use simple filenames", u"class Home {}"}},
      {},
      {u"Raw dependencies section: null", u"Parsed dependencies: []",
-      u"Warning: Invalid filename home_page.dart // Use simple filenames with folder path. Using  Use simple filenames",
+      u"Warning: Invalid filename home_page.dart // Use simple filenames with folder path. Using  "
+      u"Use simple filenames",
       u"Parsed file:  Use simple filenames with 1 lines"}},
     {"trailing separators are ignored, backslashes alone are no folder",
-     u"// File: models/\nclass M {}\n// File: lib\\a.dart\nclass A {}\n// File: C:/x\\b.dart\nclass B {}",
+     u"// File: models/\nclass M {}\n// File: lib\\a.dart\nclass A {}\n// File: "
+     u"C:/x\\b.dart\nclass B {}",
      {{u"models", u"class M {}"}, {u"lib\\a.dart", u"class A {}"}, {u"b.dart", u"class B {}"}},
      {},
      {u"Raw dependencies section: null", u"Parsed dependencies: []",
@@ -58,7 +61,8 @@ const AnswerCase kCases[] = {
       u"Parsed file: models with 1 lines", u"Parsed file: lib\\a.dart with 1 lines",
       u"Parsed file: b.dart with 1 lines"}},
     {"dependency line with an empty item and a comment after the bracket",
-     u"// File: main.dart\nvoid main() {}\n\n// Dependencies: [http, , provider,device_preview ] // keep",
+     u"// File: main.dart\nvoid main() {}\n\n// Dependencies: [http, , provider,device_preview ] "
+     u"// keep",
      {{u"main.dart", u"void main() {} // keep"}},
      {u"http", u"provider", u"device_preview"},
      {u"Raw dependencies section: http, , provider,device_preview ",
@@ -95,13 +99,15 @@ const AnswerCase kCases[] = {
      {u"Raw dependencies section: null", u"Parsed dependencies: []",
       u"Parsed file: main.dart with 1 lines"}},
     {"readme dependencies remove the readme file",
-     u"// File: main.dart\nx\n// File: readme.dart\nHow to use\n//Dependencies: [http, provider]\n// File: c.dart\nz",
+     u"// File: main.dart\nx\n// File: readme.dart\nHow to use\n//Dependencies: [http, "
+     u"provider]\n// File: c.dart\nz",
      {{u"main.dart", u"x"}, {u"c.dart", u"z"}},
      {u"http", u"provider"},
      {u"Raw dependencies section: http, provider", u"Parsed dependencies: [http, provider]",
       u"Parsed file: main.dart with 1 lines", u"Parsed file: c.dart with 1 lines"}},
     {"readme code is cut at an unused dependency line",
-     u"// File: README.dart\nHow to use\n//Dependencies: [x\n// File: main.dart\ny\n// Dependencies: [a]",
+     u"// File: README.dart\nHow to use\n//Dependencies: [x\n// File: main.dart\ny\n// "
+     u"Dependencies: [a]",
      {{u"README.dart", u"How to use"}, {u"main.dart", u"y"}},
      {u"a"},
      {u"Raw dependencies section: a", u"Parsed dependencies: [a]",
@@ -240,16 +246,19 @@ TEST(ResponseParser, DefaultMainFileIsTwentyLinesEndingWithALineFeed)
     const QString &code = ResponseParser::defaultMainCode();
     EXPECT_EQ(code.count(u'\n'), 20);
     EXPECT_TRUE(code.endsWith(QLatin1String("}\n")));
-    EXPECT_TRUE(code.contains(QLatin1String("        body: Center(child: Text('Generated Flutter App')),\n")));
+    EXPECT_TRUE(code.contains(
+        QLatin1String("        body: Center(child: Text('Generated Flutter App')),\n")));
     QString errorVariant = code;
-    errorVariant.replace(QLatin1String("Generated Flutter App"), QLatin1String("Error: Failed to parse code"));
+    errorVariant.replace(QLatin1String("Generated Flutter App"),
+                         QLatin1String("Error: Failed to parse code"));
     EXPECT_EQ(ResponseParser::errorMainCode(), errorVariant);
 }
 
 TEST(ResponseParser, RecognisesItsOwnPlaceholder)
 {
     ConsoleCapture console;
-    EXPECT_TRUE(ResponseParser::holdsOnlyDefaultCode(ResponseParser::parse(QStringLiteral("nothing"))));
+    EXPECT_TRUE(
+        ResponseParser::holdsOnlyDefaultCode(ResponseParser::parse(QStringLiteral("nothing"))));
     EXPECT_FALSE(ResponseParser::holdsOnlyDefaultCode(
         ResponseParser::parse(QStringLiteral("// File: main.dart\nvoid main() {}"))));
 }
@@ -264,12 +273,14 @@ TEST(ResponseParser, HugeAnswersParse)
     };
     const qsizetype size = 10 * 1024 * 1024;
     const Huge inputs[] = {
-        {"unterminated dependency list", QStringLiteral("// File: a.dart\nx\n// Dependencies: [")
-                                             + QString(size, u'a')},
+        {"unterminated dependency list",
+         QStringLiteral("// File: a.dart\nx\n// Dependencies: [") + QString(size, u'a')},
         {"many dependency markers without a list",
-         QStringLiteral("// File: a.dart\nx\n") + QStringLiteral("\n // Dependencies: x").repeated(size / 20) + u']'},
+         QStringLiteral("// File: a.dart\nx\n") +
+             QStringLiteral("\n // Dependencies: x").repeated(size / 20) + u']'},
         {"many readme dependency markers",
-         QStringLiteral("// File: readme.dart\nx\n") + QStringLiteral("//Dependencies: ").repeated(size / 16) + u']'},
+         QStringLiteral("// File: readme.dart\nx\n") +
+             QStringLiteral("//Dependencies: ").repeated(size / 16) + u']'},
         {"white space", QStringLiteral("// File: a.dart\nx\n") + QString(size, u' ')},
         {"one long line", QString(size, u'/')},
         {"many markers", QStringLiteral("// File: a\n").repeated(size / 110)},

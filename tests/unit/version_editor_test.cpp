@@ -17,11 +17,14 @@ TEST(VersionEditor, FindsTheFirstFieldOfTheRecognisedForm)
     const Case cases[] = {
         {"starter line", QStringLiteral("name: a\nversion: 1.0.0+1\n"), QStringLiteral("1.0.0+1")},
         {"no build number counts as none", QStringLiteral("version: 1.0.0\n"), std::nullopt},
-        {"later field of the right form", QStringLiteral("version: 1.0.0\nversion: 2.0.0+3\n"), QStringLiteral("2.0.0+3")},
-        {"white space and a line break before the value", QStringLiteral("version:\u00a0\n  1.2+34 # x"), QStringLiteral("1.2+34")},
+        {"later field of the right form", QStringLiteral("version: 1.0.0\nversion: 2.0.0+3\n"),
+         QStringLiteral("2.0.0+3")},
+        {"white space and a line break before the value",
+         QStringLiteral("version:\u00a0\n  1.2+34 # x"), QStringLiteral("1.2+34")},
         {"U+0085 is no white space", QStringLiteral("version:\u00851.0.0+1"), std::nullopt},
         {"any digits and dots", QStringLiteral("version: ..9+0"), QStringLiteral("..9+0")},
-        {"inside a longer key too", QStringLiteral("sdk_version: 3.0.0+2"), QStringLiteral("3.0.0+2")},
+        {"inside a longer key too", QStringLiteral("sdk_version: 3.0.0+2"),
+         QStringLiteral("3.0.0+2")},
         {"plus without digits", QStringLiteral("version: 1.0.0+\nversion: 1+a"), std::nullopt},
         {"case-sensitive", QStringLiteral("Version: 1.0.0+1"), std::nullopt},
         {"empty", QString(), std::nullopt},
@@ -34,10 +37,12 @@ TEST(VersionEditor, FindsTheFirstFieldOfTheRecognisedForm)
 
 TEST(VersionEditor, ReplacesOnlyTheMatchedText)
 {
-    EXPECT_EQ(replace(QStringLiteral("a: 1\nversion:   1.0.0+1 # keep\nb: version: 9.9.9+9\n"), QStringLiteral("2.1.0+7")),
+    EXPECT_EQ(replace(QStringLiteral("a: 1\nversion:   1.0.0+1 # keep\nb: version: 9.9.9+9\n"),
+                      QStringLiteral("2.1.0+7")),
               QStringLiteral("a: 1\nversion: 2.1.0+7 # keep\nb: version: 9.9.9+9\n"));
     // The replacement is literal: "$&" and "$1" stay as they are.
-    EXPECT_EQ(replace(QStringLiteral("version: 1.0.0+1"), QStringLiteral("$&$1")), QStringLiteral("version: $&$1"));
+    EXPECT_EQ(replace(QStringLiteral("version: 1.0.0+1"), QStringLiteral("$&$1")),
+              QStringLiteral("version: $&$1"));
     EXPECT_EQ(replace(QStringLiteral("version: 1.0.0\n"), QStringLiteral("2.0.0+1")), std::nullopt);
 }
 
@@ -45,7 +50,8 @@ TEST(VersionEditor, ValidatesVersionAndBuildNumber)
 {
     for (const char *good : {"1.0.0", "10.200.3000", "0.0.0"})
         EXPECT_TRUE(isValidVersion(QString::fromUtf8(good))) << good;
-    for (const char *bad : {"1.2", "1.2.3.4", "1.2.3\n", " 1.2.3", "1..3", "a.b.c", "1.2.3+4", "", "١.٢.٣"})
+    for (const char *bad :
+         {"1.2", "1.2.3.4", "1.2.3\n", " 1.2.3", "1..3", "a.b.c", "1.2.3+4", "", "١.٢.٣"})
         EXPECT_FALSE(isValidVersion(QString::fromUtf8(bad))) << bad;
     for (const char *good : {"0", "7", "123456"})
         EXPECT_TRUE(isValidBuildNumber(QString::fromUtf8(good))) << good;
