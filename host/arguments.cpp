@@ -1,8 +1,9 @@
 #include "arguments.h"
 
 #ifdef _WIN32
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 #endif
 
 std::string toUtf8(std::u16string_view text)

@@ -1,10 +1,9 @@
 #include "auth_gate.h"
 
 #include "navigator.h"
+#include "routes.h"
 
 #include "backend/backend_client.h"
-#include "screens/home_screen.h"
-#include "screens/login_screen.h"
 
 #include <QStackedLayout>
 
@@ -64,7 +63,8 @@ void AuthGate::followSession()
         return;
     m_signedIn = signedIn;
     // Built in place: moving a finished screen under another parent would restyle all of it.
-    QWidget *next = signedIn ? static_cast<QWidget *>(new HomeScreen(this)) : new LoginScreen(this);
+    QWidget *next =
+        signedIn ? createRouteScreen(Routes::home, QString(), this) : createSignedOutScreen(this);
     m_layout->addWidget(next);
     m_layout->setCurrentWidget(next);
     if (QWidget *old = m_current) {

@@ -1,16 +1,28 @@
 #include "routes.h"
 
-#include "screens/code_gen_screen.h"
-#include "screens/home_screen.h"
-#include "screens/update_placeholder_screen.h"
+namespace {
+RouteTable &installedTable()
+{
+    static RouteTable table;
+    return table;
+}
+} // namespace
+
+void installRouteTable(RouteTable table)
+{
+    installedTable() = std::move(table);
+}
 
 QWidget *createRouteScreen(const QString &route, const QString &argument, QWidget *parent)
 {
-    if (route == Routes::home)
-        return new HomeScreen(parent);
-    if (route == Routes::codeGen)
-        return new CodeGenScreen(argument, parent);
-    if (route == Routes::update)
-        return new UpdatePlaceholderScreen(argument, parent);
-    return nullptr;
+    const auto builder = installedTable().routes.constFind(route);
+    if (builder == installedTable().routes.constEnd() || !*builder)
+        return nullptr;
+    return (*builder)(argument, parent);
+}
+
+QWidget *createSignedOutScreen(QWidget *parent)
+{
+    const ScreenBuilder &builder = installedTable().signedOut;
+    return builder ? builder(QString(), parent) : nullptr;
 }

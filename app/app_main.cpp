@@ -1,6 +1,7 @@
 // The entry point of the app library: the engine calls it once, with the view to fill.
-#include "app_startup.h"
 #include "core/allocator.h"
+#include "screens/screen_routes.h"
+#include "shell/app_startup.h"
 
 #include "engine_context.h"
 
@@ -13,6 +14,7 @@ extern "C" Q_DECL_EXPORT int quelvo_app_main(EngineContext *engine, int argc,
     if (!engine)
         return 1;
     keepLargeBlocksForReuse();
+    installRouteTable(screenRoutes());
     auto *startup = new AppStartup(engine);
     // Runs until its first co_await and continues on the event loop; the engine owns `startup`.
     startup->run();

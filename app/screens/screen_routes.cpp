@@ -1,0 +1,24 @@
+#include "screen_routes.h"
+
+#include "code_gen_screen.h"
+#include "home_screen.h"
+#include "login_screen.h"
+#include "update_placeholder_screen.h"
+
+RouteTable screenRoutes()
+{
+    RouteTable table;
+    table.routes.insert(Routes::home, [](const QString &, QWidget *parent) -> QWidget * {
+        return new HomeScreen(parent);
+    });
+    table.routes.insert(Routes::codeGen, [](const QString &project, QWidget *parent) -> QWidget * {
+        return new CodeGenScreen(project, parent);
+    });
+    table.routes.insert(Routes::update, [](const QString &project, QWidget *parent) -> QWidget * {
+        return new UpdatePlaceholderScreen(project, parent);
+    });
+    table.signedOut = [](const QString &, QWidget *parent) -> QWidget * {
+        return new LoginScreen(parent);
+    };
+    return table;
+}
