@@ -20,8 +20,7 @@ public:
 // The screens' one entry to the AI code engine, bound to one project: generate a new app, update
 // it, solve an error, add the backend service. Each operation sends one prompt and writes the
 // result into the project; generating and updating cost one credit (InsufficientCreditsFailure
-when there is none). Failures of the steps pass
-// through unchanged.
+// when there is none). Failures of the steps pass through unchanged.
 class AiCodeService
 {
 public:

@@ -57,7 +57,7 @@ QWidget *buildOrRow()
 // What the busy overlay shows in its middle.
 QWidget *buildBusyPanel()
 {
-    QFrame *panel = ScreenStyle::panel(QStringLiteral("busyPanel"), Theme::surface, 16);
+    QFrame *panel = ScreenStyle::filledFrame(QStringLiteral("busyPanel"), Theme::surface, 16);
     panel->setFixedSize(200, 200);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 24, 12, 20);
@@ -144,7 +144,7 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
 
 QWidget *CodeGenScreen::buildTitleBar()
 {
-    QFrame *bar = ScreenStyle::panel(QStringLiteral("codeGenBar"), Theme::surface);
+    QFrame *bar = ScreenStyle::filledFrame(QStringLiteral("codeGenBar"), Theme::surface);
     bar->setFixedHeight(60);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 20, 0);

@@ -117,7 +117,7 @@ QFrame *horizontalRule()
     return rule;
 }
 
-QFrame *panel(const QString &objectName, const QColor &background, int radius)
+QFrame *filledFrame(const QString &objectName, const QColor &background, int radius)
 {
     auto *frame = new QFrame;
     frame->setObjectName(objectName);

@@ -41,7 +41,7 @@ QLabel *plainLabel(const QString &text, const QString &style);
 QFrame *horizontalRule();
 // A frame that paints `background` (rounded by `radius` when not 0) behind its content; the
 // object name is the frame's style sheet selector.
-QFrame *panel(const QString &objectName, const QColor &background, int radius = 0);
+QFrame *filledFrame(const QString &objectName, const QColor &background, int radius = 0);
 
 // A frameless scroll area around `content` that shows what lies behind it, for content on a
 // screen's own colour.
