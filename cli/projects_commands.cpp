@@ -17,8 +17,8 @@ QCoro::Task<> createProject(QString name)
     }
     BackendClient *client = co_await openSignedInBackendSession();
     const CreatedProject created = co_await createProjectWithAllowance(name, client);
-    if (created.allowanceFailure)
-        consoleLine(QStringLiteral("Error updating project count: ") + *created.allowanceFailure);
+    if (const std::optional<QString> notice = created.allowanceNotice())
+        consoleLine(*notice);
 }
 
 QCoro::Task<int> projects(QStringList arguments)

@@ -27,7 +27,7 @@ QCoro::Task<> AiCodeService::spendCredit(UsageService usage)
     // Awaited into variables: GCC 12 crashes on resuming a co_await inside an if condition.
     const bool hasCredits = co_await usage.hasCredits();
     if (!hasCredits)
-        throw Failure(QStringLiteral("INSUFFICIENT_CREDITS"));
+        throw InsufficientCreditsFailure();
     const bool deducted = co_await usage.deductCredit();
     if (!deducted)
         throw Failure(QStringLiteral("Failed to deduct credit"));

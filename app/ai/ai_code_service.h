@@ -4,14 +4,23 @@
 #include "generated_code.h"
 
 #include "backend/usage_service.h"
+#include "core/errors.h"
 
 #include <QCoroTask>
 #include <QString>
 
+// The user has no credit left for a generation or an update; nothing was sent. Its string form
+// is "Exception: INSUFFICIENT_CREDITS".
+class InsufficientCreditsFailure : public Failure
+{
+public:
+    InsufficientCreditsFailure() : Failure(QStringLiteral("INSUFFICIENT_CREDITS")) {}
+};
+
 // The screens' one entry to the AI code engine, bound to one project: generate a new app, update
 // it, solve an error, add the backend service. Each operation sends one prompt and writes the
-// result into the project; generating and updating cost one credit. Failures of the steps pass
-// through unchanged.
+// result into the project; generating and updating cost one credit (InsufficientCreditsFailure
+// when there is none). Failures of the steps pass through unchanged.
 class AiCodeService
 {
 public:

@@ -1,6 +1,7 @@
 #include "gemini_client.h"
 
 #include "backend/backend_client.h"
+#include "backend/important_settings.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/files.h"
@@ -24,19 +25,6 @@ struct ReplyDeleter
 {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
-
-QCoro::Task<QString> readConfiguration(BackendClient *client, QString name)
-{
-    if (!client)
-        throw Failure(QStringLiteral("Backend client is not initialized"));
-    const Row row = co_await client->selectSingle(
-        QStringLiteral("Important"), QStringLiteral("value"), QStringLiteral("name"), name);
-    const std::optional<QString> value = stringMember(row, "value");
-    if (!value)
-        throw Failure(QStringLiteral("Configuration value ") + name +
-                      QStringLiteral(" is not text"));
-    co_return *value;
-}
 
 // The body decoded by the charset the response declares; ISO-8859-1 when it declares none or
 // one that is unknown.
@@ -148,9 +136,10 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
 QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolder)
 {
     BackendClient *backend = client();
-    // One read after the other: the key is required although only the URL is used.
-    co_await readConfiguration(backend, QStringLiteral("apiKey"));
-    const QString apiUrl = co_await readConfiguration(backend, QStringLiteral("apiUrl"));
+    if (!backend)
+        throw Failure(QStringLiteral("Backend client is not initialized"));
+    ImportantSettings settings(backend);
+    const QString apiUrl = co_await settings.generationAddress();
 
     // The URL is never part of a message: it carries the key.
     const QUrl url(apiUrl, QUrl::StrictMode);

@@ -1,5 +1,7 @@
 #include "backend/app_template.h"
 
+#include "core/errors.h"
+
 AppTemplate AppTemplate::fromRow(const Row &row)
 {
     AppTemplate result;
@@ -8,6 +10,20 @@ AppTemplate AppTemplate::fromRow(const Row &row)
     result.features = stringMember(row, "features");
     result.thumbnail = stringMember(row, "thumbnail");
     return result;
+}
+
+QCoro::Task<QList<AppTemplate>> AppTemplate::fetchAll(BackendClient *client)
+{
+    if (!client)
+        client = BackendClient::instance();
+    if (!client)
+        throw Failure(QStringLiteral("The backend is not available"));
+    const std::vector<Row> rows =
+        co_await client->selectList(QStringLiteral("template"), columns());
+    QList<AppTemplate> templates;
+    for (const Row &row : rows)
+        templates.append(fromRow(row));
+    co_return templates;
 }
 
 bool AppTemplate::matches(const QString &query) const

@@ -2,6 +2,7 @@
 
 #include "backend/backend_client.h"
 
+#include <QCoroTask>
 #include <QList>
 #include <QString>
 
@@ -20,6 +21,9 @@ struct AppTemplate
     static QString columns() { return QStringLiteral("name, code, features, thumbnail"); }
     // Columns that are not text count as null.
     static AppTemplate fromRow(const Row &row);
+    // Every row of the table, in the backend's order, through the run's client unless given
+    // another.
+    static QCoro::Task<QList<AppTemplate>> fetchAll(BackendClient *client = nullptr);
 
     // Whether the name or the features (null read as empty), in lower case, contain the query in
     // lower case. The query is not trimmed; an empty query matches every template.

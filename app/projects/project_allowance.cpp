@@ -16,6 +16,13 @@ QString NoProjectsLeft::text()
                           "or upgrade your plan.");
 }
 
+std::optional<QString> CreatedProject::allowanceNotice() const
+{
+    if (!allowanceFailure)
+        return std::nullopt;
+    return QStringLiteral("Error updating project count: ") + *allowanceFailure;
+}
+
 QCoro::Task<CreatedProject> createProjectWithAllowance(QString name, BackendClient *client)
 {
     UsageService usage(client);

@@ -24,6 +24,10 @@ struct CreatedProject
 {
     std::optional<qint64> projectsLeft;      // the allowance now; none when it was not lowered
     std::optional<QString> allowanceFailure; // why it was not lowered (a failure's string form)
+
+    // What the user is told when the allowance was not lowered: "Error updating project count: "
+    // + the failure; none when it was.
+    std::optional<QString> allowanceNotice() const;
 };
 
 // Creates a project as the home screen and `quelvo projects create` do: only while the allowance

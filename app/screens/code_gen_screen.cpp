@@ -2,7 +2,6 @@
 
 #include "ai/ai_code_service.h"
 #include "backend/account_service.h"
-#include "backend/backend_client.h"
 #include "backend/usage_service.h"
 #include "core/errors.h"
 #include "screens/blocking_overlay.h"
@@ -33,22 +32,50 @@
 
 namespace {
 
-const QString insufficientCredits = QStringLiteral("INSUFFICIENT_CREDITS");
-
-QFrame *horizontalRule()
+// The colour of the secondary lines, for a style sheet.
+QString dimText()
 {
-    auto *rule = new QFrame;
-    rule->setFixedHeight(1);
-    rule->setStyleSheet(QStringLiteral("background: rgba(255,255,255,60);"));
-    return rule;
+    return ScreenStyle::css(Theme::secondaryText);
 }
 
-QLabel *label(const QString &text, const QString &style)
+// "OR" between two lines.
+QWidget *buildOrRow()
 {
-    auto *result = new QLabel(text);
-    result->setTextFormat(Qt::PlainText);
-    result->setStyleSheet(style + QStringLiteral(" background: transparent;"));
-    return result;
+    auto *orRow = new QHBoxLayout;
+    orRow->setSpacing(16);
+    orRow->addWidget(ScreenStyle::horizontalRule(), 1);
+    orRow->addWidget(ScreenStyle::plainLabel(
+        QStringLiteral("OR"),
+        QStringLiteral("color: %1; font-weight: bold; font-size: 14px;").arg(dimText())));
+    orRow->addWidget(ScreenStyle::horizontalRule(), 1);
+    auto *orHolder = new QWidget;
+    orHolder->setObjectName(QStringLiteral("orRow"));
+    orHolder->setLayout(orRow);
+    return orHolder;
+}
+
+// What the busy overlay shows in its middle.
+QWidget *buildBusyPanel()
+{
+    QFrame *panel = ScreenStyle::filledFrame(QStringLiteral("busyPanel"), Theme::surface, 16);
+    panel->setFixedSize(200, 200);
+    auto *panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(12, 24, 12, 20);
+    panelLayout->addWidget(new BusyIndicator(Qt::white, 44), 0, Qt::AlignHCenter);
+    panelLayout->addSpacing(8);
+    auto *processing = ScreenStyle::plainLabel(
+        QStringLiteral("Processing your request..."),
+        QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    processing->setAlignment(Qt::AlignCenter);
+    processing->setWordWrap(true);
+    panelLayout->addWidget(processing);
+    auto *patience =
+        ScreenStyle::plainLabel(QStringLiteral("This may take a few moments"),
+                                QStringLiteral("color: %1; font-size: 12px;").arg(dimText()));
+    patience->setAlignment(Qt::AlignCenter);
+    patience->setWordWrap(true);
+    panelLayout->addWidget(patience);
+    return panel;
 }
 
 } // namespace
@@ -64,45 +91,7 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-
-    // Title bar.
-    auto *bar = new QFrame;
-    bar->setObjectName(QStringLiteral("codeGenBar"));
-    bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(
-        QStringLiteral("#codeGenBar { background: %1; }").arg(Theme::surface.name()));
-    bar->setFixedHeight(60);
-    auto *barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(8, 0, 20, 0);
-    barLayout->setSpacing(8);
-    auto *back = new QPushButton;
-    back->setObjectName(QStringLiteral("backButton"));
-    back->setIcon(materialIcon(QStringLiteral("arrow_back")));
-    back->setIconSize(QSize(24, 24));
-    back->setToolTip(QStringLiteral("Back"));
-    back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; padding: 8px; }"
-        "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 20px; }"));
-    barLayout->addWidget(back);
-    auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
-    title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: white;"));
-    barLayout->addWidget(title);
-    auto *subtitle = label(QStringLiteral(" \u2022 AI App Generator"),
-                           QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
-    barLayout->addWidget(subtitle);
-    barLayout->addStretch(1);
-    m_creditsBadge =
-        label(QString(), QStringLiteral("color: black; font-weight: bold; font-size: 13px;"));
-    m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
-    m_creditsBadge->setStyleSheet(
-        QStringLiteral("#creditsBadge { background: %1; color: black; border-radius: 14px;"
-                       " padding: 4px 14px; font-weight: bold; font-size: 13px; }")
-            .arg(ScreenStyle::css(ScreenStyle::amber)));
-    m_creditsBadge->setFixedHeight(28);
-    barLayout->addWidget(m_creditsBadge);
-    layout->addWidget(bar);
+    layout->addWidget(buildTitleBar());
 
     // Everything below the bar scrolls when the window is low.
     auto *page = new QWidget;
@@ -120,176 +109,19 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_greeting->setFont(themeFont(ThemeFont::Poppins, 34, QFont::Bold));
     m_greeting->setStyleSheet(QStringLiteral("color: white;"));
     column->addWidget(m_greeting);
-    auto *question = label(QStringLiteral("How would you like your app to look?"),
-                           QStringLiteral("color: rgba(255,255,255,179); font-size: 18px;"));
+    auto *question =
+        ScreenStyle::plainLabel(QStringLiteral("How would you like your app to look?"),
+                                QStringLiteral("color: %1; font-size: 18px;").arg(dimText()));
     question->setAlignment(Qt::AlignCenter);
     column->addWidget(question);
     column->addSpacing(8);
-
-    // The request card.
-    m_requestCard = new QFrame;
-    m_requestCard->setObjectName(QStringLiteral("requestCard"));
-    m_requestCard->setAttribute(Qt::WA_StyledBackground);
-    m_requestCard->setProperty("focused", false);
-    m_requestCard->setStyleSheet(
-        QStringLiteral("#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); "
-                       "border-radius: 16px; }"
-                       "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
-            .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
-    auto *card = new QVBoxLayout(m_requestCard);
-    card->setContentsMargins(20, 16, 20, 14);
-    card->setSpacing(12);
-    m_description = new QPlainTextEdit;
-    m_description->setObjectName(QStringLiteral("description"));
-    m_description->setPlaceholderText(
-        QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
-    m_description->setFrameShape(QFrame::NoFrame);
-    m_description->setTabChangesFocus(true);
-    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_description->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
-    QPalette palette = m_description->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
-    m_description->setPalette(palette);
-    m_description->installEventFilter(this);
-    card->addWidget(m_description);
-    card->addWidget(horizontalRule());
-    auto *actions = new QHBoxLayout;
-    m_target = new QComboBox;
-    m_target->setObjectName(QStringLiteral("targetSelector"));
-    m_target->addItem(materialIcon(QStringLiteral("android")), QStringLiteral("Android APK"),
-                      QStringLiteral("apk"));
-    m_target->addItem(materialIcon(QStringLiteral("language")), QStringLiteral("Web"),
-                      QStringLiteral("web"));
-    m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"),
-                      QStringLiteral("windows"));
-    m_target->setStyleSheet(
-        QStringLiteral("QComboBox { background: %1; color: white; border: none; border-radius: "
-                       "8px; padding: 6px 12px; font-size: 14px; }"
-                       "QComboBox::drop-down { border: none; width: 20px; }"
-                       "QComboBox QAbstractItemView { background: %1; color: white; "
-                       "selection-background-color: %2; }")
-            .arg(Theme::field.name(), ScreenStyle::css(ScreenStyle::blue)));
-    actions->addWidget(m_target);
-    actions->addStretch(1);
-    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black),
-                                 QStringLiteral("Generate"));
-    m_generate->setObjectName(QStringLiteral("generateButton"));
-    m_generate->setCursor(Qt::PointingHandCursor);
-    m_generate->setStyleSheet(
-        ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
-        QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
-    actions->addWidget(m_generate);
-    card->addLayout(actions);
-    column->addWidget(m_requestCard, 0, Qt::AlignHCenter);
-
-    // "OR".
-    auto *orRow = new QHBoxLayout;
-    orRow->setSpacing(16);
-    orRow->addWidget(horizontalRule(), 1);
-    orRow->addWidget(
-        label(QStringLiteral("OR"),
-              QStringLiteral("color: rgba(255,255,255,179); font-weight: bold; font-size: 14px;")));
-    orRow->addWidget(horizontalRule(), 1);
-    auto *orHolder = new QWidget;
-    orHolder->setObjectName(QStringLiteral("orRow"));
-    orHolder->setLayout(orRow);
-    column->addWidget(orHolder);
-
-    // The ready-made apps.
-    m_templatesSection = new QWidget;
-    auto *section = new QVBoxLayout(m_templatesSection);
-    section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(12);
-    auto *sectionHeader = new QHBoxLayout;
-    auto *sectionTitle =
-        label(QStringLiteral("Choose from Pre made Apps"), QStringLiteral("color: white;"));
-    sectionTitle->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
-    sectionHeader->addWidget(sectionTitle);
-    sectionHeader->addStretch(1);
-    m_search = new QLineEdit;
-    m_search->setObjectName(QStringLiteral("templateSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Search App"));
-    m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText),
-                        QLineEdit::LeadingPosition);
-    m_search->setFixedWidth(240);
-    m_search->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 8px;"
-                       " padding: 6px 8px; font-size: 14px; }")
-            .arg(Theme::field.name()));
-    m_search->setPalette(palette);
-    sectionHeader->addWidget(m_search);
-    section->addLayout(sectionHeader);
-
-    m_strip = new QStackedWidget;
-    m_strip->setObjectName(QStringLiteral("templateStrip"));
-    m_strip->setFixedHeight(150);
-    auto *loadingPage = new QWidget;
-    (new QVBoxLayout(loadingPage))
-        ->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
-    m_strip->addWidget(loadingPage);
-    auto *cards = new QWidget;
-    m_cardsRow = new QHBoxLayout(cards);
-    m_cardsRow->setContentsMargins(0, 0, 0, 0);
-    m_cardsRow->setSpacing(12);
-    m_cardsRow->addStretch(1);
-    auto *cardsScroll = ScreenStyle::transparentScrollArea(cards);
-    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_strip->addWidget(cardsScroll);
-    auto *nothing = label(QStringLiteral("No App available"),
-                          QStringLiteral("color: rgba(255,255,255,179); font-size: 15px;"));
-    nothing->setAlignment(Qt::AlignCenter);
-    m_strip->addWidget(nothing);
-    section->addWidget(m_strip);
-    column->addWidget(m_templatesSection, 0, Qt::AlignHCenter);
-
-    m_statusBox = label(QString(), QString());
-    m_statusBox->setObjectName(QStringLiteral("statusBox"));
-    m_statusBox->setWordWrap(true);
-    m_statusBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_statusBox->setStyleSheet(
-        QStringLiteral(
-            "#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
-            " font-size: 14px; }")
-            .arg(Theme::surface.name()));
-    m_statusBox->hide();
-    column->addWidget(m_statusBox, 0, Qt::AlignHCenter);
+    column->addWidget(buildRequestCard(), 0, Qt::AlignHCenter);
+    column->addWidget(buildOrRow());
+    column->addWidget(buildTemplatesSection(), 0, Qt::AlignHCenter);
+    column->addWidget(buildStatusBox(), 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    // The busy overlay.
-    auto *panel = new QFrame;
-    panel->setObjectName(QStringLiteral("busyPanel"));
-    panel->setAttribute(Qt::WA_StyledBackground);
-    panel->setFixedSize(200, 200);
-    panel->setStyleSheet(QStringLiteral("#busyPanel { background: %1; border-radius: 16px; }")
-                             .arg(Theme::surface.name()));
-    auto *panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(12, 24, 12, 20);
-    panelLayout->addWidget(new BusyIndicator(Qt::white, 44), 0, Qt::AlignHCenter);
-    panelLayout->addSpacing(8);
-    auto *processing = label(QStringLiteral("Processing your request..."),
-                             QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
-    processing->setAlignment(Qt::AlignCenter);
-    processing->setWordWrap(true);
-    panelLayout->addWidget(processing);
-    auto *patience = label(QStringLiteral("This may take a few moments"),
-                           QStringLiteral("color: rgba(255,255,255,179); font-size: 12px;"));
-    patience->setAlignment(Qt::AlignCenter);
-    patience->setWordWrap(true);
-    panelLayout->addWidget(patience);
-    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 138), panel, this);
-
-    connect(back, &QPushButton::clicked, this, [this] {
-        if (Navigator *navigator = Navigator::of(this))
-            navigator->pop();
-    });
-    connect(m_target, &QComboBox::currentIndexChanged, this,
-            [this](int index) { m_buildTarget = m_target->itemData(index).toString(); });
-    connect(m_generate, &QPushButton::clicked, this,
-            [this] { generate(m_description->toPlainText()); });
-    connect(m_description, &QPlainTextEdit::textChanged, this,
-            &CodeGenScreen::updateDescriptionHeight);
-    connect(m_search, &QLineEdit::textChanged, this, &CodeGenScreen::showTemplates);
+    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 138), buildBusyPanel(), this);
 
     // A name that is no folder of the projects root leaves the service unbound; Generate then
     // reports "No project selected".
@@ -308,6 +140,171 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
         fetchCredits();
         fetchTemplates();
     });
+}
+
+QWidget *CodeGenScreen::buildTitleBar()
+{
+    QFrame *bar = ScreenStyle::filledFrame(QStringLiteral("codeGenBar"), Theme::surface);
+    bar->setFixedHeight(60);
+    auto *barLayout = new QHBoxLayout(bar);
+    barLayout->setContentsMargins(8, 0, 20, 0);
+    barLayout->setSpacing(8);
+    auto *back = new QPushButton;
+    back->setObjectName(QStringLiteral("backButton"));
+    back->setIcon(materialIcon(QStringLiteral("arrow_back")));
+    back->setIconSize(QSize(24, 24));
+    back->setToolTip(QStringLiteral("Back"));
+    back->setCursor(Qt::PointingHandCursor);
+    back->setStyleSheet(ScreenStyle::iconButton(8, 20));
+    barLayout->addWidget(back);
+    auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
+    title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
+    title->setStyleSheet(QStringLiteral("color: white;"));
+    barLayout->addWidget(title);
+    barLayout->addWidget(
+        ScreenStyle::plainLabel(QStringLiteral(" \u2022 AI App Generator"),
+                                QStringLiteral("color: %1; font-size: 15px;").arg(dimText())));
+    barLayout->addStretch(1);
+    m_creditsBadge = new QLabel;
+    m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
+    m_creditsBadge->setTextFormat(Qt::PlainText);
+    m_creditsBadge->setStyleSheet(
+        ScreenStyle::chip(QStringLiteral("#creditsBadge"), ScreenStyle::amber, Qt::black, 14));
+    m_creditsBadge->setFixedHeight(28);
+    barLayout->addWidget(m_creditsBadge);
+
+    connect(back, &QPushButton::clicked, this, [this] {
+        if (Navigator *navigator = Navigator::of(this))
+            navigator->pop();
+    });
+    return bar;
+}
+
+QWidget *CodeGenScreen::buildRequestCard()
+{
+    m_requestCard = new QFrame;
+    m_requestCard->setObjectName(QStringLiteral("requestCard"));
+    m_requestCard->setAttribute(Qt::WA_StyledBackground);
+    m_requestCard->setProperty("focused", false);
+    m_requestCard->setStyleSheet(
+        QStringLiteral("#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); "
+                       "border-radius: 16px; }"
+                       "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
+            .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
+    auto *card = new QVBoxLayout(m_requestCard);
+    card->setContentsMargins(20, 16, 20, 14);
+    card->setSpacing(12);
+
+    m_description = new QPlainTextEdit;
+    m_description->setObjectName(QStringLiteral("description"));
+    m_description->setPlaceholderText(
+        QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
+    m_description->setFrameShape(QFrame::NoFrame);
+    m_description->setTabChangesFocus(true);
+    m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_description->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
+    ScreenStyle::dimPlaceholder(m_description);
+    m_description->installEventFilter(this);
+    card->addWidget(m_description);
+    card->addWidget(ScreenStyle::horizontalRule());
+
+    auto *actions = new QHBoxLayout;
+    m_target = new QComboBox;
+    m_target->setObjectName(QStringLiteral("targetSelector"));
+    m_target->addItem(materialIcon(QStringLiteral("android")), QStringLiteral("Android APK"),
+                      QStringLiteral("apk"));
+    m_target->addItem(materialIcon(QStringLiteral("language")), QStringLiteral("Web"),
+                      QStringLiteral("web"));
+    m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"),
+                      QStringLiteral("windows"));
+    m_target->setStyleSheet(ScreenStyle::comboBox(ScreenStyle::blue));
+    actions->addWidget(m_target);
+    actions->addStretch(1);
+    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black),
+                                 QStringLiteral("Generate"));
+    m_generate->setObjectName(QStringLiteral("generateButton"));
+    m_generate->setCursor(Qt::PointingHandCursor);
+    m_generate->setStyleSheet(
+        ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
+        QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
+    actions->addWidget(m_generate);
+    card->addLayout(actions);
+
+    connect(m_target, &QComboBox::currentIndexChanged, this,
+            [this](int index) { m_buildTarget = m_target->itemData(index).toString(); });
+    connect(m_generate, &QPushButton::clicked, this,
+            [this] { generate(m_description->toPlainText()); });
+    connect(m_description, &QPlainTextEdit::textChanged, this,
+            &CodeGenScreen::updateDescriptionHeight);
+    return m_requestCard;
+}
+
+QWidget *CodeGenScreen::buildTemplatesSection()
+{
+    m_templatesSection = new QWidget;
+    auto *section = new QVBoxLayout(m_templatesSection);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(12);
+
+    auto *sectionHeader = new QHBoxLayout;
+    auto *sectionTitle = ScreenStyle::plainLabel(QStringLiteral("Choose from Pre made Apps"),
+                                                 QStringLiteral("color: white;"));
+    sectionTitle->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
+    sectionHeader->addWidget(sectionTitle);
+    sectionHeader->addStretch(1);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("templateSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search App"));
+    m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText),
+                        QLineEdit::LeadingPosition);
+    m_search->setFixedWidth(240);
+    m_search->setStyleSheet(ScreenStyle::lineEdit(8, QStringLiteral("6px 8px"), 14));
+    ScreenStyle::dimPlaceholder(m_search);
+    sectionHeader->addWidget(m_search);
+    section->addLayout(sectionHeader);
+
+    // Loading, the cards, or "No App available".
+    m_strip = new QStackedWidget;
+    m_strip->setObjectName(QStringLiteral("templateStrip"));
+    m_strip->setFixedHeight(150);
+    auto *loadingPage = new QWidget;
+    (new QVBoxLayout(loadingPage))
+        ->addWidget(new BusyIndicator(Theme::accent, 36), 0, Qt::AlignCenter);
+    m_strip->addWidget(loadingPage);
+    auto *cards = new QWidget;
+    m_cardsRow = new QHBoxLayout(cards);
+    m_cardsRow->setContentsMargins(0, 0, 0, 0);
+    m_cardsRow->setSpacing(12);
+    m_cardsRow->addStretch(1);
+    auto *cardsScroll = ScreenStyle::transparentScrollArea(cards);
+    cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_strip->addWidget(cardsScroll);
+    auto *nothing =
+        ScreenStyle::plainLabel(QStringLiteral("No App available"),
+                                QStringLiteral("color: %1; font-size: 15px;").arg(dimText()));
+    nothing->setAlignment(Qt::AlignCenter);
+    m_strip->addWidget(nothing);
+    section->addWidget(m_strip);
+
+    connect(m_search, &QLineEdit::textChanged, this, &CodeGenScreen::showTemplates);
+    return m_templatesSection;
+}
+
+QWidget *CodeGenScreen::buildStatusBox()
+{
+    m_statusBox = new QLabel;
+    m_statusBox->setObjectName(QStringLiteral("statusBox"));
+    m_statusBox->setTextFormat(Qt::PlainText);
+    m_statusBox->setWordWrap(true);
+    m_statusBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_statusBox->setStyleSheet(
+        QStringLiteral(
+            "#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
+            " font-size: 14px; }")
+            .arg(Theme::surface.name()));
+    m_statusBox->hide();
+    return m_statusBox;
 }
 
 CodeGenScreen::~CodeGenScreen() = default;
@@ -331,19 +328,13 @@ QString CodeGenScreen::creditsText() const
 QCoro::Task<> CodeGenScreen::fetchProfile()
 {
     QPointer<CodeGenScreen> self(this);
-    try {
-        AccountService account;
-        const std::optional<Row> row = co_await account.fetchProfile(QStringLiteral("full_name"));
-        if (!isMounted(self))
-            co_return;
-        if (row) {
-            m_profile = UserProfile::fromRow(*row);
-            m_greeting->setText(greeting());
-        }
-    } catch (const std::exception &error) {
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error),
-                       NoticeKind::Error);
+    AccountService account;
+    const ForScreen<std::optional<Row>> row =
+        co_await awaitForScreen(self, account.fetchProfile(QStringLiteral("full_name")),
+                                QStringLiteral("Error fetching profile: "));
+    if (row && *row) {
+        m_profile = UserProfile::fromRow(**row);
+        m_greeting->setText(greeting());
     }
     if (self)
         Q_EMIT openingReadFinished(QStringLiteral("profile"));
@@ -365,26 +356,16 @@ QCoro::Task<> CodeGenScreen::fetchTemplates()
 {
     QPointer<CodeGenScreen> self(this);
     setTemplatesLoading(true);
-    try {
-        BackendClient *client = BackendClient::instance();
-        if (!client)
-            throw Failure(QStringLiteral("The backend is not available"));
-        const std::vector<Row> rows =
-            co_await client->selectList(QStringLiteral("template"), AppTemplate::columns());
-        if (!isMounted(self))
-            co_return;
-        m_templates.clear();
-        for (const Row &row : rows)
-            m_templates.append(AppTemplate::fromRow(row));
+    ForScreen<QList<AppTemplate>> templates = co_await awaitForScreen(
+        self, AppTemplate::fetchAll(), QStringLiteral("Error fetching Pre made Apps: "),
+        NoticeKind::Plain);
+    if (!isMounted(self))
+        co_return;
+    if (templates) {
+        m_templates = std::move(*templates);
         rebuildCards();
-        setTemplatesLoading(false);
-    } catch (const std::exception &error) {
-        if (!isMounted(self))
-            co_return;
-        setTemplatesLoading(false);
-        showNotice(this, QStringLiteral("Error fetching Pre made Apps: ") + errorString(error),
-                   NoticeKind::Plain);
     }
+    setTemplatesLoading(false);
     Q_EMIT openingReadFinished(QStringLiteral("templates"));
 }
 
@@ -506,9 +487,8 @@ QCoro::Task<> CodeGenScreen::generate(QString description)
     try {
         co_await ai->generateApp(description);
         succeeded = true;
-    } catch (const Failure &error) {
-        outOfCredits = error.message() == insufficientCredits;
-        failure = error.toString();
+    } catch (const InsufficientCreditsFailure &) {
+        outOfCredits = true;
     } catch (const std::exception &error) {
         failure = errorString(error);
     }

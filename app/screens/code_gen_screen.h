@@ -66,6 +66,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // The parts of the screen, top to bottom.
+    QWidget *buildTitleBar();
+    QWidget *buildRequestCard();
+    QWidget *buildTemplatesSection();
+    QWidget *buildStatusBox();
+
     QCoro::Task<> fetchProfile();
     QCoro::Task<> fetchCredits();
     QCoro::Task<> fetchTemplates();

@@ -1,5 +1,6 @@
 #include "screens/form_field.h"
 
+#include "screens/screen_style.h"
 #include "shell/theme.h"
 
 #include <QComboBox>
@@ -23,9 +24,7 @@ FormField::FormField(const QString &icon, const QString &label, bool hidden, QWi
             QStringLiteral("lineedit-password-character: %1;").arg(bullet.at(0).unicode()));
     }
     m_lineEdit->setAccessibleName(label);
-    QPalette palette = m_lineEdit->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
-    m_lineEdit->setPalette(palette);
+    ScreenStyle::dimPlaceholder(m_lineEdit);
     build(icon, label, m_lineEdit);
     m_lineEdit->installEventFilter(this);
     connect(m_lineEdit, &QLineEdit::textChanged, this, &FormField::updateLabel);

@@ -3,7 +3,6 @@
 #include "projects/project_allowance.h"
 #include "screens/busy_indicator.h"
 #include "screens/screen_style.h"
-#include "shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,13 +22,8 @@ CreateProject::CreateProject()
     m_name = new QLineEdit;
     m_name->setPlaceholderText(QStringLiteral("smallcase(use_only)"));
     m_name->setMinimumWidth(220);
-    m_name->setStyleSheet(
-        QStringLiteral("QLineEdit { background: %1; color: white; border: none; border-radius: 6px;"
-                       " padding: 8px 10px; font-size: 15px; }")
-            .arg(Theme::field.name()));
-    QPalette palette = m_name->palette();
-    palette.setColor(QPalette::PlaceholderText, Theme::secondaryText);
-    m_name->setPalette(palette);
+    m_name->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
+    ScreenStyle::dimPlaceholder(m_name);
     row->addWidget(m_name, 1);
     body()->addLayout(row);
     m_indicator = new BusyIndicator(ScreenStyle::blue, 28);

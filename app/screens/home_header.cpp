@@ -14,10 +14,7 @@ namespace {
 QLabel *chip(const QColor &background, const QColor &text)
 {
     auto *label = new QLabel;
-    label->setStyleSheet(
-        QStringLiteral("QLabel { background: %1; color: %2; border-radius: 14px; padding: 4px 12px;"
-                       " font-weight: bold; font-size: 13px; }")
-            .arg(ScreenStyle::css(background), ScreenStyle::css(text)));
+    label->setStyleSheet(ScreenStyle::chip(QStringLiteral("QLabel"), background, text, 12));
     label->setFixedHeight(28);
     return label;
 }

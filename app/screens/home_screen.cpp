@@ -2,11 +2,13 @@
 
 #include "backend/account_service.h"
 #include "backend/backend_client.h"
+#include "backend/important_settings.h"
 #include "core/compare_versions.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/text.h"
+#include "projects/flutter_sdk.h"
 #include "projects/project_allowance.h"
 #include "projects/project_store.h"
 #include "screens/blocking_overlay.h"
@@ -23,7 +25,6 @@
 #include "shell/notice.h"
 #include "shell/routes.h"
 #include "shell/theme.h"
-#include "toolchain/command_runner.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -42,17 +43,6 @@ ProductAddresses productAddresses()
     return client ? ProductAddresses::fromBuildAndEnvironment(client->config().baseUrl,
                                                               client->config().logoUrl)
                   : ProductAddresses::fromBuildAndEnvironment(QString());
-}
-
-// The text of a configuration value: a number in the `value` column counts by its digits.
-QString valueText(const Row &row)
-{
-    const auto it = row.find("value");
-    if (it == row.end() || it->is_null())
-        return {};
-    if (it->is_string())
-        return toQString(it->get<std::string>());
-    return toQString(it->dump());
 }
 
 // Letters, digits, underscores and hyphens, at least one.
@@ -145,18 +135,13 @@ QString HomeScreen::localVersion()
 QCoro::Task<> HomeScreen::fetchProfile()
 {
     QPointer<HomeScreen> self(this);
-    try {
-        AccountService account;
-        const std::optional<Row> row =
-            co_await account.fetchProfile(QStringLiteral("full_name, projects, credits"));
-        if (!isMounted(self))
-            co_return;
-        m_profile = row ? UserProfile::fromRow(*row) : UserProfile{};
+    AccountService account;
+    const ForScreen<std::optional<Row>> row = co_await awaitForScreen(
+        self, account.fetchProfile(QStringLiteral("full_name, projects, credits")),
+        QStringLiteral("Error fetching profile: "));
+    if (row) {
+        m_profile = *row ? UserProfile::fromRow(**row) : UserProfile{};
         m_header->setProfile(m_profile);
-    } catch (const std::exception &error) {
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Error fetching profile: ") + errorString(error),
-                       NoticeKind::Error);
     }
     if (self)
         Q_EMIT openingTaskFinished(QStringLiteral("profile"));
@@ -166,19 +151,7 @@ QCoro::Task<> HomeScreen::checkToolchain()
 {
     QPointer<HomeScreen> self(this);
     setCheckingToolchain(true);
-    bool installed = false;
-    try {
-        const QList<CommandResult> results =
-            co_await CommandRunner::run(QStringLiteral("flutter --version"));
-        installed = !results.isEmpty() && results.first().exitCode == 0;
-    } catch (const CommandFailure &) {
-        installed = false;
-    } catch (const std::exception &error) {
-        // Anything else leaves the SDK unconfirmed: the user is told to install it rather than
-        // left behind the blocking layer.
-        consoleLine(QStringLiteral("Flutter check failed: ") + errorString(error));
-        installed = false;
-    }
+    const bool installed = co_await FlutterSdk::isInstalled();
     if (!isMounted(self))
         co_return;
     setCheckingToolchain(false);
@@ -193,22 +166,18 @@ QCoro::Task<> HomeScreen::checkToolchain()
 QCoro::Task<> HomeScreen::checkVersion()
 {
     QPointer<HomeScreen> self(this);
-    try {
-        BackendClient *client = BackendClient::instance();
-        if (!client)
-            throw Failure(QStringLiteral("The backend is not available"));
-        const Row row =
-            co_await client->selectSingle(QStringLiteral("Important"), QStringLiteral("value"),
-                                          QStringLiteral("name"), QStringLiteral("version"));
-        if (!self)
-            co_return;
-        m_newestVersion = valueText(row);
-        if (compareVersions(m_newestVersion, localVersion()) > 0 && isMounted(self))
-            showUpdateRequired(m_newestVersion);
-    } catch (const std::exception &error) {
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Error checking version: ") + errorString(error),
-                       NoticeKind::Error);
+    const QString failurePrefix = QStringLiteral("Error checking version: ");
+    ImportantSettings settings;
+    const ForScreen<QString> newest =
+        co_await awaitForScreen(self, settings.newestVersion(), failurePrefix);
+    if (newest) {
+        m_newestVersion = *newest;
+        try {
+            if (compareVersions(m_newestVersion, localVersion()) > 0)
+                showUpdateRequired(m_newestVersion);
+        } catch (const std::exception &error) {
+            showNotice(this, failurePrefix + errorString(error), NoticeKind::Error);
+        }
     }
     if (self)
         Q_EMIT openingTaskFinished(QStringLiteral("version"));
@@ -218,13 +187,10 @@ QCoro::Task<> HomeScreen::fetchVideoAddress()
 {
     QPointer<HomeScreen> self(this);
     try {
-        if (BackendClient *client = BackendClient::instance()) {
-            const std::vector<Row> rows =
-                co_await client->selectList(QStringLiteral("Important"), QStringLiteral("value"),
-                                            QStringLiteral("name"), QStringLiteral("video"));
-            if (self && !rows.empty())
-                m_videoAddress = valueText(rows.front());
-        }
+        ImportantSettings settings;
+        const std::optional<QString> address = co_await settings.videoAddress();
+        if (self && address)
+            m_videoAddress = *address;
     } catch (const std::exception &error) {
         // Without the row the tutorial buttons open an empty address; nothing to tell the user.
         consoleLine(QStringLiteral("Tutorial video address not available: ") + errorString(error));
@@ -237,20 +203,14 @@ QCoro::Task<> HomeScreen::loadProjects()
 {
     QPointer<HomeScreen> self(this);
     setBusy(true);
-    try {
-        QStringList names = co_await ProjectStore::listProjects();
-        if (!self)
-            co_return;
-        m_projectNames = std::move(names);
-        setBusy(false);
+    ForScreen<QStringList> names = co_await awaitForScreen(
+        self, ProjectStore::listProjects(), QStringLiteral("Error loading projects: "));
+    if (!self)
+        co_return;
+    setBusy(false);
+    if (names) {
+        m_projectNames = std::move(*names);
         rebuildGrid();
-    } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        setBusy(false);
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Error loading projects: ") + errorString(error),
-                       NoticeKind::Error);
     }
     Q_EMIT projectsLoaded();
 }
@@ -348,10 +308,9 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
             m_profile.projects = *created.projectsLeft;
             m_header->setProfile(m_profile);
         }
-        if (created.allowanceFailure && isMounted(self))
-            showNotice(this,
-                       QStringLiteral("Error updating project count: ") + *created.allowanceFailure,
-                       NoticeKind::Error);
+        if (const std::optional<QString> notice = created.allowanceNotice();
+            notice && isMounted(self))
+            showNotice(this, *notice, NoticeKind::Error);
         co_await loadProjects();
         if (!isMounted(self))
             co_return;
@@ -408,25 +367,21 @@ void HomeScreen::askToDelete(const QString &name)
 QCoro::Task<> HomeScreen::deleteProject(QString name, QPointer<ScreenDialog> dialog)
 {
     QPointer<HomeScreen> self(this);
-    try {
-        co_await ProjectStore::deleteProject(name);
-        if (!self)
-            co_return;
-        co_await loadProjects();
-        if (!self)
-            co_return;
-        if (dialog)
-            dialog->accept();
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Project \"%1\" deleted successfully").arg(name),
-                       NoticeKind::Success);
-    } catch (const std::exception &error) {
+    const bool deleted = co_await awaitForScreen(self, ProjectStore::deleteProject(name),
+                                                 QStringLiteral("Error deleting project: "));
+    if (!deleted) {
         if (dialog)
             dialog->reject();
-        if (isMounted(self))
-            showNotice(this, QStringLiteral("Error deleting project: ") + errorString(error),
-                       NoticeKind::Error);
+        co_return;
     }
+    co_await loadProjects();
+    if (!self)
+        co_return;
+    if (dialog)
+        dialog->accept();
+    if (isMounted(self))
+        showNotice(this, QStringLiteral("Project \"%1\" deleted successfully").arg(name),
+                   NoticeKind::Success);
 }
 
 QCoro::Task<> HomeScreen::logout()

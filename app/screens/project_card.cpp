@@ -102,9 +102,7 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     m_delete->setIconSize(QSize(22, 22));
     m_delete->setToolTip(QStringLiteral("Delete Project"));
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; padding: 6px; }"
-        "QPushButton:hover { background: rgba(244,67,54,40); border-radius: 16px; }"));
+    m_delete->setStyleSheet(ScreenStyle::iconButton(6, 16, QColor(244, 67, 54, 40)));
     bottom->addWidget(m_delete);
     bottom->addWidget(projectBadge(28));
     layout->addLayout(bottom);

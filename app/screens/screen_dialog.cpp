@@ -93,9 +93,7 @@ QPushButton *ScreenDialog::addCloseButton()
     close->setAutoDefault(false);
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; padding: 4px; }"
-        "QPushButton:hover { background: rgba(255,255,255,30); border-radius: 12px; }"));
+    close->setStyleSheet(ScreenStyle::iconButton(4, 12));
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_header->addWidget(close, 0, Qt::AlignTop);
     return close;

@@ -146,8 +146,13 @@ TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
 {
     setCredits(0);
     const auto before = snapshot(folder);
-    EXPECT_EQ(failureOf(service->generateApp(QStringLiteral("x"))),
-              QStringLiteral("Exception: INSUFFICIENT_CREDITS"));
+    // A type of its own for the screens to tell it apart, with the string form of old.
+    try {
+        await(service->generateApp(QStringLiteral("x")));
+        ADD_FAILURE() << "generateApp succeeded without credits";
+    } catch (const InsufficientCreditsFailure &failure) {
+        EXPECT_EQ(failure.toString(), QStringLiteral("Exception: INSUFFICIENT_CREDITS"));
+    }
     EXPECT_TRUE(endpoint.generateRequests().empty());
     EXPECT_EQ(snapshot(folder), before);
     EXPECT_EQ(credits(), 0);
