@@ -18,8 +18,6 @@ class ToolchainService
 public:
     explicit ToolchainService(ProjectFolder folder) : m_folder(std::move(folder)) {}
 
-    const ProjectFolder &folder() const { return m_folder; }
-
     static QString formatResults(const QList<CommandResult> &results);
     static Failure failureError(const CommandFailure &failure, const QString &label);
 

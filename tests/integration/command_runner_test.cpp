@@ -248,12 +248,7 @@ TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
 TEST(ProjectFolder, ChecksInOrder)
 {
     auto messageOf = [](const std::optional<QString> &folder) {
-        try {
-            ProjectFolder::check(folder);
-            return QString();
-        } catch (const Failure &failure) {
-            return failure.message();
-        }
+        return failureMessageOfCall([&] { ProjectFolder::check(folder); });
     };
     EXPECT_EQ(messageOf(std::nullopt), u"No project selected"_qs);
 

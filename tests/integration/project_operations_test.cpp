@@ -48,17 +48,6 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     writeFileAtomically(path, bytes);
 }
 
-// The message of the check that comes before every project operation; empty when it passes.
-QString checkFailureOf(const std::function<ProjectFolder()> &check)
-{
-    try {
-        check();
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
 class ProjectOperations : public StarterProjectTest
 {
 protected:
@@ -149,17 +138,17 @@ TEST_F(ProjectOperations, BuildEachTarget)
 // starts a command or creates a file on a folder that is no project.
 TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
 {
-    EXPECT_EQ(checkFailureOf([] { return ProjectFolder::check(std::nullopt); }),
+    EXPECT_EQ(failureMessageOfCall([] { return ProjectFolder::check(std::nullopt); }),
               QStringLiteral("No project selected"));
     const QString elsewhere = ProjectStore::projectPath(QStringLiteral("does_not_exist"));
-    EXPECT_EQ(checkFailureOf(
+    EXPECT_EQ(failureMessageOfCall(
                   [] { return ProjectStore::projectFolder(QStringLiteral("does_not_exist")); }),
               QStringLiteral("Project directory does not exist: ") + elsewhere);
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
     QFile::remove(file("pubspec.yaml"));
     const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
-    EXPECT_EQ(checkFailureOf([&] { return ProjectStore::projectFolder(name); }), noPubspec);
-    EXPECT_EQ(checkFailureOf([&] { return ProjectFolder::check(folder); }), noPubspec);
+    EXPECT_EQ(failureMessageOfCall([&] { return ProjectStore::projectFolder(name); }), noPubspec);
+    EXPECT_EQ(failureMessageOfCall([&] { return ProjectFolder::check(folder); }), noPubspec);
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 

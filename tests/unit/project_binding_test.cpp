@@ -15,17 +15,6 @@ namespace {
 
 const QString kBound = QStringLiteral("bound_before");
 
-// The message of what the call raises; empty when it returns.
-template <typename Call> QString failureMessageOfCall(Call call)
-{
-    try {
-        call();
-    } catch (const Failure &failure) {
-        return failure.message();
-    }
-    return {};
-}
-
 TEST(ProjectBinding, NamesOutsideTheRootAreRefused)
 {
     struct Case
