@@ -8,7 +8,8 @@
 
 // Signs a project's Android release builds with an upload key of the user's own: a keystore made
 // with the JDK's keytool, the build's key.properties, and the signing blocks in build.gradle.
-// The password never appears in the report or a failure.
+// The password never appears in the report or a failure. The operation copies the folder before
+// its first suspension, so the object may go while it runs.
 class ReleaseSigning
 {
 public:
