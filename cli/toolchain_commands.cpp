@@ -7,9 +7,14 @@
 #include "projects/project_store.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
+#include "tools/app_branding.h"
+#include "tools/app_identity.h"
+#include "tools/app_version.h"
 #include "tools/asset_uploader.h"
+#include "tools/release_signing.h"
 
 #include <QFileInfo>
+#include <QHash>
 
 namespace {
 
@@ -22,13 +27,6 @@ QString takeProjectName(QStringList &arguments)
     return name;
 }
 
-QCoro::Task<ToolchainService> boundService(QString name)
-{
-    ToolchainService service;
-    co_await service.setProject(name);
-    co_return service;
-}
-
 QCoro::Task<int> run(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
@@ -37,7 +35,7 @@ QCoro::Task<int> run(QStringList arguments)
     if (takeFlag(arguments, QStringLiteral("--auto-solve")))
         throw UsageError(QStringLiteral("--auto-solve is not available yet"));
     expectNoMoreArguments(arguments);
-    const ToolchainService service = co_await boundService(name);
+    const ToolchainService service(ProjectStore::projectFolder(name));
     printLine(co_await service.runApp(device));
     co_return 0;
 }
@@ -47,7 +45,7 @@ QCoro::Task<int> build(QStringList arguments)
     const QString name = takeProjectName(arguments);
     const QString target = takeWord(arguments, QStringLiteral("apk, web or appbundle"));
     expectNoMoreArguments(arguments);
-    const ToolchainService service = co_await boundService(name);
+    const ToolchainService service(ProjectStore::projectFolder(name));
     printLine(co_await service.build(target));
     co_return 0;
 }
@@ -60,81 +58,118 @@ QStringList absolutePaths(const QStringList &files)
     return paths;
 }
 
-QCoro::Task<QString> runTool(const QString &name, const QString &tool, QStringList arguments)
+// Each tool takes its own words after the tool's name, and checks the project only once they
+// are right.
+QCoro::Task<QString> signingTool(QString name, QStringList arguments)
 {
-    if (tool == u"signing") {
-        // Trimmed like the dialog's alias field; the password exactly as typed.
-        const QString alias = trim(takeRequiredOption(arguments, QStringLiteral("--alias")));
-        expectNoMoreArguments(arguments);
-        const QString password = readStandardInputLine();
-        const ToolchainService service = co_await boundService(name);
-        co_return co_await service.generateKeystore(alias, password);
-    }
-    if (tool == u"version") {
-        const auto version = takeOption(arguments, QStringLiteral("--set"));
-        const auto buildNumber = takeOption(arguments, QStringLiteral("--build"));
-        expectNoMoreArguments(arguments);
-        if (version.has_value() != buildNumber.has_value())
-            throw UsageError(QStringLiteral("--set and --build go together"));
-        const ToolchainService service = co_await boundService(name);
-        if (!version)
-            co_return co_await service.currentVersion();
-        co_return co_await service.updateVersion(trim(*version), trim(*buildNumber));
-    }
-    if (tool == u"app-name") {
-        // Not trimmed: the name goes to the tool as typed.
-        const QString appName = takeWord(arguments, QStringLiteral("TEXT"));
-        expectNoMoreArguments(arguments);
-        const ToolchainService service = co_await boundService(name);
-        co_return co_await service.renameApp(appName);
-    }
-    if (tool == u"package") {
-        const QString packageName = trim(takeWord(arguments, QStringLiteral("ID")));
-        expectNoMoreArguments(arguments);
-        const ToolchainService service = co_await boundService(name);
-        co_return co_await service.changePackageName(packageName);
-    }
-    if (tool == u"permissions") {
-        if (arguments.isEmpty())
-            throw UsageError(QStringLiteral("missing permission"));
-        co_return co_await AndroidPermissions::addSelectedPermissions(
-            ProjectStore::projectPath(name), arguments);
-    }
-    if (tool == u"manual-permission") {
-        const QString permission = trim(takeWord(arguments, QStringLiteral("permission")));
-        expectNoMoreArguments(arguments);
-        if (permission.isEmpty())
-            throw UsageError(QStringLiteral("empty permission"));
-        co_return co_await AndroidPermissions::addManualPermission(ProjectStore::projectPath(name),
-                                                                   permission);
-    }
-    if (tool == u"assets") {
-        if (arguments.isEmpty())
-            throw UsageError(QStringLiteral("missing FILE"));
-        co_return co_await AssetUploader::uploadAssets(ProjectStore::projectPath(name),
-                                                       absolutePaths(arguments));
-    }
-    if (tool == u"icon") {
-        const QString image = takeWord(arguments, QStringLiteral("FILE"));
-        expectNoMoreArguments(arguments);
-        const ToolchainService service = co_await boundService(name);
-        co_return co_await service.changeAppIcon(QFileInfo(image).absoluteFilePath());
-    }
-    if (tool == u"splash") {
-        const QString colour = takeRequiredOption(arguments, QStringLiteral("--color"));
-        const QString image = takeWord(arguments, QStringLiteral("FILE"));
-        expectNoMoreArguments(arguments);
-        const ToolchainService service = co_await boundService(name);
-        co_return co_await service.createSplashScreen(QFileInfo(image).absoluteFilePath(), colour);
-    }
-    throw UsageError(QStringLiteral("unknown tool: ") + tool);
+    // Trimmed like the dialog's alias field; the password exactly as typed.
+    const QString alias = trim(takeRequiredOption(arguments, QStringLiteral("--alias")));
+    expectNoMoreArguments(arguments);
+    const QString password = readStandardInputLine();
+    const ReleaseSigning signing(ProjectStore::projectFolder(name));
+    co_return co_await signing.generateKeystore(alias, password);
+}
+
+QCoro::Task<QString> versionTool(QString name, QStringList arguments)
+{
+    const auto version = takeOption(arguments, QStringLiteral("--set"));
+    const auto buildNumber = takeOption(arguments, QStringLiteral("--build"));
+    expectNoMoreArguments(arguments);
+    if (version.has_value() != buildNumber.has_value())
+        throw UsageError(QStringLiteral("--set and --build go together"));
+    const AppVersion appVersion(ProjectStore::projectFolder(name));
+    if (!version)
+        co_return co_await appVersion.currentVersion();
+    co_return co_await appVersion.updateVersion(trim(*version), trim(*buildNumber));
+}
+
+QCoro::Task<QString> appNameTool(QString name, QStringList arguments)
+{
+    // Not trimmed: the name goes to the tool as typed.
+    const QString appName = takeWord(arguments, QStringLiteral("TEXT"));
+    expectNoMoreArguments(arguments);
+    const AppIdentity identity(ProjectStore::projectFolder(name));
+    co_return co_await identity.renameApp(appName);
+}
+
+QCoro::Task<QString> packageTool(QString name, QStringList arguments)
+{
+    const QString packageName = trim(takeWord(arguments, QStringLiteral("ID")));
+    expectNoMoreArguments(arguments);
+    const AppIdentity identity(ProjectStore::projectFolder(name));
+    co_return co_await identity.changePackageName(packageName);
+}
+
+QCoro::Task<QString> permissionsTool(QString name, QStringList arguments)
+{
+    if (arguments.isEmpty())
+        throw UsageError(QStringLiteral("missing permission"));
+    const AndroidPermissions permissions(ProjectStore::projectFolder(name));
+    co_return co_await permissions.addSelectedPermissions(arguments);
+}
+
+QCoro::Task<QString> manualPermissionTool(QString name, QStringList arguments)
+{
+    const QString permission = trim(takeWord(arguments, QStringLiteral("permission")));
+    expectNoMoreArguments(arguments);
+    if (permission.isEmpty())
+        throw UsageError(QStringLiteral("empty permission"));
+    const AndroidPermissions permissions(ProjectStore::projectFolder(name));
+    co_return co_await permissions.addManualPermission(permission);
+}
+
+QCoro::Task<QString> assetsTool(QString name, QStringList arguments)
+{
+    if (arguments.isEmpty())
+        throw UsageError(QStringLiteral("missing FILE"));
+    const AssetUploader uploader(ProjectStore::projectFolder(name));
+    co_return co_await uploader.uploadAssets(absolutePaths(arguments));
+}
+
+QCoro::Task<QString> iconTool(QString name, QStringList arguments)
+{
+    const QString image = takeWord(arguments, QStringLiteral("FILE"));
+    expectNoMoreArguments(arguments);
+    const AppBranding branding(ProjectStore::projectFolder(name));
+    co_return co_await branding.changeAppIcon(QFileInfo(image).absoluteFilePath());
+}
+
+QCoro::Task<QString> splashTool(QString name, QStringList arguments)
+{
+    const QString colour = takeRequiredOption(arguments, QStringLiteral("--color"));
+    const QString image = takeWord(arguments, QStringLiteral("FILE"));
+    expectNoMoreArguments(arguments);
+    const AppBranding branding(ProjectStore::projectFolder(name));
+    co_return co_await branding.createSplashScreen(QFileInfo(image).absoluteFilePath(), colour);
+}
+
+using ToolHandler = QCoro::Task<QString> (*)(QString name, QStringList arguments);
+
+const QHash<QString, ToolHandler> &toolHandlers()
+{
+    static const QHash<QString, ToolHandler> handlers{
+        {QStringLiteral("signing"), &signingTool},
+        {QStringLiteral("version"), &versionTool},
+        {QStringLiteral("app-name"), &appNameTool},
+        {QStringLiteral("package"), &packageTool},
+        {QStringLiteral("permissions"), &permissionsTool},
+        {QStringLiteral("manual-permission"), &manualPermissionTool},
+        {QStringLiteral("assets"), &assetsTool},
+        {QStringLiteral("icon"), &iconTool},
+        {QStringLiteral("splash"), &splashTool},
+    };
+    return handlers;
 }
 
 QCoro::Task<int> tool(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString which = takeWord(arguments, QStringLiteral("tool"));
-    printLine(co_await runTool(name, which, arguments));
+    const ToolHandler handler = toolHandlers().value(which);
+    if (!handler)
+        throw UsageError(QStringLiteral("unknown tool: ") + which);
+    const QString result = co_await handler(name, arguments);
+    printLine(result);
     co_return 0;
 }
 

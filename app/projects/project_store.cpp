@@ -51,6 +51,11 @@ QString ProjectStore::checkedProjectPath(const QString &name)
     return projectPath(name);
 }
 
+ProjectFolder ProjectStore::projectFolder(const QString &name)
+{
+    return ProjectFolder::check(checkedProjectPath(name));
+}
+
 bool ProjectStore::isFolderName(const QString &name)
 {
     return !name.isEmpty() && name != u"." && name != u".." && !name.contains(u'/') &&

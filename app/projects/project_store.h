@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolchain/project_folder.h"
+
 #include <QCoroTask>
 #include <QDateTime>
 #include <QString>
@@ -16,6 +18,9 @@ public:
     // projectPath of a name that isFolderName accepts; raises "Project name cannot be empty" or
     // "Invalid project name: " + the name.
     static QString checkedProjectPath(const QString &name);
+    // The checked folder of a project that the user names: the failures of checkedProjectPath,
+    // then those of ProjectFolder::check.
+    static ProjectFolder projectFolder(const QString &name);
 
     // Newest first; an empty list (and a console line) when listing fails.
     static QCoro::Task<QStringList> listProjects();

@@ -1,10 +1,5 @@
 #include "build_target.h"
 
-#include "command_runner.h"
-#include "toolchain_service.h"
-
-#include <QDir>
-
 const QList<BuildTarget> &buildTargets()
 {
     static const QList<BuildTarget> targets{
@@ -28,21 +23,4 @@ std::optional<BuildTarget> findBuildTarget(const QString &target)
             return row;
     }
     return std::nullopt;
-}
-
-QCoro::Task<QString> ToolchainService::build(QString target) const
-{
-    const QString folder = checkProject(m_projectFolder);
-    const auto row = findBuildTarget(target);
-    if (!row)
-        throw Failure(QStringLiteral("Invalid build target: ") + target);
-    QList<CommandResult> results;
-    try {
-        results = co_await CommandRunner::run(row->command, folder);
-    } catch (const CommandFailure &failure) {
-        throw failureError(failure, QStringLiteral("Build failed"));
-    }
-    // The SDK's own output names the artefact too; this line is where it lands, not a check.
-    co_return formatResults(results) + QStringLiteral("\nApp built successfully for ") + target +
-        QStringLiteral(" at ") + QDir::toNativeSeparators(folder + u'/' + row->artefactPath);
 }

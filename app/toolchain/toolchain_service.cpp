@@ -1,34 +1,12 @@
 #include "toolchain_service.h"
 
+#include "build_target.h"
+#include "command_runner.h"
 #include "core/text.h"
-#include "projects/project_store.h"
+#include "run_device.h"
 
-#include <QFileInfo>
-
-QCoro::Task<> ToolchainService::setProject(QString name)
-{
-    // A refused name unbinds: later operations must not act on the project bound before.
-    m_projectFolder.reset();
-    m_projectFolder = ProjectStore::checkedProjectPath(name);
-    co_return;
-}
-
-QCoro::Task<> ToolchainService::ensureProject() const
-{
-    checkProject(m_projectFolder);
-    co_return;
-}
-
-QString ToolchainService::checkProject(const std::optional<QString> &folder)
-{
-    if (!folder)
-        throw Failure(QStringLiteral("No project selected"));
-    if (!QFileInfo(*folder).isDir())
-        throw Failure(QStringLiteral("Project directory does not exist: ") + *folder);
-    if (!QFileInfo::exists(*folder + QStringLiteral("/pubspec.yaml")))
-        throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
-    return *folder;
-}
+#include <QDir>
+#include <QStringList>
 
 QString ToolchainService::formatResults(const QList<CommandResult> &results)
 {
@@ -51,4 +29,42 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
     return Failure(label + QStringLiteral(":\nCommand: ") + result.command +
                    QStringLiteral("\nExit code: ") + QString::number(result.exitCode) +
                    QStringLiteral("\nStderr: ") + result.stderrText() + u'\n');
+}
+
+QCoro::Task<QString> ToolchainService::runApp(QString device) const
+{
+    const QString folder = m_folder.path();
+    const auto row = findRunDevice(device);
+    if (!row) {
+        QStringList known;
+        for (const RunDevice &each : runDevices())
+            known << each.id;
+        throw Failure(QStringLiteral("Unknown device: ") + device + QStringLiteral(" (expected ") +
+                      known.join(QStringLiteral(", ")) + u')');
+    }
+    QList<CommandResult> results;
+    try {
+        // Returns only when the launched app has been closed.
+        results = co_await CommandRunner::run(row->command, folder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, row->failureLabel);
+    }
+    co_return formatResults(results) + row->successLine;
+}
+
+QCoro::Task<QString> ToolchainService::build(QString target) const
+{
+    const QString folder = m_folder.path();
+    const auto row = findBuildTarget(target);
+    if (!row)
+        throw Failure(QStringLiteral("Invalid build target: ") + target);
+    QList<CommandResult> results;
+    try {
+        results = co_await CommandRunner::run(row->command, folder);
+    } catch (const CommandFailure &failure) {
+        throw failureError(failure, QStringLiteral("Build failed"));
+    }
+    // The SDK's own output names the artefact too; this line is where it lands, not a check.
+    co_return formatResults(results) + QStringLiteral("\nApp built successfully for ") + target +
+        QStringLiteral(" at ") + QDir::toNativeSeparators(folder + u'/' + row->artefactPath);
 }

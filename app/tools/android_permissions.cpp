@@ -3,7 +3,6 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "manifest_permissions.h"
-#include "toolchain/toolchain_service.h"
 
 #include <QFileInfo>
 
@@ -28,16 +27,14 @@ QString withPermissions(const QString &text, const QStringList &permissions)
 
 } // namespace
 
-QString AndroidPermissions::manifestPath(const QString &projectFolder)
+QString AndroidPermissions::manifestPath() const
 {
-    return projectFolder + QStringLiteral("/android/app/src/main/AndroidManifest.xml");
+    return m_folder.filePath(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
 }
 
-QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectFolder,
-                                                                QStringList permissions)
+QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QStringList permissions) const
 {
-    ToolchainService::checkProject(projectFolder);
-    const QString path = manifestPath(projectFolder);
+    const QString path = manifestPath();
     const QString text = readManifest(path);
     const QString updated = withPermissions(text, permissions);
     if (updated != text)
@@ -45,11 +42,9 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QString projectF
     co_return QStringLiteral("Permissions added successfully to AndroidManifest.xml");
 }
 
-QCoro::Task<QString> AndroidPermissions::addManualPermission(QString projectFolder,
-                                                             QString permission)
+QCoro::Task<QString> AndroidPermissions::addManualPermission(QString permission) const
 {
-    ToolchainService::checkProject(projectFolder);
-    const QString path = manifestPath(projectFolder);
+    const QString path = manifestPath();
     const QString text = readManifest(path);
     if (ManifestPermissions::mentions(text, permission))
         co_return QStringLiteral("Permission already exists in AndroidManifest.xml");

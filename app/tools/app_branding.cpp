@@ -1,11 +1,11 @@
-// The launcher icon and splash screen operations of ToolchainService: the picked image under a
-// fixed name in assets/, the generator's block in pubspec.yaml, then the generator itself.
-#include "toolchain/toolchain_service.h"
+#include "app_branding.h"
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "file_copy.h"
 #include "generator_config.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/toolchain_service.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,9 +37,9 @@ void requireImage(const QString &imagePath)
 
 } // namespace
 
-QCoro::Task<QString> ToolchainService::changeAppIcon(QString imagePath) const
+QCoro::Task<QString> AppBranding::changeAppIcon(QString imagePath) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString folder = m_folder.path();
     requireImage(imagePath);
     copyIntoAssets(folder, imagePath, QStringLiteral("Applogo.png"));
     try {
@@ -48,14 +48,14 @@ QCoro::Task<QString> ToolchainService::changeAppIcon(QString imagePath) const
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
         co_await CommandRunner::run(QStringLiteral("dart run icons_launcher:create"), folder);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, QStringLiteral("Failed to change app icon"));
+        throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app icon"));
     }
     co_return QStringLiteral("App icon changed successfully");
 }
 
-QCoro::Task<QString> ToolchainService::createSplashScreen(QString imagePath, QString colour) const
+QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString colour) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString folder = m_folder.path();
     requireImage(imagePath);
     if (!GeneratorConfig::isValidSplashColour(colour))
         throw Failure(QStringLiteral("Invalid color format: ") + colour +
@@ -70,7 +70,8 @@ QCoro::Task<QString> ToolchainService::createSplashScreen(QString imagePath, QSt
         co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"),
                                     folder);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, QStringLiteral("Failed to create splash screen"));
+        throw ToolchainService::failureError(failure,
+                                             QStringLiteral("Failed to create splash screen"));
     }
     co_return QStringLiteral("Splash screen created successfully");
 }

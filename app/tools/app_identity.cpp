@@ -1,13 +1,12 @@
-// The app name and package name operations of ToolchainService: both add a tool package to the
-// project and run it.
-#include "toolchain/toolchain_service.h"
+#include "app_identity.h"
 
 #include "package_name.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/toolchain_service.h"
 
-QCoro::Task<QString> ToolchainService::renameApp(QString name) const
+QCoro::Task<QString> AppIdentity::renameApp(QString name) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString folder = m_folder.path();
     if (name.isEmpty())
         throw Failure(QStringLiteral("App name cannot be empty"));
     QList<CommandResult> results;
@@ -19,14 +18,15 @@ QCoro::Task<QString> ToolchainService::renameApp(QString name) const
                                     QStringLiteral("all=") + name};
         results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, QStringLiteral("Failed to change app name"));
+        throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app name"));
     }
-    co_return formatResults(results) + QStringLiteral("\nApp name changed successfully to ") + name;
+    co_return ToolchainService::formatResults(results) +
+        QStringLiteral("\nApp name changed successfully to ") + name;
 }
 
-QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) const
+QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString folder = m_folder.path();
     if (!isValidPackageName(packageName))
         throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
     QList<CommandResult> results;
@@ -40,8 +40,9 @@ QCoro::Task<QString> ToolchainService::changePackageName(QString packageName) co
                                             packageName,
                                         folder);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, QStringLiteral("Failed to change package name"));
+        throw ToolchainService::failureError(failure,
+                                             QStringLiteral("Failed to change package name"));
     }
-    co_return formatResults(results) + QStringLiteral("\nPackage name changed successfully to ") +
-        packageName;
+    co_return ToolchainService::formatResults(results) +
+        QStringLiteral("\nPackage name changed successfully to ") + packageName;
 }

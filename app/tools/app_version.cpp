@@ -1,23 +1,14 @@
-// The version operations of ToolchainService: read and replace pubspec.yaml's version field.
-#include "toolchain/toolchain_service.h"
+#include "app_version.h"
 
+#include "core/errors.h"
 #include "core/files.h"
 #include "version_editor.h"
 
-namespace {
-
-QString pubspecPath(const QString &folder)
+QCoro::Task<QString> AppVersion::currentVersion() const
 {
-    return folder + QStringLiteral("/pubspec.yaml");
-}
-
-} // namespace
-
-QCoro::Task<QString> ToolchainService::currentVersion() const
-{
-    const QString folder = checkProject(m_projectFolder);
+    const QString pubspec = m_folder.filePath(QStringLiteral("pubspec.yaml"));
     try {
-        const auto version = VersionEditor::find(readUtf8File(pubspecPath(folder)));
+        const auto version = VersionEditor::find(readUtf8File(pubspec));
         if (!version)
             throw Failure(QStringLiteral("Version not found in pubspec.yaml"));
         co_return *version;
@@ -26,9 +17,9 @@ QCoro::Task<QString> ToolchainService::currentVersion() const
     }
 }
 
-QCoro::Task<QString> ToolchainService::updateVersion(QString version, QString buildNumber) const
+QCoro::Task<QString> AppVersion::updateVersion(QString version, QString buildNumber) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString pubspec = m_folder.filePath(QStringLiteral("pubspec.yaml"));
     if (!VersionEditor::isValidVersion(version))
         throw Failure(QStringLiteral("Invalid version format: ") + version +
                       QStringLiteral(" (expected x.y.z)"));
@@ -37,14 +28,13 @@ QCoro::Task<QString> ToolchainService::updateVersion(QString version, QString bu
                       QStringLiteral(" (expected integer)"));
     const QString newVersion = version + u'+' + buildNumber;
     try {
-        const QString path = pubspecPath(folder);
-        const QString text = readUtf8File(path);
+        const QString text = readUtf8File(pubspec);
         // Without a version field there is nothing to update: reporting success would be false.
         const auto updated = VersionEditor::replace(text, newVersion);
         if (!updated)
             throw Failure(QStringLiteral("Version not found in pubspec.yaml"));
         if (*updated != text)
-            writeUtf8FileAtomically(path, *updated);
+            writeUtf8FileAtomically(pubspec, *updated);
     } catch (const std::exception &error) {
         throw Failure(QStringLiteral("Failed to update version: ") + errorString(error));
     }

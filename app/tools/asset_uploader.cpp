@@ -4,15 +4,14 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "file_copy.h"
-#include "toolchain/toolchain_service.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-QCoro::Task<QString> AssetUploader::uploadAssets(QString projectFolder, QStringList files)
+QCoro::Task<QString> AssetUploader::uploadAssets(QStringList files) const
 {
-    ToolchainService::checkProject(projectFolder);
-    const QString assets = projectFolder + QStringLiteral("/assets");
+    const QString folder = m_folder.path();
+    const QString assets = folder + QStringLiteral("/assets");
     if (!QDir().mkpath(assets))
         throw FileSystemError(QStringLiteral("Creation failed"), QDir::toNativeSeparators(assets));
     for (const QString &file : files) {
@@ -20,7 +19,7 @@ QCoro::Task<QString> AssetUploader::uploadAssets(QString projectFolder, QStringL
         co_await copyFileReplacingInTurns(file, target);
     }
 
-    const QString pubspec = projectFolder + QStringLiteral("/pubspec.yaml");
+    const QString pubspec = folder + QStringLiteral("/pubspec.yaml");
     if (const auto text = readUtf8FileIfExists(pubspec)) {
         const QString declared = AssetsDeclaration::declare(*text);
         if (declared != *text)

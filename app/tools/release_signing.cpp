@@ -9,12 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace ReleaseSigning {
-
-const QString distinguishedName = QStringLiteral(
+const QString ReleaseSigning::distinguishedName = QStringLiteral(
     "CN=Flutter Developer, OU=Development, O=Flutter Company, L=City, S=State, C=US");
 
-QString propertiesValue(const QString &value)
+QString ReleaseSigning::propertiesValue(const QString &value)
 {
     QString text;
     text.reserve(value.size());
@@ -40,7 +38,7 @@ QString propertiesValue(const QString &value)
     return text;
 }
 
-QString keyPropertiesText(const QString &alias, const QString &password)
+QString ReleaseSigning::keyPropertiesText(const QString &alias, const QString &password)
 {
     return QStringLiteral("storePassword=") + propertiesValue(password) +
            QStringLiteral("\nkeyPassword=") + propertiesValue(password) +
@@ -48,7 +46,7 @@ QString keyPropertiesText(const QString &alias, const QString &password)
            QStringLiteral("\nstoreFile=upload-keystore.jks\n");
 }
 
-void maskInOutput(CommandResult &result, const QString &secret)
+void ReleaseSigning::maskInOutput(CommandResult &result, const QString &secret)
 {
     const QByteArray bytes = secret.toLocal8Bit();
     if (bytes.isEmpty())
@@ -57,8 +55,6 @@ void maskInOutput(CommandResult &result, const QString &secret)
     result.stdoutBytes.replace(bytes, mask);
     result.stderrBytes.replace(bytes, mask);
 }
-
-} // namespace ReleaseSigning
 
 namespace {
 
@@ -143,9 +139,9 @@ QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, Q
 
 } // namespace
 
-QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString password) const
+QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString password) const
 {
-    const QString folder = checkProject(m_projectFolder);
+    const QString folder = m_folder.path();
     if (alias.isEmpty() || password.isEmpty())
         throw Failure(QStringLiteral("Alias and password cannot be empty"));
     if (password.size() < 6)
@@ -162,7 +158,7 @@ QCoro::Task<QString> ToolchainService::generateKeystore(QString alias, QString p
     try {
         commandText = co_await createKeystoreAndConfigure(folder, alias, password);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, kFailureLabel);
+        throw ToolchainService::failureError(failure, kFailureLabel);
     } catch (const std::exception &error) {
         throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error));
     }

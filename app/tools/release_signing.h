@@ -1,24 +1,38 @@
 #pragma once
 
 #include "core/command_result.h"
+#include "toolchain/project_folder.h"
 
+#include <QCoroTask>
 #include <QString>
 
-// The fixed parts of an upload key made for release signing.
-namespace ReleaseSigning {
+// Signs a project's Android release builds with an upload key of the user's own: a keystore made
+// with the JDK's keytool, the build's key.properties, and the signing blocks in build.gradle.
+// The password never appears in the report or a failure. The operation copies the folder before
+// its first suspension, so the object may go while it runs.
+class ReleaseSigning
+{
+public:
+    explicit ReleaseSigning(ProjectFolder folder) : m_folder(std::move(folder)) {}
 
-extern const QString distinguishedName;
+    // The report lists the three files and whether each is in place.
+    QCoro::Task<QString> generateKeystore(QString alias, QString password) const;
 
-// key.properties: store and key password, alias, and the keystore's file name.
-QString keyPropertiesText(const QString &alias, const QString &password);
+    // The fixed owner of the upload key.
+    static const QString distinguishedName;
 
-// A value as java.util.Properties.load(InputStream) reads it back unchanged: that reader
-// decodes ISO 8859-1, drops leading blanks and takes backslashes as escapes. Plain ASCII
-// stays as it is.
-QString propertiesValue(const QString &value);
+    // key.properties: store and key password, alias, and the keystore's file name.
+    static QString keyPropertiesText(const QString &alias, const QString &password);
 
-// What the child wrote, with every occurrence of the secret replaced by the command runner's
-// mask: the child's words are the one text we cannot mask by position.
-void maskInOutput(CommandResult &result, const QString &secret);
+    // A value as java.util.Properties.load(InputStream) reads it back unchanged: that reader
+    // decodes ISO 8859-1, drops leading blanks and takes backslashes as escapes. Plain ASCII
+    // stays as it is.
+    static QString propertiesValue(const QString &value);
 
-} // namespace ReleaseSigning
+    // What the child wrote, with every occurrence of the secret replaced by the command runner's
+    // mask: the child's words are the one text we cannot mask by position.
+    static void maskInOutput(CommandResult &result, const QString &secret);
+
+private:
+    ProjectFolder m_folder;
+};

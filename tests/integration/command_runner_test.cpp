@@ -1,6 +1,7 @@
 #include "core/errors.h"
 #include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/project_folder.h"
 #include "toolchain/toolchain_service.h"
 
 #include <QDir>
@@ -244,29 +245,21 @@ TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
               u"Command: x"_qs);
 }
 
-TEST(ToolchainService, ProjectChecksInOrder)
+TEST(ProjectFolder, ChecksInOrder)
 {
-    ToolchainService service;
-    auto messageOf = [&] {
-        try {
-            await(service.ensureProject());
-            return QString();
-        } catch (const Failure &failure) {
-            return failure.message();
-        }
+    auto messageOf = [](const std::optional<QString> &folder) {
+        return failureMessageOfCall([&] { ProjectFolder::check(folder); });
     };
-    EXPECT_EQ(messageOf(), u"No project selected"_qs);
-    EXPECT_THROW(await(service.setProject(QString())), Failure);
-    EXPECT_FALSE(service.projectFolder().has_value());
+    EXPECT_EQ(messageOf(std::nullopt), u"No project selected"_qs);
 
-    await(service.setProject(u"demo"_qs));
-    const QString folder = *service.projectFolder();
-    EXPECT_TRUE(folder.endsWith(u"/quelvo_dev/projects/demo"_qs));
-    EXPECT_EQ(messageOf(), u"Project directory does not exist: "_qs + folder);
+    QTemporaryDir root;
+    const QString folder = root.filePath(u"demo"_qs);
+    EXPECT_EQ(messageOf(folder), u"Project directory does not exist: "_qs + folder);
     QDir().mkpath(folder);
-    EXPECT_EQ(messageOf(), u"Not a valid Flutter project: pubspec.yaml not found"_qs);
+    EXPECT_EQ(messageOf(folder), u"Not a valid Flutter project: pubspec.yaml not found"_qs);
     QFile pubspec(folder + u"/pubspec.yaml"_qs);
     ASSERT_TRUE(pubspec.open(QIODevice::WriteOnly));
     pubspec.close();
-    EXPECT_EQ(messageOf(), QString());
+    EXPECT_EQ(messageOf(folder), QString());
+    EXPECT_EQ(ProjectFolder::check(folder).path(), folder);
 }

@@ -7,10 +7,15 @@
 #include "support/fake_sdk.h"
 #include "support/starter_project.h"
 #include "support/task_helpers.h"
+#include "toolchain/project_folder.h"
 #include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
+#include "tools/app_branding.h"
+#include "tools/app_identity.h"
+#include "tools/app_version.h"
 #include "tools/asset_uploader.h"
 #include "tools/generator_config.h"
+#include "tools/release_signing.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -46,9 +51,14 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 class ProjectOperations : public StarterProjectTest
 {
 protected:
-    void SetUp() override { await(service.setProject(name)); }
-
-    ToolchainService service;
+    const ProjectFolder checked = ProjectFolder::check(folder);
+    ToolchainService service{checked};
+    AppVersion appVersion{checked};
+    AppIdentity identity{checked};
+    AppBranding branding{checked};
+    AndroidPermissions permissions{checked};
+    AssetUploader uploader{checked};
+    ReleaseSigning signing{checked};
     QTemporaryDir scratch;
 };
 
@@ -124,67 +134,77 @@ TEST_F(ProjectOperations, BuildEachTarget)
                              "2\nStderr: Gradle task assembleRelease failed\n\n"));
 }
 
+// The workspace and the CLI make a tool only from a folder that passed the check, so no tool
+// starts a command or creates a file on a folder that is no project.
 TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
 {
-    ToolchainService unbound;
-    EXPECT_EQ(failureMessageOf(unbound.build(QStringLiteral("apk"))),
+    EXPECT_EQ(failureMessageOfCall([] { return ProjectFolder::check(std::nullopt); }),
               QStringLiteral("No project selected"));
-    ToolchainService missing;
-    await(missing.setProject(QStringLiteral("does_not_exist")));
-    EXPECT_EQ(failureMessageOf(missing.runApp(QStringLiteral("chrome"))),
-              QStringLiteral("Project directory does not exist: ") +
-                  ProjectStore::projectPath(QStringLiteral("does_not_exist")));
-    QFile::remove(file("pubspec.yaml"));
-    const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
-    EXPECT_EQ(failureMessageOf(service.build(QStringLiteral("nonsense"))), noPubspec);
-    EXPECT_EQ(failureMessageOf(service.currentVersion()), noPubspec);
-    EXPECT_EQ(failureMessageOf(service.renameApp(QString())), noPubspec);
-    EXPECT_EQ(failureMessageOf(service.changeAppIcon(QStringLiteral("/nope.png"))), noPubspec);
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QString(), QString())), noPubspec);
-    // The tools that take a folder check it too, and create nothing when it is no project.
-    EXPECT_EQ(failureMessageOf(AssetUploader::uploadAssets(folder, {file("README.md")})),
-              noPubspec);
-    EXPECT_EQ(failureMessageOf(
-                  AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
-              noPubspec);
-    EXPECT_EQ(
-        failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
-        noPubspec);
-    EXPECT_FALSE(QFileInfo::exists(file("assets")));
     const QString elsewhere = ProjectStore::projectPath(QStringLiteral("does_not_exist"));
-    EXPECT_EQ(failureMessageOf(AssetUploader::uploadAssets(elsewhere, {file("README.md")})),
+    EXPECT_EQ(failureMessageOfCall(
+                  [] { return ProjectStore::projectFolder(QStringLiteral("does_not_exist")); }),
               QStringLiteral("Project directory does not exist: ") + elsewhere);
     EXPECT_FALSE(QFileInfo::exists(elsewhere));
+    QFile::remove(file("pubspec.yaml"));
+    const QString noPubspec = QStringLiteral("Not a valid Flutter project: pubspec.yaml not found");
+    EXPECT_EQ(failureMessageOfCall([&] { return ProjectStore::projectFolder(name); }), noPubspec);
+    EXPECT_EQ(failureMessageOfCall([&] { return ProjectFolder::check(folder); }), noPubspec);
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
-// A screen closed mid-operation destroys its service; the operation's task runs on and must not
-// read the service after a suspension (ASan reports the use after free in the asan preset).
-TEST_F(ProjectOperations, OperationsOutliveTheirService)
+// A screen closed mid-operation destroys its tool; the operation's task runs on and must not
+// read the tool after a suspension (ASan reports the use after free in the asan preset).
+TEST_F(ProjectOperations, OperationsOutliveTheirTool)
 {
+    writeBytes(scratch.filePath("logo.png"), "png");
+    const QString logo = scratch.filePath("logo.png");
     struct Case
     {
         const char *label;
-        QCoro::Task<QString> (*start)(const ToolchainService &);
+        // Starts the operation on a tool of its own, which is gone when this returns.
+        std::function<QCoro::Task<QString>(const ProjectFolder &)> start;
         QString ending;
     };
-    const QList<Case> cases{
-        {"build", [](const ToolchainService &s) { return s.build(QStringLiteral("web")); },
+    QList<Case> cases{
+        {"build",
+         [](const ProjectFolder &f) { return ToolchainService(f).build(QStringLiteral("web")); },
          QStringLiteral("\nApp built successfully for web at ") + native("build/web")},
-        {"run", [](const ToolchainService &s) { return s.runApp(QStringLiteral("chrome")); },
+        {"run",
+         [](const ProjectFolder &f) {
+             return ToolchainService(f).runApp(QStringLiteral("chrome"));
+         },
          QStringLiteral("App running on Chrome")},
         {"app name",
-         [](const ToolchainService &s) { return s.renameApp(QStringLiteral("Closed Early")); },
+         [](const ProjectFolder &f) {
+             return AppIdentity(f).renameApp(QStringLiteral("Closed Early"));
+         },
          QStringLiteral("\nApp name changed successfully to Closed Early")},
+        {"package name",
+         [](const ProjectFolder &f) {
+             return AppIdentity(f).changePackageName(QStringLiteral("org.closed.early"));
+         },
+         QStringLiteral("\nPackage name changed successfully to org.closed.early")},
+        {"icon", [&](const ProjectFolder &f) { return AppBranding(f).changeAppIcon(logo); },
+         QStringLiteral("App icon changed successfully")},
+        {"splash",
+         [&](const ProjectFolder &f) {
+             return AppBranding(f).createSplashScreen(logo, QStringLiteral("#2196f3"));
+         },
+         QStringLiteral("Splash screen created successfully")},
     };
+    if (!QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty()) {
+        cases.append({"signing",
+                      [](const ProjectFolder &f) {
+                          return ReleaseSigning(f).generateKeystore(QStringLiteral("key"),
+                                                                    QStringLiteral("password"));
+                      },
+                      QStringLiteral("flutter build apk --release")});
+    }
     sdk.setDelay(0.2);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.label);
-        auto owner = std::make_unique<ToolchainService>();
-        await(owner->setProject(name));
-        QCoro::Task<QString> running = c.start(*owner);
+        QCoro::Task<QString> running = c.start(ProjectFolder::check(folder));
         ASSERT_FALSE(running.isReady()) << "no child process was running";
-        owner.reset();
         const QString result = await(std::move(running), QString::fromUtf8(c.label));
         EXPECT_TRUE(result.endsWith(c.ending)) << result.toStdString();
     }
@@ -193,15 +213,15 @@ TEST_F(ProjectOperations, OperationsOutliveTheirService)
 TEST_F(ProjectOperations, VersionReadAndUpdated)
 {
     const QByteArray before = fileBytes(file("pubspec.yaml"));
-    EXPECT_EQ(await(service.currentVersion()), QStringLiteral("1.0.0+1"));
-    EXPECT_EQ(await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7"))),
+    EXPECT_EQ(await(appVersion.currentVersion()), QStringLiteral("1.0.0+1"));
+    EXPECT_EQ(await(appVersion.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7"))),
               QStringLiteral("Version updated successfully to 2.1.0+7"));
     QByteArray expected = before;
     expected.replace("\nversion: 1.0.0+1\n", "\nversion: 2.1.0+7\n");
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
-    EXPECT_EQ(await(service.currentVersion()), QStringLiteral("2.1.0+7"));
+    EXPECT_EQ(await(appVersion.currentVersion()), QStringLiteral("2.1.0+7"));
     const auto inode = inodeOf(file("pubspec.yaml"));
-    await(service.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7")));
+    await(appVersion.updateVersion(QStringLiteral("2.1.0"), QStringLiteral("7")));
     EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
 
     struct Case
@@ -214,30 +234,30 @@ TEST_F(ProjectOperations, VersionReadAndUpdated)
         {"1.2", "1a", "Invalid version format: 1.2 (expected x.y.z)"},
     };
     for (const Case &c : refused)
-        EXPECT_EQ(failureMessageOf(service.updateVersion(c.version, c.build)), c.message);
+        EXPECT_EQ(failureMessageOf(appVersion.updateVersion(c.version, c.build)), c.message);
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
 
     // A version without a build number counts as none; updating it reports the failure and writes
     // nothing.
     writeBytes(file("pubspec.yaml"), "name: a\nversion: 1.0.0\n");
-    EXPECT_EQ(failureMessageOf(service.currentVersion()),
+    EXPECT_EQ(failureMessageOf(appVersion.currentVersion()),
               QStringLiteral(
                   "Failed to get current version: Exception: Version not found in pubspec.yaml"));
     EXPECT_EQ(
-        failureMessageOf(service.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
+        failureMessageOf(appVersion.updateVersion(QStringLiteral("1.0.1"), QStringLiteral("2"))),
         QStringLiteral("Failed to update version: Exception: Version not found in pubspec.yaml"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), QByteArray("name: a\nversion: 1.0.0\n"));
 
     writeBytes(file("pubspec.yaml"), "version: 1.0.0+1\n\xff\n");
     EXPECT_TRUE(
-        failureMessageOf(service.currentVersion())
+        failureMessageOf(appVersion.currentVersion())
             .startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
 }
 
 TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
 {
     const QString appName = QStringLiteral("  My \"App\" & 'co' | $(rm -rf x) ; `id` %PATH% \\");
-    const QString result = await(service.renameApp(appName));
+    const QString result = await(identity.renameApp(appName));
     EXPECT_TRUE(
         result.startsWith(QStringLiteral("Command: flutter pub add rename_app\nStdout:\n")));
     EXPECT_TRUE(result.contains(QStringLiteral("\nCommand: flutter pub get\n")));
@@ -250,12 +270,12 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
     EXPECT_EQ(calls[2].arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
     EXPECT_TRUE(QString::fromUtf8(fileBytes(file("android/app/src/main/AndroidManifest.xml")))
                     .contains(QStringLiteral("android:label=\"") + appName.toHtmlEscaped() + u'"'));
-    EXPECT_EQ(failureMessageOf(service.renameApp(QString())),
+    EXPECT_EQ(failureMessageOf(identity.renameApp(QString())),
               QStringLiteral("App name cannot be empty"));
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
-    EXPECT_EQ(failureMessageOf(service.renameApp(QStringLiteral("x"))),
+    EXPECT_EQ(failureMessageOf(identity.renameApp(QStringLiteral("x"))),
               QStringLiteral(
                   "Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
                   "Stderr: Because nothing depends on it...\n\n"));
@@ -265,11 +285,11 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
 TEST_F(ProjectOperations, PackageName)
 {
     for (const char *bad : {"Org.sample.app", "org", "org.app;touch x"}) {
-        EXPECT_EQ(failureMessageOf(service.changePackageName(QString::fromUtf8(bad))),
+        EXPECT_EQ(failureMessageOf(identity.changePackageName(QString::fromUtf8(bad))),
                   QStringLiteral("Invalid package name format: ") + QString::fromUtf8(bad));
     }
     EXPECT_TRUE(sdk.calls().isEmpty());
-    const QString result = await(service.changePackageName(QStringLiteral("org.sample.my_app")));
+    const QString result = await(identity.changePackageName(QStringLiteral("org.sample.my_app")));
     EXPECT_TRUE(result.endsWith(
         QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
     EXPECT_EQ(sdk.commandLines(),
@@ -279,7 +299,7 @@ TEST_F(ProjectOperations, PackageName)
                     .contains("applicationId \"org.sample.my_app\""));
 
     sdk.failOn(QStringLiteral("dart run"), 255, QString());
-    EXPECT_EQ(failureMessageOf(service.changePackageName(QStringLiteral("org.sample.other"))),
+    EXPECT_EQ(failureMessageOf(identity.changePackageName(QStringLiteral("org.sample.other"))),
               QStringLiteral("Failed to change package name:\nCommand: dart run "
                              "change_app_package_name:main org.sample.other\n"
                              "Exit code: 255\nStderr: \n"));
@@ -287,14 +307,14 @@ TEST_F(ProjectOperations, PackageName)
 
 TEST_F(ProjectOperations, Permissions)
 {
-    const QString manifest = AndroidPermissions::manifestPath(folder);
+    const QString manifest = permissions.manifestPath();
     const QByteArray starter = fileBytes(manifest);
     const QByteArray opening =
         "<manifest xmlns:android=\"http://schemas.android.com/apk/res/android\">";
     ASSERT_TRUE(starter.startsWith(opening));
 
-    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(
-                  folder, {"android.permission.INTERNET", "android.permission.CAMERA"})),
+    EXPECT_EQ(await(permissions.addSelectedPermissions(
+                  {"android.permission.INTERNET", "android.permission.CAMERA"})),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
     QByteArray expected = starter;
     expected.insert(opening.size(),
@@ -305,17 +325,16 @@ TEST_F(ProjectOperations, Permissions)
     // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
     // replacement would bring a new inode).
     const auto written = inodeOf(manifest);
-    EXPECT_EQ(await(AndroidPermissions::addSelectedPermissions(
-                  folder, {"android.permission.INTERNET", "android.permission.CAMERA"})),
+    EXPECT_EQ(await(permissions.addSelectedPermissions(
+                  {"android.permission.INTERNET", "android.permission.CAMERA"})),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
-    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.CAMERA")),
+    EXPECT_EQ(await(permissions.addManualPermission("android.permission.CAMERA")),
               QStringLiteral("Permission already exists in AndroidManifest.xml"));
     EXPECT_EQ(inodeOf(manifest), written);
     EXPECT_EQ(fileBytes(manifest), expected);
 
-    EXPECT_EQ(
-        await(AndroidPermissions::addManualPermission(folder, "com.example.permission.\"X\"&<y>")),
-        QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
+    EXPECT_EQ(await(permissions.addManualPermission("com.example.permission.\"X\"&<y>")),
+              QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
     expected.insert(opening.size(),
                     "\n    <uses-permission "
                     "android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
@@ -324,24 +343,21 @@ TEST_F(ProjectOperations, Permissions)
     // Nowhere to insert: both fail as the program's own failure and leave the file alone; a
     // permission that is there already is still a normal result.
     writeBytes(manifest, "<application/> android.permission.CAMERA\n");
-    EXPECT_EQ(failureOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
+    EXPECT_EQ(failureOf(permissions.addManualPermission("android.permission.NFC")),
               QStringLiteral("Exception: Failed to add permission"));
-    EXPECT_EQ(
-        failureOf(AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
-        QStringLiteral("Exception: Failed to add permission"));
-    EXPECT_EQ(failureOf(AndroidPermissions::addSelectedPermissions(
-                  folder, {"android.permission.CAMERA", "android.permission.NFC"})),
+    EXPECT_EQ(failureOf(permissions.addSelectedPermissions({"android.permission.NFC"})),
               QStringLiteral("Exception: Failed to add permission"));
-    EXPECT_EQ(await(AndroidPermissions::addManualPermission(folder, "android.permission.CAMERA")),
+    EXPECT_EQ(failureOf(permissions.addSelectedPermissions(
+                  {"android.permission.CAMERA", "android.permission.NFC"})),
+              QStringLiteral("Exception: Failed to add permission"));
+    EXPECT_EQ(await(permissions.addManualPermission("android.permission.CAMERA")),
               QStringLiteral("Permission already exists in AndroidManifest.xml"));
     EXPECT_EQ(fileBytes(manifest), QByteArray("<application/> android.permission.CAMERA\n"));
 
     QFile::remove(manifest);
-    EXPECT_EQ(
-        failureMessageOf(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")),
-        QStringLiteral("AndroidManifest.xml not found"));
-    EXPECT_EQ(failureMessageOf(
-                  AndroidPermissions::addSelectedPermissions(folder, {"android.permission.NFC"})),
+    EXPECT_EQ(failureMessageOf(permissions.addManualPermission("android.permission.NFC")),
+              QStringLiteral("AndroidManifest.xml not found"));
+    EXPECT_EQ(failureMessageOf(permissions.addSelectedPermissions({"android.permission.NFC"})),
               QStringLiteral("AndroidManifest.xml not found"));
 }
 
@@ -354,10 +370,10 @@ TEST_F(ProjectOperations, Assets)
     writeBytes(scratch.filePath("a/clip.mp4"), QByteArray(3 << 20, 'v'));
     const QByteArray starter = fileBytes(file("pubspec.yaml"));
 
-    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png"),
-                                                         scratch.filePath("a/clip.mp4"),
-                                                         scratch.filePath("b/logo.png")})),
-              QStringLiteral("Assets uploaded successfully to assets folder"));
+    EXPECT_EQ(
+        await(uploader.uploadAssets({scratch.filePath("a/logo.png"), scratch.filePath("a/clip.mp4"),
+                                     scratch.filePath("b/logo.png")})),
+        QStringLiteral("Assets uploaded successfully to assets folder"));
     EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("second"));
     EXPECT_EQ(fileBytes(file("assets/clip.mp4")), QByteArray(3 << 20, 'v'));
     QByteArray expected = starter;
@@ -368,25 +384,16 @@ TEST_F(ProjectOperations, Assets)
     EXPECT_TRUE(expected.contains("dependencies:\n  flutter:\n    sdk: flutter\n\n\n"));
 
     const auto inode = inodeOf(file("pubspec.yaml"));
-    await(AssetUploader::uploadAssets(folder, {scratch.filePath("a/logo.png")}));
+    await(uploader.uploadAssets({scratch.filePath("a/logo.png")}));
     EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("first"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), expected);
     EXPECT_EQ(inodeOf(file("pubspec.yaml")), inode);
 
-    // Without a manifest the folder is no project: the check comes first and nothing is copied.
-    QFile::remove(file("pubspec.yaml"));
-    EXPECT_EQ(
-        failureMessageOf(AssetUploader::uploadAssets(folder, {scratch.filePath("b/logo.png")})),
-        QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
-    EXPECT_EQ(fileBytes(file("assets/logo.png")), QByteArray("first"));
-    EXPECT_FALSE(QFileInfo::exists(file("pubspec.yaml")));
-
     // A missing file fails with the file system's error; the one copied before it stays.
-    writeBytes(file("pubspec.yaml"), starter);
     QFile::remove(file("assets/clip.mp4"));
     try {
-        await(AssetUploader::uploadAssets(
-            folder, {scratch.filePath("a/clip.mp4"), scratch.filePath("missing.png")}));
+        await(uploader.uploadAssets(
+            {scratch.filePath("a/clip.mp4"), scratch.filePath("missing.png")}));
         ADD_FAILURE() << "no failure";
     } catch (const FileSystemError &error) {
         EXPECT_TRUE(
@@ -409,7 +416,7 @@ TEST_F(ProjectOperations, ALargeAssetIsCopiedWithTheEventLoopRunning)
     EventLoopWatch watch;
     QElapsedTimer clock;
     clock.start();
-    EXPECT_EQ(await(AssetUploader::uploadAssets(folder, {video})),
+    EXPECT_EQ(await(uploader.uploadAssets({video})),
               QStringLiteral("Assets uploaded successfully to assets folder"));
     const qint64 took = clock.elapsed();
     const qint64 gap = watch.longestGap();
@@ -448,31 +455,28 @@ TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
         {"assets declared in pubspec.yaml",
          "pubspec.yaml",
          {},
-         [&] { await(AssetUploader::uploadAssets(folder, {scratch.filePath("logo.png")})); }},
+         [&] { await(uploader.uploadAssets({scratch.filePath("logo.png")})); }},
         // The declaration goes into the section of the first line only if the editor never sees the
         // mark.
         {"assets declared in a section on the first line", "pubspec.yaml",
          "flutter:\n  uses-material-design: true\n",
-         [&] { await(AssetUploader::uploadAssets(folder, {scratch.filePath("logo.png")})); }},
+         [&] { await(uploader.uploadAssets({scratch.filePath("logo.png")})); }},
         {"ticked permissions",
          manifest,
          {},
-         [&] {
-             await(
-                 AndroidPermissions::addSelectedPermissions(folder, {"android.permission.CAMERA"}));
-         }},
+         [&] { await(permissions.addSelectedPermissions({"android.permission.CAMERA"})); }},
         {"manual permission",
          manifest,
          {},
-         [&] { await(AndroidPermissions::addManualPermission(folder, "android.permission.NFC")); }},
+         [&] { await(permissions.addManualPermission("android.permission.NFC")); }},
         {"version",
          "pubspec.yaml",
          {},
-         [&] { await(service.updateVersion(QStringLiteral("3.2.1"), QStringLiteral("9"))); }},
+         [&] { await(appVersion.updateVersion(QStringLiteral("3.2.1"), QStringLiteral("9"))); }},
         {"icon generator block",
          "pubspec.yaml",
          {},
-         [&] { await(service.changeAppIcon(scratch.filePath("logo.png"))); }},
+         [&] { await(branding.changeAppIcon(scratch.filePath("logo.png"))); }},
         {"AI dependencies",
          "pubspec.yaml",
          {},
@@ -486,7 +490,7 @@ TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
          {},
          [&] {
              if (keytool)
-                 await(service.generateKeystore(QStringLiteral("key"), QStringLiteral("password")));
+                 await(signing.generateKeystore(QStringLiteral("key"), QStringLiteral("password")));
          }},
     };
     for (const Case &c : cases) {
@@ -522,9 +526,9 @@ TEST_F(ProjectOperations, AppIcon)
     writeBytes(scratch.filePath("photo.jpg"), jpeg);
     const QByteArray starter = fileBytes(file("pubspec.yaml"));
 
-    EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("none.png"))),
+    EXPECT_EQ(failureMessageOf(branding.changeAppIcon(scratch.filePath("none.png"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
-    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+    EXPECT_EQ(await(branding.changeAppIcon(scratch.filePath("photo.jpg"))),
               QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(fileBytes(file("assets/Applogo.png")), jpeg);
     EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
@@ -540,14 +544,14 @@ TEST_F(ProjectOperations, AppIcon)
     EXPECT_EQ(fileBytes(file("android/app/src/main/res/mipmap-hdpi/ic_launcher.png")), jpeg);
 
     const QByteArray once = fileBytes(file("pubspec.yaml"));
-    EXPECT_EQ(await(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+    EXPECT_EQ(await(branding.changeAppIcon(scratch.filePath("photo.jpg"))),
               QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), once);
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("dart run icons_launcher:create"), 1,
                QStringLiteral("Image not found\n"));
-    EXPECT_EQ(failureMessageOf(service.changeAppIcon(scratch.filePath("photo.jpg"))),
+    EXPECT_EQ(failureMessageOf(branding.changeAppIcon(scratch.filePath("photo.jpg"))),
               QStringLiteral("Failed to change app icon:\nCommand: dart run "
                              "icons_launcher:create\nExit code: 1\nStderr: Image not found\n\n"));
     Q_UNUSED(starter);
@@ -558,21 +562,21 @@ TEST_F(ProjectOperations, SplashScreen)
     writeBytes(scratch.filePath("logo.png"), "logo one");
     writeBytes(scratch.filePath("logo2.png"), "logo two");
     for (const char *bad : {"#12345G", "#123456FF", "2196f3"}) {
-        EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"),
-                                                              QString::fromUtf8(bad))),
+        EXPECT_EQ(failureMessageOf(branding.createSplashScreen(scratch.filePath("logo.png"),
+                                                               QString::fromUtf8(bad))),
                   QStringLiteral("Invalid color format: ") + QString::fromUtf8(bad) +
                       QStringLiteral(" (expected #RRGGBB)"));
     }
     // The image check comes before the colour check.
     EXPECT_EQ(failureMessageOf(
-                  service.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
+                  branding.createSplashScreen(scratch.filePath("none.png"), QStringLiteral("bad"))),
               QStringLiteral("Image file does not exist: ") + scratch.filePath("none.png"));
     EXPECT_TRUE(sdk.calls().isEmpty());
 
     // A manifest ending in several blank lines gets exactly one before the block.
     writeBytes(file("pubspec.yaml"), fileBytes(file("pubspec.yaml")) + "\n\n\n  \n");
     EXPECT_EQ(
-        await(service.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
+        await(branding.createSplashScreen(scratch.filePath("logo.png"), QStringLiteral("#2196f3"))),
         QStringLiteral("Splash screen created successfully"));
     EXPECT_EQ(sdk.commandLines(),
               (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
@@ -585,17 +589,17 @@ TEST_F(ProjectOperations, SplashScreen)
                     .contains("#2196f3"));
 
     // Again with another colour and logo: the logo is replaced, the first colour stays.
-    EXPECT_EQ(
-        await(service.createSplashScreen(scratch.filePath("logo2.png"), QStringLiteral("#FFFFFF"))),
-        QStringLiteral("Splash screen created successfully"));
+    EXPECT_EQ(await(branding.createSplashScreen(scratch.filePath("logo2.png"),
+                                                QStringLiteral("#FFFFFF"))),
+              QStringLiteral("Splash screen created successfully"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo two"));
     EXPECT_EQ(fileBytes(file("pubspec.yaml")), first);
 
     // A failing pub add stops the operation; the image was copied already.
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 1, QStringLiteral("offline\n"));
-    EXPECT_EQ(failureMessageOf(service.createSplashScreen(scratch.filePath("logo.png"),
-                                                          QStringLiteral("#000000"))),
+    EXPECT_EQ(failureMessageOf(branding.createSplashScreen(scratch.filePath("logo.png"),
+                                                           QStringLiteral("#000000"))),
               QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add "
                              "flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo one"));

@@ -4,8 +4,9 @@
 #include "support/starter_project.h"
 #include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
-#include "toolchain/toolchain_service.h"
+#include "toolchain/project_folder.h"
 #include "tools/build_gradle_signing.h"
+#include "tools/release_signing.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,26 +43,25 @@ struct PathGuard
     ~PathGuard() { qputenv("PATH", saved); }
 };
 
-class ReleaseSigning : public StarterProjectTest
+class ReleaseSigningTest : public StarterProjectTest
 {
 protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
             GTEST_SKIP() << "keytool is not installed";
-        await(service.setProject(name));
     }
 
-    ToolchainService service;
+    const ReleaseSigning signing{ProjectFolder::check(folder)};
 };
 
-TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
+TEST_F(ReleaseSigningTest, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 {
     const QString alias = QStringLiteral("upload \"key\" & | ; $(id) `x` %PATH%");
     const QString password = QStringLiteral("s3cr3t \"pw\" & | ;");
     const QByteArray starterGradle = fileBytes(file("android/app/build.gradle"));
 
-    const QString report = await(service.generateKeystore(alias, password));
+    const QString report = await(signing.generateKeystore(alias, password));
 
     // keytool opens the keystore with the password and finds the alias in it.
     QString listing;
@@ -113,7 +113,7 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 
     // Again: a new keystore, the script keeps one loader, one signing block, one release line.
     const QByteArray patched = fileBytes(file("android/app/build.gradle"));
-    await(service.generateKeystore(alias, QStringLiteral("another-password")));
+    await(signing.generateKeystore(alias, QStringLiteral("another-password")));
     EXPECT_EQ(fileBytes(file("android/app/build.gradle")), patched);
     EXPECT_EQ(runProgram(QStringLiteral("keytool"),
                          {"-list", "-keystore", file("android/app/upload-keystore.jks"),
@@ -121,19 +121,19 @@ TEST_F(ReleaseSigning, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
               0);
 }
 
-TEST_F(ReleaseSigning, ChecksInOrder)
+TEST_F(ReleaseSigningTest, ChecksInOrder)
 {
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QString(), QStringLiteral("123456"))),
+    EXPECT_EQ(failureMessageOf(signing.generateKeystore(QString(), QStringLiteral("123456"))),
               QStringLiteral("Alias and password cannot be empty"));
-    EXPECT_EQ(failureMessageOf(service.generateKeystore(QStringLiteral("a"), QString())),
+    EXPECT_EQ(failureMessageOf(signing.generateKeystore(QStringLiteral("a"), QString())),
               QStringLiteral("Alias and password cannot be empty"));
     EXPECT_EQ(
-        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
+        failureMessageOf(signing.generateKeystore(QStringLiteral("a"), QStringLiteral("12345"))),
         QStringLiteral("Password must be at least 6 characters long"));
     EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
     // Six characters are enough although the dialog's hint says eight; blanks are kept.
     EXPECT_EQ(
-        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))),
+        failureMessageOf(signing.generateKeystore(QStringLiteral("a"), QStringLiteral("      "))),
         QString());
 
     {
@@ -141,12 +141,12 @@ TEST_F(ReleaseSigning, ChecksInOrder)
         qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR));
         EXPECT_EQ(
             failureMessageOf(
-                service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+                signing.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
             QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 }
 
-TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
+TEST_F(ReleaseSigningTest, AProjectThatCannotBePatchedGetsNoPasswordFile)
 {
     const QString notFound =
         QStringLiteral("Failed to generate keystore: Exception: build.gradle file not found. This "
@@ -177,12 +177,11 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const StarterProject other(QString::fromUtf8(c.name).replace(u' ', u'_'));
-        ToolchainService service;
-        await(service.setProject(other.name()));
+        const ReleaseSigning otherSigning(ProjectFolder::check(other.folder()));
         c.prepare(other);
         const QByteArray gradle = fileBytes(other.file("android/app/build.gradle"));
         EXPECT_EQ(failureMessageOf(
-                      service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+                      otherSigning.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
                   c.failure);
         EXPECT_FALSE(QFileInfo::exists(other.file("android/app/upload-keystore.jks")));
         EXPECT_FALSE(QFileInfo::exists(other.file("android/key.properties")));
@@ -190,12 +189,12 @@ TEST_F(ReleaseSigning, AProjectThatCannotBePatchedGetsNoPasswordFile)
     }
 }
 
-TEST_F(ReleaseSigning, AnEarlierKeystoreStaysWhenTheScriptCannotBePatched)
+TEST_F(ReleaseSigningTest, AnEarlierKeystoreStaysWhenTheScriptCannotBePatched)
 {
     writeFileAtomically(file("android/app/upload-keystore.jks"), "earlier key");
     writeFileAtomically(file("android/app/build.gradle"), "plugins {\n}\n");
     EXPECT_EQ(
-        failureMessageOf(service.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
+        failureMessageOf(signing.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
         QStringLiteral("Failed to generate keystore: Exception: Could not find android block in "
                        "build.gradle"));
     EXPECT_EQ(fileBytes(file("android/app/upload-keystore.jks")), QByteArray("earlier key"));
@@ -215,14 +214,14 @@ QString shownCommand(const QString &keystore, const QString &alias)
                           "L=City, S=State, C=US\"");
 }
 
-TEST_F(ReleaseSigning, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
+TEST_F(ReleaseSigningTest, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
 {
     const QString keystore = native("android/app/upload-keystore.jks");
     // The real keytool is slow: the first few words are enough here.
     for (const char *word : std::span(kWordlikePasswords).first(4)) {
         const QString password = QString::fromUtf8(word);
         SCOPED_TRACE(word);
-        const QString report = await(service.generateKeystore(QStringLiteral("upload"), password));
+        const QString report = await(signing.generateKeystore(QStringLiteral("upload"), password));
         ASSERT_TRUE(report.startsWith(QStringLiteral("Command: ") +
                                       shownCommand(keystore, QStringLiteral("upload")) + u'\n'))
             << report.toStdString();
@@ -291,11 +290,11 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ReleaseSigning, ThePasswordStaysOutOfKeytoolsArguments)
+TEST_F(ReleaseSigningTest, ThePasswordStaysOutOfKeytoolsArguments)
 {
     StandInKeytool keytool(false);
     const QString password = QStringLiteral("hunter2-secret");
-    const QString report = await(service.generateKeystore(QStringLiteral("upload"), password));
+    const QString report = await(signing.generateKeystore(QStringLiteral("upload"), password));
     EXPECT_EQ(keytool.stored(), password);
     const QStringList arguments = keytool.arguments();
     ASSERT_EQ(arguments.size(), 18) << arguments.join(u' ').toStdString();
@@ -314,14 +313,14 @@ TEST_F(ReleaseSigning, ThePasswordStaysOutOfKeytoolsArguments)
     EXPECT_FALSE(report.contains(QStringLiteral("hunter2")));
 }
 
-TEST_F(ReleaseSigning, AFailureMasksThePasswordOnlyWhereKeytoolWroteIt)
+TEST_F(ReleaseSigningTest, AFailureMasksThePasswordOnlyWhereKeytoolWroteIt)
 {
     StandInKeytool keytool(true);
     for (const char *word : kWordlikePasswords) {
         const QString password = QString::fromUtf8(word);
         SCOPED_TRACE(word);
         const QString message =
-            failureMessageOf(service.generateKeystore(QStringLiteral("alias"), password));
+            failureMessageOf(signing.generateKeystore(QStringLiteral("alias"), password));
         QString stderrText = QStringLiteral("keytool error: the password ") + password +
                              QStringLiteral(" is wrong\n");
         stderrText.replace(password, CommandRunner::mask());
@@ -335,7 +334,7 @@ TEST_F(ReleaseSigning, AFailureMasksThePasswordOnlyWhereKeytoolWroteIt)
     }
 }
 
-TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
+TEST_F(ReleaseSigningTest, AFailingKeyGenerationNeverShowsThePassword)
 {
     // A keytool that answers -help but fails the generation, repeating its arguments.
     QTemporaryDir tools;
@@ -348,7 +347,7 @@ TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
     qputenv("PATH", QFile::encodeName(tools.path()) + ':' + guard.saved);
 
     const QString message = failureMessageOf(
-        service.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
+        signing.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
     EXPECT_TRUE(message.startsWith(
         QStringLiteral("Failed to generate keystore:\nCommand: keytool -genkeypair -v -keystore ")))
         << message.toStdString();
@@ -358,7 +357,7 @@ TEST_F(ReleaseSigning, AFailingKeyGenerationNeverShowsThePassword)
     EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
 }
 
-TEST_F(ReleaseSigning, KeyPropertiesReadBackByJavaAsWritten)
+TEST_F(ReleaseSigningTest, KeyPropertiesReadBackByJavaAsWritten)
 {
     const QString javaHome =
         QFileInfo(QStandardPaths::findExecutable(QStringLiteral("keytool"))).canonicalPath();
@@ -380,7 +379,7 @@ TEST_F(ReleaseSigning, KeyPropertiesReadBackByJavaAsWritten)
     // keytool's PKCS12 store takes printable ASCII passwords only; the alias may be any text.
     const QString password = QStringLiteral("  pa\\ss wo#rd!= ");
     const QString alias = QStringLiteral(" ali\\as#!=: ä€😀 ");
-    await(service.generateKeystore(alias, password));
+    await(signing.generateKeystore(alias, password));
 
     QString output;
     ASSERT_EQ(

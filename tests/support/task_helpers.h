@@ -126,6 +126,17 @@ QString failureMessageOf(QCoro::Task<T> &&task, const QString &what = {},
     return {};
 }
 
+// The message of the program's own failure that a plain call raises; empty when it returns.
+template <typename Call> QString failureMessageOfCall(Call &&call)
+{
+    try {
+        call();
+    } catch (const Failure &failure) {
+        return failure.message();
+    }
+    return {};
+}
+
 // A file's bytes, or "<missing>" when it cannot be read.
 inline QByteArray fileBytes(const QString &path)
 {

@@ -1,10 +1,13 @@
-// Binding the two project services to a project by name: a name that is empty, "." or "..", or
-// holds a separator, never names a folder in the projects root and is refused.
+// Finding a project's folder by its name, for the AI service and for the toolchain and the project
+// tools: a name that is empty, "." or "..", or holds a separator, never names a folder in the
+// projects root and is refused.
 #include "ai/ai_code_service.h"
 #include "core/errors.h"
+#include "core/files.h"
 #include "projects/project_store.h"
 #include "support/task_helpers.h"
-#include "toolchain/toolchain_service.h"
+
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -12,7 +15,7 @@ namespace {
 
 const QString kBound = QStringLiteral("bound_before");
 
-TEST(ProjectBinding, SetProjectRefusesNamesOutsideTheRootAndUnbinds)
+TEST(ProjectBinding, NamesOutsideTheRootAreRefused)
 {
     struct Case
     {
@@ -32,14 +35,10 @@ TEST(ProjectBinding, SetProjectRefusesNamesOutsideTheRootAndUnbinds)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        // Bound to a project first: a refused name must not leave that binding in place.
-        ToolchainService toolchain;
-        await(toolchain.setProject(kBound));
-        EXPECT_EQ(failureMessageOf(toolchain.setProject(c.name)), c.failure);
-        EXPECT_FALSE(toolchain.projectFolder().has_value());
-        EXPECT_EQ(failureMessageOf(toolchain.build(QStringLiteral("apk"))),
-                  QStringLiteral("No project selected"));
+        // Refused before the folder is looked at, whatever is there.
+        EXPECT_EQ(failureMessageOfCall([&] { ProjectStore::projectFolder(c.name); }), c.failure);
 
+        // Bound to a project first: a refused name must not leave that binding in place.
         AiCodeService ai;
         ai.setProject(kBound);
         try {
@@ -60,10 +59,10 @@ TEST(ProjectBinding, AnyOtherFolderNameIsBound)
     for (const QString &name : {QStringLiteral("my_app"), QStringLiteral("My App (copy)"),
                                 QStringLiteral("naïve..app")}) {
         SCOPED_TRACE(name.toStdString());
-        ToolchainService toolchain;
-        await(toolchain.setProject(name));
-        EXPECT_EQ(toolchain.projectFolder(),
-                  std::optional<QString>(ProjectStore::projectPath(name)));
+        const QString folder = ProjectStore::projectPath(name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        writeFileAtomically(folder + QStringLiteral("/pubspec.yaml"), "name: app\n");
+        EXPECT_EQ(ProjectStore::projectFolder(name).path(), folder);
         AiCodeService ai;
         ai.setProject(name);
         EXPECT_EQ(ai.projectFolder(), ProjectStore::projectPath(name));

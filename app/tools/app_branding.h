@@ -1,0 +1,24 @@
+#pragma once
+
+#include "toolchain/project_folder.h"
+
+#include <QCoroTask>
+#include <QString>
+
+// The launcher icon and the splash screen: the picked image under a fixed name in assets/, the
+// generator's block in pubspec.yaml, then the generator itself. Every operation copies the folder
+// before its first suspension, so the object may go while one runs.
+class AppBranding
+{
+public:
+    explicit AppBranding(ProjectFolder folder) : m_folder(std::move(folder)) {}
+
+    // Raises "Image file does not exist: " + the path, and "Failed to change app icon" with the
+    // failed command.
+    QCoro::Task<QString> changeAppIcon(QString imagePath) const;
+    // The colour is "#RRGGBB"; raises as above, with "Failed to create splash screen".
+    QCoro::Task<QString> createSplashScreen(QString imagePath, QString colour) const;
+
+private:
+    ProjectFolder m_folder;
+};
