@@ -1,15 +1,15 @@
 #include "backend_client.h"
 
 #include "backend/pkce.h"
+#include "backend/request_sender.h"
 #include "backend/rest_query.h"
+#include "backend/session_store.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/platform.h"
 
-#include <QCoroNetworkReply>
 #include <QDateTime>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QLockFile>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTimer>
@@ -31,43 +31,6 @@ constexpr std::chrono::seconds refreshRetryDelay{10};
 qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
-}
-
-struct HttpAnswer
-{
-    int status = 0;
-    QByteArray body;
-};
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-// A reply without an HTTP status, or one whose connection broke, never reached the caller as
-// an answer: that is a transport failure, whatever Qt's error code says about the content.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-QCoro::Task<HttpAnswer> sendHttp(QNetworkAccessManager &network, QNetworkRequest request,
-                                 QByteArray method, std::optional<QByteArray> body)
-{
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
-    if (method == "GET")
-        reply.reset(network.get(request));
-    else if (method == "POST")
-        reply.reset(network.post(request, body.value_or(QByteArray())));
-    else
-        reply.reset(network.sendCustomRequest(request, method, body.value_or(QByteArray())));
-    co_await reply.get();
-
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportFailure(reply->error()))
-        throw NetworkError(reply->errorString());
-    co_return HttpAnswer{status.toInt(), reply->readAll()};
 }
 
 std::optional<QString> textMember(const Json &object, const char *name)
@@ -148,10 +111,14 @@ Json successBody(const HttpAnswer &answer)
 
 struct BackendClient::Private
 {
-    explicit Private(BackendConfig config) : config(std::move(config)) {}
+    explicit Private(BackendConfig config)
+        : config(std::move(config)), store(SessionStore::keyFor(this->config.baseUrl))
+    {
+    }
 
     BackendConfig config;
-    QNetworkAccessManager network;
+    SessionStore store;
+    RequestSender sender;
     std::optional<Session> session;
     QTimer refreshTimer;
     bool autoRefreshToken = true;
@@ -159,17 +126,8 @@ struct BackendClient::Private
     // find the token expired wait for the same refresh.
     std::shared_ptr<QCoro::Task<>> refreshInFlight;
     enum class Saved { None, Restored, Unreadable, Validated } saved = Saved::None;
-    bool warnedNoPreferences = false;
 
-    PreferencesStore *preferences()
-    {
-        PreferencesStore *store = Platform::preferences();
-        if (!store && !warnedNoPreferences) {
-            warnedNoPreferences = true;
-            consoleLine(QStringLiteral("No preferences store: the sign-in is not kept"));
-        }
-        return store;
-    }
+    PreferencesStore *preferences() { return store.preferences(); }
 };
 
 BackendConfig BackendConfig::fromBuildAndEnvironment()
@@ -211,20 +169,14 @@ QCoro::Task<BackendClient *> BackendClient::initialize(BackendConfig config)
     delete g_instance;
     g_instance = client;
 
-    if (PreferencesStore *store = client->d->preferences()) {
-        if (const auto saved = store->value(client->sessionStorageKey())) {
-            const auto json = parseJson(saved->toUtf8());
-            auto session = json ? Session::fromJson(*json, nowSeconds()) : std::nullopt;
-            if (session) {
-                client->d->session = std::move(*session);
-                client->d->saved = Private::Saved::Restored;
-                client->scheduleAutoRefresh();
-            } else {
-                client->d->saved = Private::Saved::Unreadable;
-                consoleLine(
-                    QStringLiteral("The saved sign-in cannot be read; starting signed out"));
-            }
-        }
+    SessionStore::Saved saved = client->d->store.load(nowSeconds());
+    if (saved.session) {
+        client->d->session = std::move(saved.session);
+        client->d->saved = Private::Saved::Restored;
+        client->scheduleAutoRefresh();
+    } else if (saved.unreadable) {
+        client->d->saved = Private::Saved::Unreadable;
+        consoleLine(QStringLiteral("The saved sign-in cannot be read; starting signed out"));
     }
     co_return client;
 }
@@ -235,6 +187,7 @@ QCoro::Task<> BackendClient::validateSavedSession()
     if (saved == Private::Saved::Validated)
         co_return;
     if (saved == Private::Saved::Unreadable) {
+        d->store.remove();
         removeSession(/*announce=*/true);
         co_return;
     }
@@ -276,8 +229,7 @@ std::optional<QString> BackendClient::currentUserId() const
 
 QString BackendClient::sessionStorageKey() const
 {
-    const QString host = QUrl(d->config.baseUrl).host();
-    return QStringLiteral("sb-") + host.section(u'.', 0, 0) + QStringLiteral("-auth-token");
+    return d->store.key();
 }
 
 QString BackendClient::codeVerifierStorageKey()
@@ -314,7 +266,7 @@ QCoro::Task<Json> BackendClient::sendRest(QByteArray method, QString table, QByt
     std::optional<QByteArray> payload;
     if (body)
         payload = compactJson(*body);
-    const HttpAnswer answer = co_await sendHttp(d->network, request, method, std::move(payload));
+    const HttpAnswer answer = co_await d->sender.send(request, method, std::move(payload));
     if (answer.status < 200 || answer.status > 299)
         throw restError(answer);
     co_return successBody(answer);
@@ -408,7 +360,7 @@ QCoro::Task<Json> BackendClient::sendAuth(QString path, QByteArray query, Json b
     std::optional<QByteArray> payload;
     if (!body.is_null())
         payload = compactJson(body);
-    const HttpAnswer answer = co_await sendHttp(d->network, request, "POST", std::move(payload));
+    const HttpAnswer answer = co_await d->sender.send(request, "POST", std::move(payload));
     if (answer.status < 200 || answer.status > 299)
         throw authError(answer);
     if (answer.body.trimmed().isEmpty())
@@ -463,6 +415,7 @@ QCoro::Task<SignUpAnswer> BackendClient::signUp(QString email, QString password)
 QCoro::Task<> BackendClient::signOut()
 {
     const QString accessToken = d->session ? d->session->accessToken : QString();
+    d->store.remove();
     removeSession(/*announce=*/false);
     if (PreferencesStore *store = d->preferences())
         store->remove(codeVerifierStorageKey());
@@ -550,8 +503,26 @@ QCoro::Task<> BackendClient::runRefresh(QString refreshToken)
         removeSession(/*announce=*/true);
         throw AuthFailure(QStringLiteral("Auth session missing: no refresh token"));
     }
+    // The program and the commands share the saved session. Whoever renewed it last saved it,
+    // and spent the refresh token the others still hold: sending that one again would end the
+    // session for everyone. So the saved one is read first, under a lock across processes.
+    const std::unique_ptr<QLockFile> lock = co_await d->store.lockForRefresh();
+    // A sign-out or a new sign-in while the refresh was under way wins over it.
+    if (!d->session || d->session->refreshToken != refreshToken)
+        co_return;
+    const auto saved = d->store.load(nowSeconds()).session;
+    QString spending = refreshToken;
+    if (saved && saved->userId == d->session->userId && saved->refreshToken != refreshToken &&
+        !saved->refreshToken.isEmpty()) {
+        if (!saved->isExpired(nowSeconds())) {
+            installSession(*saved, AuthEvent::TokenRefreshed);
+            co_return;
+        }
+        spending = saved->refreshToken;
+    }
+
     Json body = Json::object();
-    body["refresh_token"] = refreshToken.toStdString();
+    body["refresh_token"] = spending.toStdString();
     Json answer;
     try {
         answer = co_await sendAuth(QStringLiteral("/token"), "grant_type=refresh_token",
@@ -564,7 +535,6 @@ QCoro::Task<> BackendClient::runRefresh(QString refreshToken)
             removeSession(/*announce=*/true);
         throw;
     }
-    // A sign-out or a new sign-in while the refresh was under way wins over its answer.
     if (!d->session || d->session->refreshToken != refreshToken)
         co_return;
     auto session = Session::fromJson(answer, nowSeconds());
@@ -604,8 +574,7 @@ void BackendClient::scheduleAutoRefresh()
 void BackendClient::installSession(Session session, std::optional<AuthEvent> event)
 {
     d->session = std::move(session);
-    if (PreferencesStore *store = d->preferences())
-        store->setValue(sessionStorageKey(), QString::fromUtf8(compactJson(d->session->toJson())));
+    d->store.save(*d->session);
     scheduleAutoRefresh();
     if (event)
         Q_EMIT authStateChanged(*event);
@@ -613,10 +582,12 @@ void BackendClient::installSession(Session session, std::optional<AuthEvent> eve
 
 void BackendClient::removeSession(bool announce)
 {
+    // Only this client's own session leaves the store: a newer one saved by another process
+    // stays signed in.
+    if (d->session)
+        d->store.removeIfSaved(*d->session);
     d->session.reset();
     d->refreshTimer.stop();
-    if (PreferencesStore *store = d->preferences())
-        store->remove(sessionStorageKey());
     if (announce)
         Q_EMIT authStateChanged(AuthEvent::SignedOut);
 }
