@@ -17,6 +17,8 @@ QCoro::Task<BackendConfig> localBackend()
     if (announced)
         co_return *announced;
     auto *process = new LocalBackendProcess(QCoreApplication::instance());
+    // Its request log is not this command's diagnostics.
+    process->setLogForwarded(false);
     const BackendConfig started = co_await process->start(LocalBackendProcess::defaultProgram(),
                                                           LocalBackendProcess::defaultDataFolder());
     co_return started;

@@ -89,8 +89,10 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
 
     auto *process = new QProcess;
     m_process = process;
-    // Its request log joins the program's own diagnostics.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (m_logForwarded)
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    else
+        m_process->setStandardErrorFile(QProcess::nullDevice());
     StartWatch watch(m_process, timeoutMs);
     m_process->start(program, serverArguments(dataFolder));
     QPointer<LocalBackendProcess> self(this);
