@@ -66,6 +66,25 @@ TEST(LocalBackendProcess, AServerThatDoesNotStartIsAFailureWithItsReason)
     }
 }
 
+// A command keeps the server's log out of its own diagnostics, but not the reason it ended.
+TEST(LocalBackendProcess, UnforwardedTheLastWordOfAServerThatEndsJoinsTheFailure)
+{
+    QTemporaryDir data;
+    const QString script = data.filePath(QStringLiteral("backend.sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 'GET /rest/v1/x 200' >&2\n"
+               "echo 'quelvo-backend: database is locked' >&2\nexit 1\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    LocalBackendProcess process;
+    process.setLogForwarded(false);
+    EXPECT_EQ(failureOf(process.start(script, data.filePath(QStringLiteral("backend")))),
+              QStringLiteral("Exception: The local backend did not start: it ended with exit "
+                             "code 1 (quelvo-backend: database is locked)"));
+}
+
 TEST(LocalBackendAnnouncement, OnlyItsOwnerReadsItAndOnlyItsProgramWithdrawsIt)
 {
     LocalBackend backend;
