@@ -1,12 +1,38 @@
 #include "backend_session.h"
 
+#include "backend/local_backend_announcement.h"
+#include "backend/local_backend_process.h"
 #include "core/errors.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// Local mode, as the program has it: the running program's backend when it answers, else one of
+// this command's own on the same data folder, ended with the command.
+QCoro::Task<BackendConfig> localBackend()
+{
+    const LocalBackendAnnouncement announcement;
+    const std::optional<BackendConfig> announced = co_await announcement.findAnswering();
+    if (announced)
+        co_return *announced;
+    auto *process = new LocalBackendProcess(QCoreApplication::instance());
+    // Its request log is not this command's diagnostics.
+    process->setLogForwarded(false);
+    const BackendConfig started = co_await process->start(LocalBackendProcess::defaultProgram(),
+                                                          LocalBackendProcess::defaultDataFolder());
+    co_return started;
+}
+
+} // namespace
 
 QCoro::Task<BackendClient *> openBackendSession()
 {
     if (BackendClient *client = BackendClient::instance())
         co_return client;
-    const BackendConfig config = BackendConfig::fromBuildAndEnvironment();
+    BackendConfig config = BackendConfig::fromBuildAndEnvironment();
+    if (config.baseUrl.isEmpty())
+        config = co_await localBackend();
     if (config.isEmpty())
         throw Failure(
             QStringLiteral("No backend configured: set QUELVO_BACKEND_URL and QUELVO_ANON_KEY"));

@@ -48,7 +48,8 @@ const char usage[] =
   tool NAME splash FILE --color '#RRGGBB'
 
 Output goes to standard output, diagnostics to standard error. Exit codes: 0 success,
-1 failure, 2 wrong usage. QUELVO_BACKEND_URL and QUELVO_ANON_KEY select the backend.
+1 failure, 2 wrong usage. QUELVO_BACKEND_URL and QUELVO_ANON_KEY select the backend; without
+them the commands use the program's local backend and its sign-in.
 )";
 
 } // namespace

@@ -2,29 +2,20 @@
 
 #include "backend/backend_client.h"
 #include "backend/important_settings.h"
+#include "backend/request_sender.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
 #include "core/text.h"
 
-#include <QCoroNetworkReply>
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
-#include <memory>
-
 namespace {
-
-struct ReplyDeleter
-{
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
 
 // The body decoded by the charset the response declares; ISO-8859-1 when it declares none or
 // one that is unknown.
@@ -43,21 +34,6 @@ QString decodeBody(const QByteArray &body, const QByteArray &contentType)
         break;
     }
     return QString::fromLatin1(body);
-}
-
-// A transport error's text without the request URL: only scheme, host and path remain.
-QString transportErrorText(QNetworkReply &reply, const QUrl &url)
-{
-    QString text = reply.errorString();
-    const QString safe =
-        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::FullyEncoded),
-                                                 QUrl::FormattingOptions(QUrl::PrettyDecoded)}) {
-        const QString full = url.toString(format);
-        if (!full.isEmpty())
-            text.replace(full, safe);
-    }
-    return text;
 }
 
 const Json *member(const Json &object, const char *name)
@@ -153,18 +129,10 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     // A redirected POST is an answer like any other (and so a failure), as with most clients.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    QNetworkAccessManager network;
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(network.post(request, requestBody(prompt)));
-    co_await reply.get();
-
-    // No status, or a connection that broke after the status line: no answer arrived.
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    if (!status.isValid() ||
-        (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied))
-        throw NetworkError(transportErrorText(*reply, url));
-    const QString body = decodeBody(reply->readAll(), reply->rawHeader("Content-Type"));
-    if (status.toInt() != 200)
+    RequestSender sender;
+    const HttpAnswer reply = co_await sender.send(request, "POST", requestBody(prompt));
+    const QString body = decodeBody(reply.body, reply.contentType);
+    if (reply.status != 200)
         throw Failure(QStringLiteral("API request failed: ") + body);
 
     const std::optional<Json> response = parseJson(body.toUtf8());

@@ -4,6 +4,9 @@
 // interface. Every request fails with the error types of core/errors.h: BackendError (a REST
 // request refused), AuthFailure (an authentication request refused), NetworkError (no answer).
 
+#include "backend/auth_session.h"
+#include "backend/backend_config.h"
+#include "backend/rest_client.h"
 #include "backend/session.h"
 #include "core/json.h"
 
@@ -16,36 +19,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-using Row = Json; // one table row: column name -> JSON value
-
-struct BackendConfig
-{
-    QString baseUrl; // no trailing slash
-    QString anonKey;
-    // The logo's signed storage address when the backend handed one over (the local backend
-    // does at start); empty: derived from the base URL. Kept here, never in the environment,
-    // so that no child process inherits its token.
-    QString logoUrl{};
-
-    bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
-
-    // The build's values, each overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY when set;
-    // empty when neither gives one (local mode).
-    static BackendConfig fromBuildAndEnvironment();
-};
-
-enum class AuthEvent { InitialSession, SignedIn, TokenRefreshed, SignedOut };
-
-// What sign-up answered: the new user, and whether it came with a session (no session when the
-// service requires e-mail confirmation first).
-struct SignUpAnswer
-{
-    Json user; // null when the answer holds no user
-    bool signedIn = false;
-
-    std::optional<QString> userId() const { return stringMember(user, "id"); }
-};
 
 class BackendClient : public QObject
 {
@@ -107,16 +80,4 @@ public:
 private:
     struct Private;
     std::unique_ptr<Private> d;
-
-    QCoro::Task<Json> sendRest(QByteArray method, QString table, QByteArray query,
-                               QList<std::pair<QByteArray, QByteArray>> headers,
-                               std::optional<Json> body);
-    QCoro::Task<Json> sendAuth(QString path, QByteArray query, Json body, QString bearer);
-    QCoro::Task<> ensureFreshSession();
-    QCoro::Task<> refreshSession();
-    QCoro::Task<> runRefresh(QString refreshToken);
-    void autoRefresh();
-    void installSession(Session session, std::optional<AuthEvent> event);
-    void removeSession(bool announce);
-    void scheduleAutoRefresh();
 };

@@ -2,11 +2,12 @@
 
 #include "app_shell.h"
 #include "auth_link.h"
-#include "local_backend_process.h"
 #include "service_registration.h"
 #include "theme.h"
 
 #include "backend/backend_client.h"
+#include "backend/local_backend_announcement.h"
+#include "backend/local_backend_process.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "engine_context.h"
@@ -51,8 +52,11 @@ AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine
 // The engine deletes this with its context when the app ends.
 AppStartup::~AppStartup()
 {
-    if (m_localBackend)
-        m_localBackend->stop();
+    if (!m_localBackend)
+        return;
+    if (m_announced)
+        LocalBackendAnnouncement().withdraw(*m_announced);
+    m_localBackend->stop();
 }
 
 QCoro::Task<> AppStartup::run()
@@ -80,6 +84,7 @@ QCoro::Task<> AppStartup::run()
             config = co_await std::move(*localStart);
             if (!self)
                 co_return;
+            announce(config);
         }
         BackendClient *client = co_await BackendClient::initialize(config);
         if (!self)
@@ -97,6 +102,19 @@ QCoro::Task<> AppStartup::run()
     // Made inside the view, where it stays (a move would restyle every widget once more).
     auto *shell = new AppShell(nullptr, m_engine->view());
     m_engine->runApp(shell);
+}
+
+// Commands of the command-line front end run in the same data folder, with the same sign-in:
+// they use this backend while the program runs.
+void AppStartup::announce(const BackendConfig &config)
+{
+    try {
+        LocalBackendAnnouncement().publish(config);
+        m_announced = config;
+    } catch (const std::exception &error) {
+        consoleLine(QString::fromLatin1("The local backend could not be announced: ") +
+                    errorString(error));
+    }
 }
 
 void AppStartup::listenForLinks()

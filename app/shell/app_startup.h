@@ -1,7 +1,11 @@
 #pragma once
 
+#include "backend/backend_client.h"
+
 #include <QCoroTask>
 #include <QObject>
+
+#include <optional>
 
 class EngineContext;
 class LocalBackendProcess;
@@ -19,8 +23,10 @@ public:
     QCoro::Task<> run();
 
 private:
+    void announce(const BackendConfig &config);
     void listenForLinks();
 
     EngineContext *m_engine;
     LocalBackendProcess *m_localBackend = nullptr;
+    std::optional<BackendConfig> m_announced;
 };

@@ -52,6 +52,163 @@ std::string anonKey(const std::string &secret)
         secret);
 }
 
+// SIGTERM and SIGINT are blocked in every thread (the watcher waits for them); a client that
+// goes away mid-answer is no reason to end.
+sigset_t blockStopSignals()
+{
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    return stopSignals;
+}
+
+// The database holds password hashes and the users' data: owner only.
+void prepareDataFolder(const std::string &dataDir)
+{
+    ::umask(077);
+    std::filesystem::create_directories(dataDir);
+    ::chmod(dataDir.c_str(), 0700);
+}
+
+void configureServer(httplib::Server &server, int threads, std::atomic<int> &listeningSocket)
+{
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
+    // Headers and body go out in separate writes; without this each answer waits for the
+    // client's delayed ACK (40 ms).
+    server.set_tcp_nodelay(true);
+    // The library listens with a backlog of 5: a burst of new connections then waits a second
+    // for SYN retransmits. The socket is kept to listen again with a longer one.
+    server.set_socket_options([&listeningSocket](int socket) {
+        httplib::default_socket_options(socket);
+        listeningSocket = socket;
+    });
+    server.set_keep_alive_timeout(5);
+    server.set_keep_alive_max_count(10000);
+    server.set_read_timeout(30);
+    server.set_payload_max_length(32 * 1024 * 1024);
+    server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
+        requestStart = std::chrono::steady_clock::now();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_logger(logRequest);
+    server.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request &, httplib::Response &response) {
+            if (!response.body.empty() || response.status != 404)
+                return httplib::Server::HandlerResponse::Unhandled;
+            response.set_content(R"({"message":"no Route matched with those values"})",
+                                 "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    server.set_exception_handler([](const httplib::Request &, httplib::Response &response,
+                                    std::exception_ptr) {
+        response.status = 500;
+        response.set_content(R"({"message":"An unexpected error occurred"})", "application/json");
+    });
+}
+
+// The port bound (a free one when the options ask for 0); 0 or less when none could be.
+int bindPort(httplib::Server &server, const ServerOptions &options,
+             const std::atomic<int> &listeningSocket)
+{
+    int port = options.port;
+    if (port == 0)
+        port = server.bind_to_any_port(options.host);
+    else if (!server.bind_to_port(options.host, port))
+        port = -1;
+    if (port > 0 && listeningSocket >= 0)
+        ::listen(listeningSocket, SOMAXCONN);
+    return port;
+}
+
+void registerRoutes(httplib::Server &server, ServerContext &context)
+{
+    SeedData::apply(context);
+    registerAuthRoutes(server, context);
+    registerRestRoutes(server, context);
+    registerStorageRoutes(server, context);
+    registerFunctionsProxy(server, context);
+}
+
+// A stop request that comes before the server runs would be lost (stop() only acts on a running
+// server), so the watcher keeps asking until listening has ended.
+std::thread startStopWatcher(httplib::Server &server, sigset_t stopSignals)
+{
+    return std::thread([&server, stopSignals] {
+        const timespec interval{0, 50 * 1000 * 1000};
+        while (listening) {
+            if (!stopRequested && sigtimedwait(&stopSignals, nullptr, &interval) > 0)
+                stopRequested = true;
+            if (stopRequested) {
+                server.stop();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+    });
+}
+
+// With --watch-stdin: the parent's end of the pipe closes when the parent dies.
+void stopWhenStandardInputCloses()
+{
+    std::thread([] {
+        char buffer[256];
+        while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
+        }
+        stopRequested = true;
+    }).detach();
+}
+
+// The start line the program reads: where to reach the server and with which key.
+void printStartLine(const ServerContext &context)
+{
+    const Json start{{"url", context.baseUrl},
+                     {"anon_key", context.anonKey},
+                     {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)}};
+    std::cout << start.dump() << std::endl;
+}
+
+int serve(const ServerOptions &options)
+{
+    setClockOffset(options.clockOffset);
+    const sigset_t stopSignals = blockStopSignals();
+    prepareDataFolder(options.dataDir);
+    const std::string jwtSecret =
+        options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
+    Store store(options.dataDir + "/quelvo.db");
+    ServerContext context{options,
+                          store,
+                          jwtSecret,
+                          anonKey(jwtSecret),
+                          readOrCreateSecret(options.dataDir + "/function_key"),
+                          {}};
+
+    httplib::Server server;
+    std::atomic<int> listeningSocket = -1;
+    configureServer(server, options.threads, listeningSocket);
+    const int port = bindPort(server, options, listeningSocket);
+    if (port <= 0) {
+        std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port
+                  << '\n';
+        return 1;
+    }
+    const std::string urlHost = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
+    context.baseUrl = "http://" + urlHost + ':' + std::to_string(port);
+    registerRoutes(server, context);
+
+    std::thread watcher = startStopWatcher(server, stopSignals);
+    if (options.watchStdin)
+        stopWhenStandardInputCloses();
+    printStartLine(context);
+
+    server.listen_after_bind();
+    listening = false;
+    watcher.join();
+    std::fputs("quelvo-backend: stopped\n", stderr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,121 +224,8 @@ int main(int argc, char **argv)
         std::cout << ServerOptions::usage();
         return 0;
     }
-    setClockOffset(options.clockOffset);
-
-    // Signals go to one thread that stops the server; the others never see them.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
-    // The database holds password hashes and the users' data: owner only.
-    ::umask(077);
     try {
-        std::filesystem::create_directories(options.dataDir);
-        ::chmod(options.dataDir.c_str(), 0700);
-        const std::string jwtSecret =
-            options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
-        Store store(options.dataDir + "/quelvo.db");
-        ServerContext context{options,
-                              store,
-                              jwtSecret,
-                              anonKey(jwtSecret),
-                              readOrCreateSecret(options.dataDir + "/function_key"),
-                              {}};
-
-        httplib::Server server;
-        const int threads = options.threads;
-        server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
-        // Headers and body go out in separate writes; without this each answer waits for the
-        // client's delayed ACK (40 ms).
-        server.set_tcp_nodelay(true);
-        // The library listens with a backlog of 5: a burst of new connections then waits a
-        // second for SYN retransmits. The socket is kept here to listen again with a longer one.
-        std::atomic<int> listeningSocket = -1;
-        server.set_socket_options([&listeningSocket](int socket) {
-            httplib::default_socket_options(socket);
-            listeningSocket = socket;
-        });
-        server.set_keep_alive_timeout(5);
-        server.set_keep_alive_max_count(10000);
-        server.set_read_timeout(30);
-        server.set_payload_max_length(32 * 1024 * 1024);
-        server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
-            requestStart = std::chrono::steady_clock::now();
-            return httplib::Server::HandlerResponse::Unhandled;
-        });
-        server.set_logger(logRequest);
-        server.set_error_handler(httplib::Server::HandlerWithResponse(
-            [](const httplib::Request &, httplib::Response &response) {
-                if (!response.body.empty() || response.status != 404)
-                    return httplib::Server::HandlerResponse::Unhandled;
-                response.set_content(R"({"message":"no Route matched with those values"})",
-                                     "application/json");
-                return httplib::Server::HandlerResponse::Handled;
-            }));
-        server.set_exception_handler(
-            [](const httplib::Request &, httplib::Response &response, std::exception_ptr) {
-                response.status = 500;
-                response.set_content(R"({"message":"An unexpected error occurred"})",
-                                     "application/json");
-            });
-
-        int port = options.port;
-        if (port == 0)
-            port = server.bind_to_any_port(options.host);
-        else if (!server.bind_to_port(options.host, port))
-            port = -1;
-        if (port > 0 && listeningSocket >= 0)
-            ::listen(listeningSocket, SOMAXCONN);
-        if (port <= 0) {
-            std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port
-                      << '\n';
-            return 1;
-        }
-        const std::string urlHost = options.host == "0.0.0.0" ? "127.0.0.1" : options.host;
-        context.baseUrl = "http://" + urlHost + ':' + std::to_string(port);
-
-        SeedData::apply(context);
-        registerAuthRoutes(server, context);
-        registerRestRoutes(server, context);
-        registerStorageRoutes(server, context);
-        registerFunctionsProxy(server, context);
-
-        // A stop request that comes before the server runs would be lost (stop() only acts on
-        // a running server), so the watcher keeps asking until listening has ended.
-        std::thread watcher([&] {
-            const timespec interval{0, 50 * 1000 * 1000};
-            while (listening) {
-                if (!stopRequested && sigtimedwait(&stopSignals, nullptr, &interval) > 0)
-                    stopRequested = true;
-                if (stopRequested) {
-                    server.stop();
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                }
-            }
-        });
-        if (options.watchStdin) {
-            std::thread([] {
-                char buffer[256];
-                while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
-                }
-                stopRequested = true;
-            }).detach();
-        }
-
-        const Json start{{"url", context.baseUrl},
-                         {"anon_key", context.anonKey},
-                         {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)}};
-        std::cout << start.dump() << std::endl;
-
-        server.listen_after_bind();
-        listening = false;
-        watcher.join();
-        std::fputs("quelvo-backend: stopped\n", stderr);
-        return 0;
+        return serve(options);
     } catch (const std::exception &error) {
         std::cerr << "quelvo-backend: " << error.what() << '\n';
         return 1;

@@ -132,7 +132,7 @@ TEST_F(CliAccount, ProjectsCreateUsesTheAllowance)
 
 TEST_F(CliAccount, WithoutAReachableBackend)
 {
-    cli.unsetEnvironment(QStringLiteral("QUELVO_BACKEND_URL"));
+    // An address without a key configures nothing.
     cli.unsetEnvironment(QStringLiteral("QUELVO_ANON_KEY"));
     CliRun run = quelvo({"whoami"});
     EXPECT_EQ(run.exitCode, 1);

@@ -6,10 +6,13 @@
 #include "fake_engine.h"
 
 #include "support/console_capture.h"
+#include "support/quelvo_cli.h"
 #include "support/task_helpers.h"
 #include "support/test_http.h"
 
 #include "backend/account_service.h"
+#include "backend/local_backend_announcement.h"
+#include "backend/local_backend_process.h"
 #include "backend/registration_form.h"
 #include "core/platform.h"
 #include "plugin_channels.h"
@@ -18,7 +21,6 @@
 #include "screens/login_screen.h"
 #include "shell/app_startup.h"
 #include "shell/auth_gate.h"
-#include "shell/local_backend_process.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -120,8 +122,24 @@ TEST_F(AppStartupTest, StartsItsLocalBackendAndTheGateFollowsTheSavedSignIn)
     EXPECT_EQ(await(AccountService().signUp(form)), SignUpOutcome::Created);
     UI_WAIT_UNTIL(qobject_cast<HomeScreen *>(gate->currentScreen()) != nullptr);
 
-    // The engine ends the app, and the local backend with it.
+    // The command line, with no configuration, finds the program's backend and its sign-in.
+    const QString announcement = LocalBackendAnnouncement::defaultPath();
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    ASSERT_TRUE(QFileInfo::exists(announcement));
+    EXPECT_FALSE(QFile::permissions(announcement) & others);
+    if (QuelvoCli::isBuilt()) {
+        QuelvoCli cli;
+        cli.unsetEnvironment(QStringLiteral("QUELVO_BACKEND_URL"));
+        cli.unsetEnvironment(QStringLiteral("QUELVO_ANON_KEY"));
+        const CliRun whoami = cli({"whoami"});
+        EXPECT_EQ(whoami.exitCode, 0) << whoami.err.toStdString();
+        EXPECT_EQ(whoami.out, "{\"full_name\":\"Ada Lovelace\",\"projects\":5,\"credits\":20}\n");
+    }
+
+    // The engine ends the app, and the local backend with it; the announcement goes too.
     endApp();
+    EXPECT_FALSE(QFileInfo::exists(announcement));
     EXPECT_EQ(TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/")).status, 0);
 
     // The next start finds the saved sign-in and the account on the same data.

@@ -6,8 +6,8 @@
 
 #include "support/console_capture.h"
 #include "support/task_helpers.h"
-#include "support/test_http.h"
 
+#include "backend/local_backend_process.h"
 #include "backend/session.h"
 #include "core/errors.h"
 #include "core/platform.h"
@@ -19,7 +19,6 @@
 #include "screens/update_placeholder_screen.h"
 #include "shell/auth_gate.h"
 #include "shell/auth_link.h"
-#include "shell/local_backend_process.h"
 #include "shell/notice.h"
 #include "shell/plugin_platform_services.h"
 #include "shell/service_registration.h"
@@ -467,29 +466,6 @@ TEST(PluginPlatformServices, PickersAndTheOpenerGoThroughTheirPluginChannels)
     EXPECT_FALSE(opener.openUrl(QUrl(QStringLiteral("https://example.com"))));
 }
 
-TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
-{
-    QTemporaryDir data;
-    LocalBackendProcess process;
-    const BackendConfig config =
-        await(process.start(LocalBackend::programPath(), data.filePath(QStringLiteral("backend"))));
-    EXPECT_TRUE(config.baseUrl.startsWith(QStringLiteral("http://127.0.0.1:")))
-        << config.baseUrl.toStdString();
-    EXPECT_FALSE(config.anonKey.isEmpty());
-    const TestHttpReply reply =
-        TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
-                       {{"apikey", config.anonKey.toLatin1()},
-                        {"Authorization", "Bearer " + config.anonKey.toLatin1()}});
-    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(data.filePath(QStringLiteral("backend"))));
-
-    const qint64 pid = process.processId();
-    ASSERT_GT(pid, 0);
-    process.stop();
-    EXPECT_FALSE(process.isRunning());
-    UI_EXPECT_EVENTUALLY(!QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)));
-}
-
 // The local backend's signed logo address reaches the home screen in the backend configuration;
 // no child process started afterwards inherits its token.
 TEST(LocalBackendProcess, TheSignedLogoAddressTravelsInTheConfigurationOnly)
@@ -518,31 +494,6 @@ TEST(LocalBackendProcess, TheSignedLogoAddressTravelsInTheConfigurationOnly)
     UI_WAIT_UNTIL(logo->state() == NetworkImage::State::Loaded);
     shell.reset();
     deleteLaterNow();
-}
-
-TEST(LocalBackendProcess, AServerThatDoesNotStartIsAFailureWithItsReason)
-{
-    QTemporaryDir data;
-    struct Case
-    {
-        QString program;
-        QString message;
-    } cases[] = {
-        {data.filePath(QStringLiteral("missing-backend")),
-         QStringLiteral("Exception: The local backend was not found at ") +
-             data.filePath(QStringLiteral("missing-backend"))},
-        {QStringLiteral("/bin/false"),
-         QStringLiteral("Exception: The local backend did not start: it ended with exit code 1")},
-        // Says something, but not the start line.
-        {QStringLiteral("/bin/echo"),
-         QStringLiteral("Exception: The local backend did not start: unexpected start line")},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.program.toStdString());
-        LocalBackendProcess process;
-        EXPECT_EQ(failureOf(process.start(c.program, data.path())), c.message);
-        EXPECT_FALSE(process.isRunning());
-    }
 }
 
 TEST(Theme, FontsAndIconsComeFromTheAssetsFolder)

@@ -89,8 +89,9 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
 
     auto *process = new QProcess;
     m_process = process;
-    // Its request log joins the program's own diagnostics.
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // Unforwarded, the log is kept until the start succeeds: a server that ends at once says why.
+    if (m_logForwarded)
+        m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     StartWatch watch(m_process, timeoutMs);
     m_process->start(program, serverArguments(dataFolder));
     QPointer<LocalBackendProcess> self(this);
@@ -99,12 +100,15 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
         throw Failure(QString::fromLatin1("The local backend was stopped while it started"));
 
     if (!m_process->canReadLine()) {
-        const QString why = m_process->state() == QProcess::NotRunning
-                                ? (m_process->error() == QProcess::FailedToStart
-                                       ? m_process->errorString()
-                                       : QString::fromLatin1("it ended with exit code %1")
-                                             .arg(m_process->exitCode()))
-                                : QString::fromLatin1("it did not answer in time");
+        QString why = m_process->state() == QProcess::NotRunning
+                          ? (m_process->error() == QProcess::FailedToStart
+                                 ? m_process->errorString()
+                                 : QString::fromLatin1("it ended with exit code %1")
+                                       .arg(m_process->exitCode()))
+                          : QString::fromLatin1("it did not answer in time");
+        const QString said = QString::fromUtf8(m_process->readAllStandardError()).trimmed();
+        if (!said.isEmpty())
+            why += QString::fromLatin1(" (") + said.section(u'\n', -1) + u')';
         stop();
         throw Failure(QString::fromLatin1("The local backend did not start: ") + why);
     }
@@ -115,6 +119,11 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
         stop();
         throw Failure(
             QString::fromLatin1("The local backend did not start: unexpected start line"));
+    }
+    if (!m_logForwarded) {
+        m_process->readAllStandardError();
+        connect(m_process, &QProcess::readyReadStandardError, m_process,
+                [process] { process->readAllStandardError(); });
     }
     // The local backend signs its own logo address.
     co_return BackendConfig{toQString(startLine["url"].get<std::string>()),

@@ -27,6 +27,10 @@ public:
     // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...};
     // raises Failure when it cannot start or says nothing usable within `timeoutMs`.
     QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000);
+    // On by default: the server's request log joins this program's standard error. Off, it is
+    // dropped, save for the last line of a server that ends during its start, which joins the
+    // failure. Takes effect at the next start.
+    void setLogForwarded(bool forwarded) { m_logForwarded = forwarded; }
     // SIGTERM; does not wait. Safe to call twice.
     void stop();
 
@@ -35,4 +39,5 @@ public:
 
 private:
     QProcess *m_process = nullptr;
+    bool m_logForwarded = true;
 };

@@ -1,0 +1,14 @@
+#include "backend_config.h"
+
+BackendConfig BackendConfig::fromBuildAndEnvironment()
+{
+    BackendConfig config{QStringLiteral(QUELVO_BUILD_BACKEND_URL),
+                         QStringLiteral(QUELVO_BUILD_ANON_KEY)};
+    if (const QString url = qEnvironmentVariable("QUELVO_BACKEND_URL"); !url.isEmpty())
+        config.baseUrl = url;
+    if (const QString key = qEnvironmentVariable("QUELVO_ANON_KEY"); !key.isEmpty())
+        config.anonKey = key;
+    while (config.baseUrl.endsWith(u'/'))
+        config.baseUrl.chop(1);
+    return config;
+}

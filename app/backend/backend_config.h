@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Where the backend is and the key that opens it.
+struct BackendConfig
+{
+    QString baseUrl; // no trailing slash
+    QString anonKey;
+    // The logo's signed storage address when the backend handed one over (the local backend
+    // does at start); empty: derived from the base URL. Kept here, never in the environment,
+    // so that no child process inherits its token.
+    QString logoUrl{};
+
+    bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
+
+    // The build's values, each overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY when set;
+    // empty when neither gives one (local mode).
+    static BackendConfig fromBuildAndEnvironment();
+};

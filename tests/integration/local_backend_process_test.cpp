@@ -1,0 +1,137 @@
+// The program's local backend as a child process, and the announcement through which a running
+// program lends it to the command-line front end.
+
+#include "backend/local_backend_announcement.h"
+#include "backend/local_backend_process.h"
+#include "support/local_backend.h"
+#include "support/recording_server.h"
+#include "support/task_helpers.h"
+#include "support/test_http.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
+{
+    QTemporaryDir data;
+    LocalBackendProcess process;
+    const BackendConfig config =
+        await(process.start(LocalBackend::programPath(), data.filePath(QStringLiteral("backend"))));
+    EXPECT_TRUE(config.baseUrl.startsWith(QStringLiteral("http://127.0.0.1:")))
+        << config.baseUrl.toStdString();
+    EXPECT_FALSE(config.anonKey.isEmpty());
+    const TestHttpReply reply =
+        TestHttp::send("GET", config.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
+                       {{"apikey", config.anonKey.toLatin1()},
+                        {"Authorization", "Bearer " + config.anonKey.toLatin1()}});
+    EXPECT_EQ(reply.status, 200) << reply.body.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(data.filePath(QStringLiteral("backend"))));
+
+    const qint64 pid = process.processId();
+    ASSERT_GT(pid, 0);
+    process.stop();
+    EXPECT_FALSE(process.isRunning());
+    EXPECT_TRUE(QTest::qWaitFor(
+        [pid] { return !QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid)); }, 20000));
+}
+
+TEST(LocalBackendProcess, AServerThatDoesNotStartIsAFailureWithItsReason)
+{
+    QTemporaryDir data;
+    struct Case
+    {
+        QString program;
+        QString message;
+    } cases[] = {
+        {data.filePath(QStringLiteral("missing-backend")),
+         QStringLiteral("Exception: The local backend was not found at ") +
+             data.filePath(QStringLiteral("missing-backend"))},
+        {QStringLiteral("/bin/false"),
+         QStringLiteral("Exception: The local backend did not start: it ended with exit code 1")},
+        // Says something, but not the start line.
+        {QStringLiteral("/bin/echo"),
+         QStringLiteral("Exception: The local backend did not start: unexpected start line")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.program.toStdString());
+        LocalBackendProcess process;
+        EXPECT_EQ(failureOf(process.start(c.program, data.path())), c.message);
+        EXPECT_FALSE(process.isRunning());
+    }
+}
+
+// A command keeps the server's log out of its own diagnostics, but not the reason it ended.
+TEST(LocalBackendProcess, UnforwardedTheLastWordOfAServerThatEndsJoinsTheFailure)
+{
+    QTemporaryDir data;
+    const QString script = data.filePath(QStringLiteral("backend.sh"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\necho 'GET /rest/v1/x 200' >&2\n"
+               "echo 'quelvo-backend: database is locked' >&2\nexit 1\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    LocalBackendProcess process;
+    process.setLogForwarded(false);
+    EXPECT_EQ(failureOf(process.start(script, data.filePath(QStringLiteral("backend")))),
+              QStringLiteral("Exception: The local backend did not start: it ended with exit "
+                             "code 1 (quelvo-backend: database is locked)"));
+}
+
+TEST(LocalBackendAnnouncement, OnlyItsOwnerReadsItAndOnlyItsProgramWithdrawsIt)
+{
+    LocalBackend backend;
+    const LocalBackendAnnouncement announcement;
+    EXPECT_FALSE(announcement.read());
+    EXPECT_FALSE(await(announcement.findAnswering()));
+
+    announcement.publish(backend.config());
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_FALSE(QFile::permissions(announcement.path()) & others);
+    const auto found = await(announcement.findAnswering());
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->baseUrl, backend.baseUrl());
+    EXPECT_EQ(found->anonKey, backend.anonKey());
+
+    // A second program announced its own backend since: the first one's exit leaves it.
+    const BackendConfig earlier{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("other")};
+    announcement.withdraw(earlier);
+    EXPECT_TRUE(QFileInfo::exists(announcement.path()));
+    announcement.withdraw(backend.config());
+    EXPECT_FALSE(QFileInfo::exists(announcement.path()));
+}
+
+TEST(LocalBackendAnnouncement, ABackendThatDoesNotAnswerIsPassedOver)
+{
+    LocalBackend backend;
+    quint16 closedPort = 0;
+    {
+        RecordingServer closed;
+        closedPort = closed.port();
+    }
+    const struct Case
+    {
+        const char *name;
+        BackendConfig config;
+    } cases[] = {
+        {"a program that ended without withdrawing it",
+         {QStringLiteral("http://127.0.0.1:%1").arg(closedPort), backend.anonKey()}},
+        {"a key the backend refuses", {backend.baseUrl(), QStringLiteral("not-the-key")}},
+    };
+    const LocalBackendAnnouncement announcement;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        announcement.publish(c.config);
+        EXPECT_FALSE(await(announcement.findAnswering()));
+    }
+}
+
+} // namespace
