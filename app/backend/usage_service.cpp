@@ -69,7 +69,9 @@ QCoro::Task<qint64> readProjects(BackendClient *backend, QString userId)
 {
     const std::optional<Row> row = co_await backend->selectMaybeSingle(
         profilesTable, QStringLiteral("projects"), QStringLiteral("id"), userId);
-    co_return row ? allowance(*row, "projects") : 0;
+    if (!row)
+        co_return 0;
+    co_return allowance(*row, "projects");
 }
 
 } // namespace

@@ -113,7 +113,9 @@ QCoro::Task<QStringList> ProjectStore::listProjects()
 QCoro::Task<QDateTime> ProjectStore::projectTime(QString name)
 {
     const QDateTime time = folderTime(QFileInfo(projectsRoot() + u'/' + name));
-    co_return time.isValid() ? time : QDateTime::currentDateTime();
+    if (!time.isValid())
+        co_return QDateTime::currentDateTime();
+    co_return time;
 }
 
 QCoro::Task<> ProjectStore::createProject(QString name)
