@@ -25,9 +25,9 @@ TEST(ToUtf8, ConvertsValidTextAndEmptiesInvalidText)
         {"ascii", u"--flag=value", "--flag=value"},
         {"two and three bytes", u"gr\u00fcn \u20ac", "gr\xc3\xbcn \xe2\x82\xac"},
         {"surrogate pair", u"\U0001F600", "\xf0\x9f\x98\x80"},
-        {"lone high surrogate", std::u16string(u"a") + char16_t(0xD800) + u"b", ""},
-        {"lone low surrogate", std::u16string(u"a") + char16_t(0xDC00), ""},
-        {"high surrogate at the end", std::u16string(u"abc") + char16_t(0xDBFF), ""},
+        {"lone high surrogate", std::u16string{u'a', char16_t(0xD800), u'b'}, ""},
+        {"lone low surrogate", std::u16string{u'a', char16_t(0xDC00)}, ""},
+        {"high surrogate at the end", std::u16string{u'a', u'b', u'c', char16_t(0xDBFF)}, ""},
         {"swapped pair", std::u16string{char16_t(0xDC00), char16_t(0xD800)}, ""},
     };
     for (const Case &c : cases) {
