@@ -31,9 +31,9 @@ struct FontFamily
 
 FontFamily &fontFamily(ThemeFont which)
 {
-    static FontFamily families[] = {{"Poppins_", "Poppins"},
-                                    {"SourceCodePro_", "Source Code Pro"},
-                                    {"RobotoMono_", "Roboto Mono"}};
+    static FontFamily families[] = {{"Poppins_", "Poppins", false, {}},
+                                    {"SourceCodePro_", "Source Code Pro", false, {}},
+                                    {"RobotoMono_", "Roboto Mono", false, {}}};
     FontFamily &f = families[int(which)];
     if (!f.loaded) {
         f.loaded = true;

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QString missingRow = QStringLiteral(
+const QString noRowsFailure = QStringLiteral(
     "PostgrestException(message: JSON object requested, multiple (or no) rows returned, code: "
     "PGRST116, details: The result contains 0 rows, hint: null)");
 
@@ -57,10 +57,10 @@ TEST_F(ImportantSettingsTest, ReadsEachSettingAndOnlyTheVideoMayBeMissing)
     remove("video");
     EXPECT_EQ(await(settings.videoAddress()), std::nullopt);
     remove("version");
-    EXPECT_EQ(failureOf(settings.newestVersion()), missingRow);
+    EXPECT_EQ(failureOf(settings.newestVersion()), noRowsFailure);
     // The key is never used, yet without it there is no address.
     remove("apiKey");
-    EXPECT_EQ(failureOf(settings.generationAddress()), missingRow);
+    EXPECT_EQ(failureOf(settings.generationAddress()), noRowsFailure);
 }
 
 // Values of other types: a version counts by its digits, the address must be text.
