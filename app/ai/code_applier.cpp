@@ -31,11 +31,6 @@ QString shown(const QString &path)
     return QDir::toNativeSeparators(path);
 }
 
-QString listText(const QStringList &names)
-{
-    return u'[' + names.join(QStringLiteral(", ")) + u']';
-}
-
 GeneratedCode readCurrentCode(const QString &projectFolder)
 {
     const QString lib = libFolder(projectFolder);

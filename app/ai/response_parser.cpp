@@ -253,11 +253,6 @@ bool isReadmeName(QStringView name)
     return name.compare(QLatin1String("readme.dart"), Qt::CaseInsensitive) == 0;
 }
 
-QString listText(const QStringList &names)
-{
-    return u'[' + names.join(QStringLiteral(", ")) + u']';
-}
-
 // The piece after a file marker: its first line names the file, the rest is the code.
 void addPiece(QStringView piece, QList<GeneratedFile> &files, std::vector<qsizetype> &lineCounts)
 {

@@ -43,3 +43,8 @@ QString trim(const QString &text)
         return text;
     return trimmed.toString();
 }
+
+QString listText(const QStringList &names)
+{
+    return u'[' + names.join(QStringLiteral(", ")) + u']';
+}

@@ -20,7 +20,8 @@ using ScreenBuilder = std::function<QWidget *(const QString &argument, QWidget *
 
 // The screens the shell shows, given to it at start-up by the program's entry point: the shell
 // sits beneath the screens and knows them only by route.
-struct RouteTable {
+struct RouteTable
+{
     QHash<QString, ScreenBuilder> routes;
     ScreenBuilder signedOut; // what the sign-in gate shows without a session
 };
