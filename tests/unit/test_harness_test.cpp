@@ -6,6 +6,7 @@
 #include "support/task_helpers.h"
 
 #include <QCoroSignal>
+#include <QCoroTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,9 +24,9 @@ namespace {
 
 QCoro::Task<int> failsAfterASuspension()
 {
-    QTimer timer;
-    timer.start(10ms);
-    co_await qCoro(&timer, &QTimer::timeout);
+    // Not a QTimer's timeout through qCoro: Qt hands its private-signal tag over as a null
+    // reference, which UBSan rightly reports.
+    co_await QCoro::sleepFor(10ms);
     throw Failure(QStringLiteral("set-up failed"));
 }
 
