@@ -126,9 +126,7 @@ QCoro::Task<Json> AuthSession::send(QString path, QByteArray query, Json body, Q
     QUrl url(m_config.baseUrl + QStringLiteral("/auth/v1") + path);
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setRawHeader("apikey", m_config.anonKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    QNetworkRequest request = m_config.request(url, bearer);
     request.setRawHeader("Content-Type", "application/json");
     request.setRawHeader("Accept", "application/json");
     std::optional<QByteArray> payload;

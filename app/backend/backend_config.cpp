@@ -1,5 +1,7 @@
 #include "backend_config.h"
 
+#include <QUrl>
+
 BackendConfig BackendConfig::fromBuildAndEnvironment()
 {
     BackendConfig config{QStringLiteral(QUELVO_BUILD_BACKEND_URL),
@@ -11,4 +13,12 @@ BackendConfig BackendConfig::fromBuildAndEnvironment()
     while (config.baseUrl.endsWith(u'/'))
         config.baseUrl.chop(1);
     return config;
+}
+
+QNetworkRequest BackendConfig::request(const QUrl &url, const QString &bearer) const
+{
+    QNetworkRequest request(url);
+    request.setRawHeader("apikey", anonKey.toUtf8());
+    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    return request;
 }

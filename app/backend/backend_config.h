@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QNetworkRequest>
 #include <QString>
+
+class QUrl;
 
 // Where the backend is and the key that opens it.
 struct BackendConfig
@@ -13,6 +16,10 @@ struct BackendConfig
     QString logoUrl{};
 
     bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
+
+    // A request to `url` carrying the key and `bearer` (the anonymous key when nobody is signed
+    // in), as every request to the backend does.
+    QNetworkRequest request(const QUrl &url, const QString &bearer) const;
 
     // The build's values, each overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY when set;
     // empty when neither gives one (local mode).

@@ -55,10 +55,9 @@ LocalBackendAnnouncement::findAnswering(int timeoutMs) const
     if (!announced)
         co_return std::nullopt;
     // Any table the anonymous key may read: the answer proves both the address and the key.
-    QNetworkRequest request(
-        QUrl(announced->baseUrl + QStringLiteral("/rest/v1/Important?select=name")));
-    request.setRawHeader("apikey", announced->anonKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + announced->anonKey.toUtf8());
+    QNetworkRequest request = announced->request(
+        QUrl(announced->baseUrl + QStringLiteral("/rest/v1/Important?select=name")),
+        announced->anonKey);
     request.setTransferTimeout(timeoutMs);
     RequestSender sender;
     try {

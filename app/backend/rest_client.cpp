@@ -77,9 +77,7 @@ QCoro::Task<Json> RestClient::send(QByteArray method, QString table, QByteArray 
              QString::fromLatin1(QUrl::toPercentEncoding(table)));
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkRequest request(url);
-    request.setRawHeader("apikey", m_config.anonKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    QNetworkRequest request = m_config.request(url, bearer);
     for (const auto &[name, value] : headers)
         request.setRawHeader(name, value);
 

@@ -6,8 +6,6 @@
 #include "support/local_backend.h"
 #include "support/recording_server.h"
 
-#include <QDateTime>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -69,11 +67,7 @@ TEST(ImportantSettingsValues, AVersionMayBeANumberTheAddressMustBeText)
     RecordingServer server;
     server.setHandler([](const RecordedRequest &request) {
         if (request.path == "/auth/v1/token")
-            return CannedResponse::json(
-                200, Json{{"access_token", "access"},
-                          {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
-                          {"refresh_token", "r"},
-                          {"user", {{"id", "user-1"}}}});
+            return CannedResponse::signedIn();
         const QString name = request.queryValue(QStringLiteral("name")).value_or(QString());
         if (name == u"eq.version")
             return CannedResponse::json(200, QByteArray(R"({"value":2})"));

@@ -8,7 +8,6 @@
 #include "support/local_backend.h"
 #include "support/recording_server.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -117,11 +116,7 @@ TEST(ProjectAllowanceRefusedWrite, KeepsTheProjectCountsItAndReturnsTheFailure)
     RecordingServer server;
     server.setHandler([](const RecordedRequest &request) {
         if (request.path == "/auth/v1/token")
-            return CannedResponse::json(
-                200, Json{{"access_token", "access"},
-                          {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
-                          {"refresh_token", "r"},
-                          {"user", {{"id", "user-1"}}}});
+            return CannedResponse::signedIn();
         if (request.path == "/rest/v1/profiles" && request.method == "GET")
             return CannedResponse::json(200, QByteArray(R"([{"projects":3}])"));
         if (request.path == "/rest/v1/profiles")

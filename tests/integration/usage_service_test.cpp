@@ -7,7 +7,6 @@
 #include "support/local_backend.h"
 #include "support/recording_server.h"
 
-#include <QDateTime>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -170,11 +169,7 @@ class UsageServiceOddData : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const qint64 expiresAt = QDateTime::currentSecsSinceEpoch() + 3600;
-        server.enqueue(CannedResponse::json(200, Json{{"access_token", "access"},
-                                                      {"expires_at", expiresAt},
-                                                      {"refresh_token", "r"},
-                                                      {"user", {{"id", "user-1"}}}}));
+        server.enqueue(CannedResponse::signedIn());
         await(harness.client()->signInWithPassword("a@b.c", "x"));
         server.clearRequests();
     }

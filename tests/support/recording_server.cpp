@@ -1,5 +1,6 @@
 #include "recording_server.h"
 
+#include <QDateTime>
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpSocket>
@@ -96,6 +97,14 @@ CannedResponse CannedResponse::json(int status, const QByteArray &body)
 CannedResponse CannedResponse::json(int status, const Json &body)
 {
     return json(status, compactJson(body));
+}
+
+CannedResponse CannedResponse::signedIn()
+{
+    return json(200, Json{{"access_token", "access"},
+                          {"expires_at", QDateTime::currentSecsSinceEpoch() + 3600},
+                          {"refresh_token", "r"},
+                          {"user", {{"id", "user-1"}}}});
 }
 
 CannedResponse CannedResponse::dropped()

@@ -56,6 +56,8 @@ struct CannedResponse
     static CannedResponse json(int status, const Json &body);
     static CannedResponse text(int status, const QByteArray &body,
                                const QByteArray &contentType = "text/plain");
+    // A token answer signing in user "user-1" for an hour (access token "access").
+    static CannedResponse signedIn();
 };
 
 class RecordingServer : public QObject
