@@ -1,0 +1,299 @@
+#include "workspace_files.h"
+
+#include "core/errors.h"
+#include "core/files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+QString extensionOf(const QString &path)
+{
+    const QString name = path.section(u'/', -1).section(u'\\', -1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot <= 0)
+        return {};
+    return name.mid(dot).toLower();
+}
+
+QString fileNameOf(const std::filesystem::path &path)
+{
+#ifdef _WIN32
+    return QString::fromStdWString(path.filename().native());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.filename().native()));
+#endif
+}
+
+[[noreturn]] void throwListingError(const QString &folder, const std::error_code &error)
+{
+    throw FileSystemError(QStringLiteral("Directory listing failed"), folder,
+                          QString::fromStdString(error.message()));
+}
+
+// Hidden entries and tool output never reach the explorer.
+bool isSkipped(const QString &name, bool isDirectory)
+{
+    return name.startsWith(u'.') || (isDirectory && name == u"build");
+}
+
+QList<FileTreeEntry> treeOf(const std::filesystem::path &folder, const QString &relFolder)
+{
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    if (error)
+        throwListingError(QString::fromStdU16String(folder.u16string()), error);
+    QList<FileTreeEntry> entries;
+    for (const std::filesystem::directory_entry &item : it) {
+        const QString name = fileNameOf(item.path());
+        // A link to a folder is shown but not followed, so a link loop cannot hang the load.
+        const bool link = item.is_symlink(error);
+        const bool isDirectory = item.is_directory(error);
+        if (!isDirectory && !item.is_regular_file(error))
+            continue;
+        if (isSkipped(name, isDirectory))
+            continue;
+        FileTreeEntry entry;
+        entry.name = name;
+        entry.relPath = relFolder.isEmpty() ? name : relFolder + u'/' + name;
+        entry.isDirectory = isDirectory;
+        if (isDirectory) {
+            entry.icon = WorkspaceFiles::folderIcon(name);
+            if (!link)
+                entry.children = treeOf(item.path(), entry.relPath);
+        } else {
+            entry.icon = WorkspaceFiles::fileIcon(name);
+        }
+        entries.append(std::move(entry));
+    }
+    std::sort(entries.begin(), entries.end(), [](const FileTreeEntry &a, const FileTreeEntry &b) {
+        if (a.isDirectory != b.isDirectory)
+            return a.isDirectory;
+        return a.name < b.name;
+    });
+    return entries;
+}
+
+// Whether a path given as text stays inside the folder it is joined to.
+bool staysInside(const QString &relative)
+{
+    if (relative.isEmpty() || QDir::isAbsolutePath(relative) || relative.startsWith(u'/') ||
+        relative.startsWith(u'\\'))
+        return false;
+    const QStringList parts = QString(relative).replace(u'\\', u'/').split(u'/');
+    return std::none_of(parts.begin(), parts.end(),
+                        [](const QString &part) { return part == u".." || part.contains(u':'); });
+}
+
+} // namespace
+
+WorkspaceFiles::WorkspaceFiles(WorkspaceReporter &reporter, QObject *parent)
+    : QObject(parent), m_reporter(reporter)
+{
+}
+
+QString WorkspaceFiles::filePath(const QString &relPath) const
+{
+    return m_projectFolder + u'/' + relPath;
+}
+
+QList<FileTreeEntry> WorkspaceFiles::buildTree(const QString &folder)
+{
+#ifdef _WIN32
+    const std::filesystem::path root(folder.toStdWString());
+#else
+    const std::filesystem::path root(QFile::encodeName(folder).toStdString());
+#endif
+    return treeOf(root, QString());
+}
+
+void WorkspaceFiles::loadTree()
+{
+    if (!QFileInfo(m_projectFolder).isDir()) {
+        const QString shown = QDir::toNativeSeparators(m_projectFolder);
+        m_reporter.setStatus(QStringLiteral("Project directory not found: ") + shown);
+        m_reporter.appendTerminal(QStringLiteral("\n> Error: Project directory not found: ") +
+                                  shown + u'\n');
+        return;
+    }
+    try {
+        m_entries = buildTree(m_projectFolder);
+    } catch (const std::exception &error) {
+        const QString failure = errorString(error);
+        m_reporter.setStatus(QStringLiteral("Error loading project structure: ") + failure);
+        m_reporter.appendTerminal(QStringLiteral("\n> Error loading project structure: ") +
+                                  failure + u'\n');
+        return;
+    }
+    emit treeChanged();
+    m_reporter.appendTerminal(QStringLiteral("\n> Project structure loaded successfully\n"));
+}
+
+std::optional<QString> WorkspaceFiles::openFile(const QString &relPath)
+{
+    const QString path = filePath(relPath);
+    if (!QFileInfo::exists(path)) {
+        m_reporter.setStatus(QStringLiteral("File not found: ") + relPath);
+        m_reporter.appendTerminal(QStringLiteral("\n> Error: File not found: ") + relPath + u'\n');
+        return std::nullopt;
+    }
+    try {
+        QString text = readUtf8File(path);
+        m_reporter.appendTerminal(QStringLiteral("\n> Loaded file: ") + relPath + u'\n');
+        return text;
+    } catch (const std::exception &error) {
+        const QString failure = errorString(error);
+        m_reporter.setStatus(QStringLiteral("Error loading file: ") + failure);
+        m_reporter.appendTerminal(QStringLiteral("\n> Error loading file: ") + failure + u'\n');
+        return std::nullopt;
+    }
+}
+
+QString WorkspaceFiles::saveFile(const QString &relPath, const QString &text) const
+{
+    const QString path = filePath(relPath);
+    try {
+        // The folder must exist already: a save never creates one.
+        if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
+            throw FileSystemError(QStringLiteral("Cannot open file"), path,
+                                  QStringLiteral("No such file or directory"));
+        writeUtf8FileAtomically(path, text);
+    } catch (const std::exception &error) {
+        throw Failure(QStringLiteral("Error saving file: ") + errorString(error));
+    }
+    return QStringLiteral("File saved: ") + relPath;
+}
+
+QString WorkspaceFiles::newFileText()
+{
+    return QStringLiteral("import 'package:flutter/material.dart';\n\n// Your code here\n");
+}
+
+bool WorkspaceFiles::createFile(const QString &fileName)
+{
+    m_reporter.setBusy(true);
+    m_reporter.setStatus(QStringLiteral("Creating new file..."));
+    m_reporter.appendTerminal(QStringLiteral("\n> Creating new file: ") + fileName + u'\n');
+    bool created = false;
+    try {
+        if (!staysInside(fileName))
+            throw Failure(QStringLiteral("File name leaves the lib folder: ") + fileName);
+        const QString path = filePath(QStringLiteral("lib/") + fileName);
+        if (QFileInfo::exists(path))
+            throw Failure(QStringLiteral("File already exists"));
+        writeUtf8FileAtomically(path, newFileText());
+        created = true;
+    } catch (const std::exception &error) {
+        m_reporter.setStatus(QStringLiteral("Error creating file"));
+        m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
+    }
+    if (created) {
+        m_reporter.setStatus(QStringLiteral("File created successfully"));
+        m_reporter.appendTerminal(QStringLiteral("> File created successfully\n"));
+        loadTree();
+    }
+    m_reporter.setBusy(false);
+    return created;
+}
+
+bool WorkspaceFiles::deleteFile(const QString &relPath)
+{
+    m_reporter.setBusy(true);
+    m_reporter.setStatus(QStringLiteral("Deleting file..."));
+    m_reporter.appendTerminal(QStringLiteral("\n> Deleting file: ") + relPath + u'\n');
+    bool deleted = false;
+    try {
+        if (!staysInside(relPath))
+            throw Failure(QStringLiteral("Path leaves the project folder: ") + relPath);
+        const QString path = filePath(relPath);
+        if (!QFileInfo(path).isFile())
+            throw Failure(QStringLiteral("File does not exist"));
+        QFile file(path);
+        if (!file.remove())
+            throw FileSystemError(QStringLiteral("Cannot delete file"), path, file.errorString());
+        deleted = true;
+    } catch (const std::exception &error) {
+        m_reporter.setStatus(QStringLiteral("Error deleting file"));
+        m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
+    }
+    if (deleted) {
+        m_reporter.setStatus(QStringLiteral("File deleted successfully"));
+        m_reporter.appendTerminal(QStringLiteral("> File deleted successfully\n"));
+        loadTree();
+    }
+    m_reporter.setBusy(false);
+    return deleted;
+}
+
+QString WorkspaceFiles::languageOf(const QString &path)
+{
+    static const QHash<QString, QString> languages{
+        {QStringLiteral(".dart"), QStringLiteral("dart")},
+        {QStringLiteral(".txt"), QStringLiteral("txt")},
+        {QStringLiteral(".java"), QStringLiteral("java")},
+        {QStringLiteral(".kt"), QStringLiteral("kotlin")},
+        {QStringLiteral(".swift"), QStringLiteral("swift")},
+        {QStringLiteral(".js"), QStringLiteral("javascript")},
+        {QStringLiteral(".json"), QStringLiteral("json")},
+        {QStringLiteral(".yml"), QStringLiteral("yaml")},
+        {QStringLiteral(".yaml"), QStringLiteral("yaml")},
+        {QStringLiteral(".md"), QStringLiteral("markdown")},
+        {QStringLiteral(".xml"), QStringLiteral("xml")},
+        {QStringLiteral(".html"), QStringLiteral("html")},
+        {QStringLiteral(".css"), QStringLiteral("css")},
+        {QStringLiteral(".cpp"), QStringLiteral("cpp")},
+        {QStringLiteral(".c"), QStringLiteral("c")},
+        {QStringLiteral(".h"), QStringLiteral("cpp")},
+        {QStringLiteral(".sh"), QStringLiteral("bash")},
+        {QStringLiteral(".properties"), QStringLiteral("properties")},
+    };
+    return languages.value(extensionOf(path), QStringLiteral("plaintext"));
+}
+
+FileIcon WorkspaceFiles::fileIcon(const QString &name)
+{
+    static const QHash<QString, FileIcon> icons{
+        {QStringLiteral(".dart"), FileIcon::SourceCode},
+        {QStringLiteral(".xml"), FileIcon::SourceCode},
+        {QStringLiteral(".txt"), FileIcon::PlainText},
+        {QStringLiteral(".ttf"), FileIcon::PlainText},
+        {QStringLiteral(".otf"), FileIcon::PlainText},
+        {QStringLiteral(".yml"), FileIcon::Settings},
+        {QStringLiteral(".yaml"), FileIcon::Settings},
+        {QStringLiteral(".md"), FileIcon::Document},
+        {QStringLiteral(".json"), FileIcon::Data},
+        {QStringLiteral(".png"), FileIcon::Image},
+        {QStringLiteral(".jpg"), FileIcon::Image},
+        {QStringLiteral(".jpeg"), FileIcon::Image},
+        {QStringLiteral(".gif"), FileIcon::Image},
+        {QStringLiteral(".svg"), FileIcon::Image},
+        {QStringLiteral(".cpp"), FileIcon::NativeSource},
+        {QStringLiteral(".c"), FileIcon::NativeSource},
+        {QStringLiteral(".h"), FileIcon::NativeSource},
+        {QStringLiteral(".gradle"), FileIcon::BuildScript},
+    };
+    return icons.value(extensionOf(name), FileIcon::GenericFile);
+}
+
+FileIcon WorkspaceFiles::folderIcon(const QString &name)
+{
+    static const QHash<QString, FileIcon> icons{
+        {QStringLiteral("lib"), FileIcon::LibFolder},
+        {QStringLiteral("assets"), FileIcon::AssetsFolder},
+        {QStringLiteral("test"), FileIcon::TestFolder},
+        {QStringLiteral("android"), FileIcon::AndroidFolder},
+        {QStringLiteral("ios"), FileIcon::IosFolder},
+        {QStringLiteral("web"), FileIcon::WebFolder},
+        {QStringLiteral("windows"), FileIcon::WindowsFolder},
+        {QStringLiteral("macos"), FileIcon::MacosFolder},
+        {QStringLiteral("linux"), FileIcon::LinuxFolder},
+    };
+    return icons.value(name, FileIcon::Folder);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "file_tree_entry.h"
+#include "workspace_reporter.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+// The files of one open project as the workspace sees them: the explorer's tree, opening, saving,
+// creating and deleting files, and the language and icon of a file. Steps report through the
+// reporter with their own texts and never raise, except saveFile, which the operation wrapper
+// runs and reports.
+class WorkspaceFiles : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WorkspaceFiles(WorkspaceReporter &reporter, QObject *parent = nullptr);
+
+    void setProjectFolder(const QString &folder) { m_projectFolder = folder; }
+    const QString &projectFolder() const { return m_projectFolder; }
+    // Empty until the first load that succeeded.
+    const QList<FileTreeEntry> &entries() const { return m_entries; }
+
+    // Reads the whole tree and replaces entries in one step; a failed load keeps the old tree.
+    void loadTree();
+    // The file's text, or nothing (reported) when it is missing or not UTF-8 text.
+    std::optional<QString> openFile(const QString &relPath);
+    // "File saved: " + relPath; raises "Error saving file: " + the failure. Atomic: a failed
+    // write leaves the old content.
+    QString saveFile(const QString &relPath, const QString &text) const;
+    // Creates "lib/" + fileName with a starter text, holding busy meanwhile; true when created
+    // (the tree is then reloaded). A name that would leave the project folder is refused.
+    bool createFile(const QString &fileName);
+    // Deletes one file, holding busy meanwhile; true when deleted (the tree is then reloaded).
+    bool deleteFile(const QString &relPath);
+
+    // The tree of a folder, folders first, each group by name code unit by code unit; hidden
+    // entries and "build" folders are left out. Raises FileSystemError.
+    static QList<FileTreeEntry> buildTree(const QString &folder);
+    static QString languageOf(const QString &path);
+    static FileIcon fileIcon(const QString &name);
+    static FileIcon folderIcon(const QString &name);
+    // The starter text of a created file.
+    static QString newFileText();
+
+signals:
+    void treeChanged();
+
+private:
+    QString filePath(const QString &relPath) const;
+
+    WorkspaceReporter &m_reporter;
+    QString m_projectFolder;
+    QList<FileTreeEntry> m_entries;
+};

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+// Where workspace steps report: the status bar, the terminal, and the busy flag that covers the
+// screen while a step runs. The session implements it for the screen and the CLI alike.
+class WorkspaceReporter
+{
+public:
+    virtual ~WorkspaceReporter() = default;
+    virtual void setStatus(const QString &message) = 0;
+    virtual void appendTerminal(const QString &text) = 0;
+    virtual void setBusy(bool busy) = 0;
+};
