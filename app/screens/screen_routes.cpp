@@ -3,7 +3,7 @@
 #include "code_gen_screen.h"
 #include "home_screen.h"
 #include "login_screen.h"
-#include "update_placeholder_screen.h"
+#include "workspace_screen.h"
 
 RouteTable screenRoutes()
 {
@@ -15,7 +15,7 @@ RouteTable screenRoutes()
         return new CodeGenScreen(project, parent);
     });
     table.routes.insert(Routes::update, [](const QString &project, QWidget *parent) -> QWidget * {
-        return new UpdatePlaceholderScreen(project, parent);
+        return new WorkspaceScreen(project, parent);
     });
     table.signedOut = [](const QString &, QWidget *parent) -> QWidget * {
         return new LoginScreen(parent);

@@ -8,7 +8,7 @@
 #include "screens/home_screen.h"
 #include "screens/network_image.h"
 #include "screens/template_card.h"
-#include "screens/update_placeholder_screen.h"
+#include "screens/workspace_screen.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -132,8 +132,8 @@ TEST_F(CodeGenScreenTest, GenerationEndsOnTheWorkspaceRoute)
     EXPECT_EQ(screen->status(), QStringLiteral("Processing..."));
     EXPECT_FALSE(screen->generateButton()->isVisible());
 
-    UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
-    EXPECT_EQ(ui.top<UpdatePlaceholderScreen>()->projectName(), project);
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() != nullptr);
+    EXPECT_EQ(ui.top<WorkspaceScreen>()->projectName(), project);
     // Replaced, not pushed: back from the workspace does not return to code generation.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
     ASSERT_EQ(model.requests().size(), 1u);
@@ -212,7 +212,7 @@ TEST_F(CodeGenScreenTest, ReadyMadeAppDetailsAndUseApp)
     EXPECT_TRUE(model.requests().empty());
     UiHarness::click(card);
     UiHarness::click(ui.dialog()->button(QStringLiteral("Use App")));
-    UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() != nullptr);
     ASSERT_EQ(model.requests().size(), 1u);
     const std::string prompt = compactJson(model.requests()[0].jsonBody()).toStdString();
     EXPECT_NE(prompt.find("A personal recipe book."), std::string::npos);

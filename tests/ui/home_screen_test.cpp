@@ -11,7 +11,8 @@
 #include "screens/login_screen.h"
 #include "screens/project_card.h"
 #include "screens/project_grid.h"
-#include "screens/update_placeholder_screen.h"
+#include "screens/workspace_screen.h"
+#include "screens/workspace_toolbar.h"
 #include "shell/auth_gate.h"
 
 #include "core/files.h"
@@ -302,10 +303,9 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     ui.navigator()->pop();
     UI_WAIT_UNTIL(!home->isBusy());
     UiHarness::click(cardNamed(QStringLiteral("Starter")));
-    UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
-    EXPECT_EQ(ui.top<UpdatePlaceholderScreen>()->projectName(), QStringLiteral("Starter"));
-    UiHarness::click(
-        UiHarness::button(ui.top<UpdatePlaceholderScreen>(), QStringLiteral("Back to projects")));
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() != nullptr);
+    EXPECT_EQ(ui.top<WorkspaceScreen>()->projectName(), QStringLiteral("Starter"));
+    UiHarness::click(ui.top<WorkspaceScreen>()->toolbar()->backButton());
     ASSERT_EQ(ui.top<HomeScreen>(), home);
     UI_WAIT_UNTIL(!home->isBusy());
 
@@ -426,9 +426,8 @@ TEST_F(HomeScreenTest, OnTopAgainItShowsTheCreditsAndProjectsOfNow)
              model.answer(QStringLiteral("// File: main.dart\nvoid main() => print('hi');\n"
                                          "// Dependencies: []"));
              UiHarness::click(screen->generateButton());
-             UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
-             UiHarness::click(UiHarness::button(ui.top<UpdatePlaceholderScreen>(),
-                                                QStringLiteral("Back to projects")));
+             UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() != nullptr);
+             UiHarness::click(ui.top<WorkspaceScreen>()->toolbar()->backButton());
          },
          19, true},
         {"spent elsewhere, then the back button, under the gate", true,
@@ -473,7 +472,7 @@ TEST_F(HomeScreenTest, OnTopAgainItShowsTheCreditsAndProjectsOfNow)
         // The project just generated opens on the workspace.
         if (c.generated) {
             UiHarness::click(cards(home).first());
-            UI_WAIT_UNTIL(ui.top<UpdatePlaceholderScreen>() != nullptr);
+            UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() != nullptr);
         }
         ui.shell.reset();
     }

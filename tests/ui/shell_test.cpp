@@ -16,7 +16,7 @@
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
 #include "screens/network_image.h"
-#include "screens/update_placeholder_screen.h"
+#include "screens/workspace_screen.h"
 #include "shell/auth_gate.h"
 #include "shell/auth_link.h"
 #include "shell/notice.h"
@@ -114,12 +114,12 @@ TEST_F(ShellTest, NavigatorIsFoundFromAnyWidgetOfTheWindow)
 TEST_F(ShellTest, NamedRoutesMakeFreshScreensWithTheirArgument)
 {
     navigator()->pushNamed(QStringLiteral("/update"), QStringLiteral("my_app"));
-    auto *first = qobject_cast<UpdatePlaceholderScreen *>(navigator()->topScreen());
+    auto *first = qobject_cast<WorkspaceScreen *>(navigator()->topScreen());
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->projectName(), QStringLiteral("my_app"));
 
     navigator()->replaceNamed(QStringLiteral("/update"), QStringLiteral("Other App"));
-    auto *second = qobject_cast<UpdatePlaceholderScreen *>(navigator()->topScreen());
+    auto *second = qobject_cast<WorkspaceScreen *>(navigator()->topScreen());
     ASSERT_NE(second, nullptr);
     EXPECT_NE(second, first);
     EXPECT_EQ(second->projectName(), QStringLiteral("Other App"));

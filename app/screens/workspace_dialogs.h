@@ -1,0 +1,26 @@
+#pragma once
+
+#include "screens/screen_dialog.h"
+
+#include <functional>
+
+// The workspace's own dialogs. Each is modal and closed only by its buttons; an action button
+// closes its dialog, then calls back.
+namespace WorkspaceDialogs {
+
+// "Create New File": a blank name (after trimming) creates nothing and keeps the dialog open;
+// otherwise `create` gets the trimmed name.
+ScreenDialog *createFile(std::function<void(const QString &fileName)> create);
+// "Delete File" for one file: "Cancel" and a red "Delete".
+ScreenDialog *deleteFile(const QString &relPath, std::function<void()> remove);
+// "Select Platform": one button per run device, one above the other, and "Cancel".
+ScreenDialog *selectPlatform(std::function<void(const QString &deviceId)> run);
+// "Solve Error" for an error text: the red button that shows the text, a green "Solve" and
+// "Cancel".
+ScreenDialog *solveError(const QString &errorText, std::function<void()> solve);
+// "Error": the text, scrolling, and "Cancel".
+ScreenDialog *error(const QString &errorText);
+
+QString showErrorLabel();
+
+} // namespace WorkspaceDialogs

@@ -1,0 +1,325 @@
+#include "screens/workspace_screen.h"
+
+#include "core/console.h"
+#include "core/errors.h"
+#include "screens/add_supabase_dialog.h"
+#include "screens/blocking_overlay.h"
+#include "screens/busy_indicator.h"
+#include "screens/code_editor.h"
+#include "screens/editor_tabs.h"
+#include "screens/file_explorer.h"
+#include "screens/file_tree_view.h"
+#include "screens/no_credits_dialog.h"
+#include "screens/prompt_panel.h"
+#include "screens/resize_grip.h"
+#include "screens/screen_style.h"
+#include "screens/side_pane.h"
+#include "screens/terminal_pane.h"
+#include "screens/workspace_dialogs.h"
+#include "screens/workspace_status_bar.h"
+#include "screens/workspace_style.h"
+#include "screens/workspace_toolbar.h"
+#include "shell/navigator.h"
+#include "shell/notice.h"
+#include "shell/routes.h"
+#include "workspace/workspace_session.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Runs a session operation that nobody waits for. A failure that escapes the operation wrapper
+// (the repair loop itself failed) has already cleared the busy state; it only leaves a line.
+QCoro::Task<> detach(QCoro::Task<> operation)
+{
+    try {
+        co_await std::move(operation);
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("Workspace operation failed: ") + errorString(error));
+    }
+}
+
+} // namespace
+
+WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
+    : QWidget(parent), m_projectName(projectName),
+      m_session(new WorkspaceSession(projectName, nullptr, this))
+{
+    setObjectName(QStringLiteral("workspaceScreen"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#workspaceScreen { background: %1; }")
+                      .arg(ScreenStyle::css(WorkspaceStyle::background)));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_toolbar = new WorkspaceToolbar(projectName);
+    layout->addWidget(m_toolbar);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_explorer = new FileExplorer;
+    m_explorer->setFixedWidth(initialExplorerWidth);
+    row->addWidget(m_explorer);
+    m_explorerGrip = new ResizeGrip(ResizeGrip::Side::Left, initialExplorerWidth, 100, 400);
+    m_explorerGrip->setObjectName(QStringLiteral("explorerGrip"));
+    row->addWidget(m_explorerGrip);
+    row->addWidget(buildCentre(), 1);
+    m_sideGrip = new ResizeGrip(ResizeGrip::Side::Right, initialSidePaneWidth, 100, 500);
+    m_sideGrip->setObjectName(QStringLiteral("sidePaneGrip"));
+    row->addWidget(m_sideGrip);
+    m_side = new SidePane;
+    m_side->setFixedWidth(initialSidePaneWidth);
+    row->addWidget(m_side);
+    layout->addLayout(row, 1);
+
+    m_status = new WorkspaceStatusBar;
+    layout->addWidget(m_status);
+
+    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 128), new BusyIndicator(Qt::white, 48), this);
+    m_overlay->setObjectName(QStringLiteral("busyLayer"));
+
+    // The name is bound again when the workspace opens; a name that is no project folder is
+    // reported there.
+    try {
+        m_session->bind();
+    } catch (const std::exception &) {
+    }
+    m_explorer->setProjectFolder(m_session->projectFolder());
+    m_status->setStatus(m_session->statusMessage());
+    m_side->terminal()->setText(m_session->terminal().text());
+    m_side->explanation()->setText(m_session->terminal().explanation());
+    m_side->setActiveTab(m_session->activeTab() == WorkspaceSession::SidePane::Terminal
+                             ? SidePane::Tab::Terminal
+                             : SidePane::Tab::Explanation);
+    m_editor->setCode(m_session->shownCode());
+    m_editor->setEditable(m_session->editMode());
+    m_prompt->setCredits(m_session->credits());
+    m_prompt->setBackendFilePresent(m_session->backendFilePresent());
+    showTabs();
+
+    connectSession();
+    connectViews();
+    // The opening steps start once the screen is in its window.
+    QTimer::singleShot(0, this, [this] { open(); });
+}
+
+WorkspaceScreen::~WorkspaceScreen() = default;
+
+QWidget *WorkspaceScreen::buildCentre()
+{
+    auto *centre = new QWidget;
+    centre->setObjectName(QStringLiteral("workspaceCentre"));
+    auto *column = new QVBoxLayout(centre);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_tabs = new EditorTabs;
+    column->addWidget(m_tabs);
+    m_editor = new CodeEditor;
+    m_editor->setObjectName(QStringLiteral("codeEditor"));
+    column->addWidget(m_editor, 1);
+    m_prompt = new PromptPanel;
+    m_prompt->setObjectName(QStringLiteral("promptPanel"));
+    column->addWidget(m_prompt);
+    return centre;
+}
+
+void WorkspaceScreen::connectSession()
+{
+    WorkspaceSession *session = m_session;
+    connect(session, &WorkspaceSession::statusChanged, m_status, &WorkspaceStatusBar::setStatus);
+    connect(session, &WorkspaceSession::busyChanged, this, &WorkspaceScreen::setBusy);
+    connect(session, &WorkspaceSession::editorTextReplaced, m_editor, &CodeEditor::setCode);
+    connect(session, &WorkspaceSession::editModeChanged, m_editor, &CodeEditor::setEditable);
+    connect(session, &WorkspaceSession::tabsChanged, this, &WorkspaceScreen::showTabs);
+    connect(session, &WorkspaceSession::activeTabChanged, this,
+            [this](WorkspaceSession::SidePane pane) {
+                m_side->setActiveTab(pane == WorkspaceSession::SidePane::Terminal
+                                         ? SidePane::Tab::Terminal
+                                         : SidePane::Tab::Explanation);
+            });
+    connect(&session->terminal(), &TerminalLog::appended, m_side->terminal(),
+            &TerminalPane::appendPiece);
+    connect(&session->terminal(), &TerminalLog::cleared, m_side->terminal(),
+            &TerminalPane::setText);
+    connect(&session->terminal(), &TerminalLog::explanationChanged, m_side->explanation(),
+            &TerminalPane::setText);
+    connect(session, &WorkspaceSession::creditsChanged, m_prompt, &PromptPanel::setCredits);
+    connect(session, &WorkspaceSession::promptTextReplaced, m_prompt,
+            &PromptPanel::setPromptText);
+    connect(session, &WorkspaceSession::backendFilePresentChanged, m_prompt,
+            &PromptPanel::setBackendFilePresent);
+    connect(session, &WorkspaceSession::noCreditsRequested, this,
+            [this] { NoCreditsDialog::showOver(this); });
+    connect(session, &WorkspaceSession::solveErrorRequested, this,
+            &WorkspaceScreen::openSolveError);
+    connect(&session->files(), &WorkspaceFiles::treeChanged, this, [this] {
+        m_explorer->setProjectFolder(m_session->projectFolder());
+        m_explorer->setEntries(m_session->files().entries());
+    });
+}
+
+void WorkspaceScreen::connectViews()
+{
+    WorkspaceSession *session = m_session;
+    // Toolbar. The other tools' dialogs come later; their buttons exist and follow busy.
+    connect(m_toolbar, &WorkspaceToolbar::toolClicked, this, [this](const QString &label) {
+        if (label == QLatin1String("Run"))
+            openSelectPlatform();
+    });
+    connect(m_toolbar, &WorkspaceToolbar::backClicked, this, [this] {
+        Navigator *navigator = Navigator::of(this);
+        if (!navigator)
+            return;
+        // With nothing below (a workspace opened as the first screen), a new home screen.
+        if (navigator->screenCount() > 1)
+            navigator->pop();
+        else
+            navigator->replaceNamed(Routes::home);
+    });
+    connect(m_toolbar, &WorkspaceToolbar::refreshClicked, session,
+            [session] { detach(session->refresh()); });
+
+    // Explorer.
+    connect(m_explorer, &FileExplorer::refreshClicked, session, &WorkspaceSession::reloadTree);
+    connect(m_explorer, &FileExplorer::newFileClicked, this, &WorkspaceScreen::openCreateFile);
+    connect(m_explorer->tree(), &FileTreeView::fileClicked, session,
+            [session](const QString &relPath) { detach(session->selectFile(relPath)); });
+    connect(m_explorer->tree(), &FileTreeView::deleteClicked, this,
+            &WorkspaceScreen::openDeleteFile);
+    connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, m_explorer,
+            &QWidget::setFixedWidth);
+
+    // Tabs and editor.
+    connect(m_tabs, &EditorTabs::tabClicked, session,
+            [session](const QString &relPath) { detach(session->selectFile(relPath)); });
+    connect(m_tabs, &EditorTabs::closeClicked, session,
+            [session](const QString &relPath) { detach(session->closeTab(relPath)); });
+    connect(m_editor, &CodeEditor::codeEdited, session,
+            [this] { m_session->setEditorText(m_editor->code()); });
+    connect(m_editor, &CodeEditor::modeButtonClicked, session,
+            [session] { detach(session->toggleEditMode()); });
+    connect(m_editor, &CodeEditor::saveClicked, session, [session] { detach(session->save()); });
+
+    // Prompt panel.
+    connect(m_prompt, &PromptPanel::promptTextChanged, session, &WorkspaceSession::setPromptText);
+    connect(m_prompt, &PromptPanel::updateWithAiClicked, session,
+            [session] { detach(session->updateApp()); });
+    connect(m_prompt, &PromptPanel::addSupabaseClicked, this, &WorkspaceScreen::openAddSupabase);
+
+    // Side pane.
+    connect(m_sideGrip, &ResizeGrip::governedWidthChanged, m_side, &QWidget::setFixedWidth);
+    connect(m_side, &SidePane::terminalTabClicked, session, &WorkspaceSession::showTerminal);
+    connect(m_side, &SidePane::explanationTabClicked, session,
+            [session] { detach(session->showExplanation()); });
+    connect(m_side, &SidePane::clearTerminalClicked, session, &WorkspaceSession::clearTerminal);
+    connect(m_side, &SidePane::copyExplanationClicked, this, &WorkspaceScreen::copyExplanation);
+}
+
+QCoro::Task<> WorkspaceScreen::open()
+{
+    QPointer<WorkspaceScreen> self(this);
+    WorkspaceSession *session = m_session;
+    QString failure;
+    try {
+        co_await session->open();
+    } catch (const std::exception &error) {
+        failure = errorString(error);
+    }
+    if (!self)
+        co_return;
+    if (!failure.isEmpty())
+        showNotice(this, failure, NoticeKind::Error);
+    m_opened = true;
+    Q_EMIT opened();
+}
+
+void WorkspaceScreen::showTabs()
+{
+    const QString selected = m_session->selectedFile();
+    m_tabs->setTabs(m_session->openTabs(), selected);
+    m_explorer->setSelectedFile(selected);
+    const QString language = WorkspaceFiles::languageOf(selected);
+    m_status->setLanguage(language);
+    m_editor->setLanguage(language);
+}
+
+void WorkspaceScreen::setBusy(bool busy)
+{
+    m_toolbar->setBusy(busy);
+    m_prompt->setBusy(busy);
+    m_overlay->setActive(busy);
+}
+
+void WorkspaceScreen::copyExplanation()
+{
+    const QString explanation = m_session->terminal().explanation();
+    if (explanation.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(explanation);
+    showNotice(this, QStringLiteral("Explanation copied!"), NoticeKind::Plain);
+}
+
+ScreenDialog *WorkspaceScreen::openCreateFile()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    ScreenDialog *dialog = WorkspaceDialogs::createFile([session](const QString &fileName) {
+        if (session)
+            detach(session->createFile(fileName));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openDeleteFile(const QString &relPath)
+{
+    QPointer<WorkspaceSession> session(m_session);
+    ScreenDialog *dialog = WorkspaceDialogs::deleteFile(relPath, [session, relPath] {
+        if (session)
+            detach(session->deleteFile(relPath));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openSelectPlatform()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    ScreenDialog *dialog = WorkspaceDialogs::selectPlatform([session](const QString &deviceId) {
+        if (session)
+            detach(session->runApp(deviceId));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openSolveError(const QString &errorText)
+{
+    QPointer<WorkspaceSession> session(m_session);
+    ScreenDialog *dialog = WorkspaceDialogs::solveError(errorText, [session, errorText] {
+        if (session)
+            detach(session->solveError(errorText));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openAddSupabase()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    auto *dialog = new AddSupabaseDialog;
+    connect(dialog, &AddSupabaseDialog::addClicked, m_session,
+            [session](const QString &url, const QString &anonKey) {
+                if (session)
+                    detach(session->addSupabase(url, anonKey));
+            });
+    dialog->openOver(this);
+    return dialog;
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <QWidget>
+
+class BlockingOverlay;
+class CodeEditor;
+class EditorTabs;
+class FileExplorer;
+class PromptPanel;
+class ResizeGrip;
+class ScreenDialog;
+class SidePane;
+class WorkspaceSession;
+class WorkspaceStatusBar;
+class WorkspaceToolbar;
+
+// The screen of "/update": one project's workspace. It shows a WorkspaceSession (the project's
+// files, editor state, terminal and operations) and feeds the user's input back to it.
+class WorkspaceScreen : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int initialExplorerWidth = 250;
+    static constexpr int initialSidePaneWidth = 300;
+
+    explicit WorkspaceScreen(const QString &projectName, QWidget *parent = nullptr);
+    ~WorkspaceScreen() override;
+
+    QString projectName() const { return m_projectName; }
+    WorkspaceSession *session() const { return m_session; }
+    // The opening steps have all completed.
+    bool isOpened() const { return m_opened; }
+
+    WorkspaceToolbar *toolbar() const { return m_toolbar; }
+    FileExplorer *explorer() const { return m_explorer; }
+    EditorTabs *tabs() const { return m_tabs; }
+    CodeEditor *editor() const { return m_editor; }
+    PromptPanel *promptPanel() const { return m_prompt; }
+    SidePane *sidePane() const { return m_side; }
+    WorkspaceStatusBar *statusBar() const { return m_status; }
+    ResizeGrip *explorerGrip() const { return m_explorerGrip; }
+    ResizeGrip *sidePaneGrip() const { return m_sideGrip; }
+    BlockingOverlay *busyLayer() const { return m_overlay; }
+
+    // The dialogs, as their buttons open them.
+    ScreenDialog *openCreateFile();
+    ScreenDialog *openDeleteFile(const QString &relPath);
+    ScreenDialog *openSelectPlatform();
+    ScreenDialog *openSolveError(const QString &errorText);
+    ScreenDialog *openAddSupabase();
+
+Q_SIGNALS:
+    // Every opening step has completed.
+    void opened();
+
+private:
+    QWidget *buildCentre();
+    void connectSession();
+    void connectViews();
+    void showTabs();
+    void setBusy(bool busy);
+    void copyExplanation();
+    QCoro::Task<> open();
+
+    QString m_projectName;
+    WorkspaceSession *m_session;
+    bool m_opened = false;
+
+    WorkspaceToolbar *m_toolbar;
+    FileExplorer *m_explorer;
+    ResizeGrip *m_explorerGrip;
+    EditorTabs *m_tabs;
+    CodeEditor *m_editor;
+    PromptPanel *m_prompt;
+    ResizeGrip *m_sideGrip;
+    SidePane *m_side;
+    WorkspaceStatusBar *m_status;
+    BlockingOverlay *m_overlay;
+};

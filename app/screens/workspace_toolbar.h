@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QFrame>
+#include <QList>
+
+class QPushButton;
+
+// The workspace's 40 pixel bar: the project name, five bordered pairs of tool buttons, and at
+// the right "Back to Projects" and "Refresh". While busy every button is disabled and dimmed.
+class WorkspaceToolbar : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit WorkspaceToolbar(const QString &projectName, QWidget *parent = nullptr);
+
+    // The tool button with this label ("Run", "Build", ..., "Splash Screen"), or nullptr.
+    QPushButton *toolButton(const QString &label) const;
+    QPushButton *backButton() const { return m_back; }
+    QPushButton *refreshButton() const { return m_refresh; }
+    void setBusy(bool busy);
+
+signals:
+    // A tool button was pressed, with its label.
+    void toolClicked(const QString &label);
+    void backClicked();
+    void refreshClicked();
+
+private:
+    QList<QPushButton *> m_tools;
+    QPushButton *m_back;
+    QPushButton *m_refresh;
+};

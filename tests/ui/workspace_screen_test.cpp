@@ -1,0 +1,471 @@
+#include "ui_harness.h"
+
+#include "support/fake_generative_endpoint.h"
+#include "support/starter_project.h"
+
+#include "core/files.h"
+#include "screens/blocking_overlay.h"
+#include "screens/code_editor.h"
+#include "screens/editor_tabs.h"
+#include "screens/elided_label.h"
+#include "screens/file_explorer.h"
+#include "screens/file_tree_view.h"
+#include "screens/home_screen.h"
+#include "screens/prompt_panel.h"
+#include "screens/resize_grip.h"
+#include "screens/side_pane.h"
+#include "screens/terminal_pane.h"
+#include "screens/workspace_dialogs.h"
+#include "screens/workspace_screen.h"
+#include "screens/workspace_status_bar.h"
+#include "screens/workspace_toolbar.h"
+#include "toolchain/run_device.h"
+#include "workspace/workspace_session.h"
+
+#include <QClipboard>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+
+namespace {
+
+const QString mainCode = QStringLiteral("void main() => runApp(const ShopApp());\n");
+
+// A model answer that writes lib/main.dart.
+QString answerWithMain(const QString &code)
+{
+    return QStringLiteral("// File: main.dart\n") + code + QStringLiteral("\n// Dependencies: []");
+}
+
+// Drags a widget horizontally by dx pixels with the left button, as a hand does.
+void drag(QWidget *widget, int dx)
+{
+    const QPointF from = widget->rect().center();
+    const QPointF to = from + QPointF(dx, 0);
+    auto send = [widget](QEvent::Type type, QPointF at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// The push button inside `parent` whose tooltip is `tip`.
+QPushButton *buttonWithTip(QWidget *parent, const QString &tip)
+{
+    for (QPushButton *candidate : parent->findChildren<QPushButton *>()) {
+        if (candidate->toolTip() == tip && candidate->isVisible())
+            return candidate;
+    }
+    ADD_FAILURE() << "no visible button with tooltip " << tip.toStdString();
+    return nullptr;
+}
+
+QString paneText(TerminalPane *pane)
+{
+    return pane->toPlainText();
+}
+
+class WorkspaceScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        userId = ui.signedInUser();
+        model.installIn(ui.backend);
+        ASSERT_TRUE(writeUtf8File(project.file(QStringLiteral("lib/main.dart")), mainCode));
+        sdk.clearLog();
+    }
+
+    // The workspace of the project on top of a plain screen, its opening steps done.
+    WorkspaceScreen *openWorkspace()
+    {
+        ui.open(new QWidget);
+        ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+        auto *screen = ui.top<WorkspaceScreen>();
+        EXPECT_NE(screen, nullptr);
+        if (screen)
+            UI_EXPECT_EVENTUALLY(screen->isOpened() && screen->session()->credits() == 20);
+        return screen;
+    }
+
+    qint64 storedCredits() const
+    {
+        const TestHttpReply reply =
+            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
+                           ui.backend.serviceKey());
+        return reply.json()[0]["credits"].get<qint64>();
+    }
+
+    UiHarness ui;
+    FakeSdk sdk;
+    StarterProject project{QStringLiteral("shop_app")};
+    FakeGenerativeEndpoint model;
+    QString userId;
+};
+
+} // namespace
+
+TEST_F(WorkspaceScreenTest, OpensAGeneratedProjectWithItsMainFileTreeAndExplanation)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->projectName(), project.name());
+    EXPECT_EQ(screen->editor()->code(), mainCode);
+    EXPECT_EQ(screen->tabs()->paths(), QStringList{QStringLiteral("lib/main.dart")});
+    EXPECT_EQ(screen->tabs()->selected(), QStringLiteral("lib/main.dart"));
+
+    // The tree: top-level folders open, deeper ones only when named "lib"; the selected file lit.
+    FileExplorer *explorer = screen->explorer();
+    EXPECT_FALSE(explorer->isLoading());
+    EXPECT_EQ(explorer->folderLabel()->text(), project.native(QString()).chopped(1));
+    FileTreeView *tree = explorer->tree();
+    for (const char *folder : {"lib", "android", "test"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_TRUE(tree->isExpanded(QString::fromLatin1(folder)));
+    }
+    ASSERT_NE(tree->row(QStringLiteral("android/app")), nullptr);
+    EXPECT_FALSE(tree->isExpanded(QStringLiteral("android/app")));
+    EXPECT_EQ(tree->row(QStringLiteral("android/app/build.gradle")), nullptr);
+    EXPECT_TRUE(tree->row(QStringLiteral("lib/main.dart"))->property("selected").toBool());
+    EXPECT_FALSE(tree->row(QStringLiteral("pubspec.yaml"))->property("selected").toBool());
+    EXPECT_NE(tree->deleteButton(QStringLiteral("pubspec.yaml")), nullptr);
+    EXPECT_EQ(tree->deleteButton(QStringLiteral("android")), nullptr);
+    // Indents of 16 pixels a level, the first level 16.
+    EXPECT_EQ(tree->row(QStringLiteral("lib"))->layout()->contentsMargins().left(), 16);
+    EXPECT_EQ(tree->row(QStringLiteral("lib/main.dart"))->layout()->contentsMargins().left(), 32);
+    UiHarness::click(tree->row(QStringLiteral("android/app")));
+    EXPECT_TRUE(tree->isExpanded(QStringLiteral("android/app")));
+    EXPECT_NE(tree->row(QStringLiteral("android/app/build.gradle")), nullptr);
+    UiHarness::click(tree->row(QStringLiteral("android")));
+    EXPECT_FALSE(tree->isExpanded(QStringLiteral("android")));
+
+    // The explanation pane comes first; without the file it says so.
+    EXPECT_EQ(screen->sidePane()->activeTab(), SidePane::Tab::Explanation);
+    EXPECT_EQ(paneText(screen->sidePane()->explanation()), QStringLiteral("No explanation found."));
+    EXPECT_EQ(screen->sidePane()->actionButton()->toolTip(), QStringLiteral("Copy Explanation"));
+    UiHarness::click(screen->sidePane()->actionButton());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("No explanation found."));
+    EXPECT_EQ(ui.notice(), QStringLiteral("Explanation copied!"));
+
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Ready to update your app"));
+    EXPECT_EQ(screen->statusBar()->language(), QStringLiteral("DART"));
+    EXPECT_TRUE(paneText(screen->sidePane()->terminal())
+                    .endsWith(QStringLiteral("\n> Project structure loaded successfully\n")));
+    EXPECT_EQ(screen->toolbar()->height(), 40);
+    EXPECT_EQ(screen->tabs()->height(), 36);
+    EXPECT_EQ(screen->statusBar()->height(), 22);
+    EXPECT_EQ(screen->explorer()->width(), 250);
+    EXPECT_EQ(screen->sidePane()->width(), 300);
+
+    // Another file opens in a tab of its own, coloured for its language.
+    UiHarness::click(tree->row(QStringLiteral("pubspec.yaml")));
+    UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("pubspec.yaml"));
+    EXPECT_EQ(screen->tabs()->paths(),
+              (QStringList{QStringLiteral("lib/main.dart"), QStringLiteral("pubspec.yaml")}));
+    EXPECT_EQ(screen->editor()->code(),
+              readUtf8File(project.file(QStringLiteral("pubspec.yaml"))));
+    EXPECT_EQ(screen->statusBar()->language(), QStringLiteral("YAML"));
+    EXPECT_TRUE(tree->row(QStringLiteral("pubspec.yaml"))->property("selected").toBool());
+    EXPECT_FALSE(tree->row(QStringLiteral("lib/main.dart"))->property("selected").toBool());
+
+    // "Back to Projects" returns to the screen below.
+    UiHarness::click(screen->toolbar()->backButton());
+    EXPECT_EQ(ui.navigator()->screenCount(), 1);
+}
+
+TEST_F(WorkspaceScreenTest, EditingSavesOnlyAChangeAndClosingEveryTabKeepsTheText)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    CodeEditor *editor = screen->editor();
+    const QString mainPath = project.file(QStringLiteral("lib/main.dart"));
+    const QDateTime written = QFileInfo(mainPath).lastModified();
+
+    // Into edit mode and back without a change: nothing written, nothing in the terminal.
+    const QString terminalBefore = screen->session()->terminal().text();
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(screen->session()->editMode());
+    EXPECT_EQ(editor->modeButton()->text(), QStringLiteral("View Mode"));
+    EXPECT_TRUE(editor->saveButton()->isVisible());
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(!screen->session()->editMode());
+    EXPECT_EQ(editor->modeButton()->text(), QStringLiteral("Edit Mode"));
+    EXPECT_FALSE(editor->saveButton()->isVisible());
+    EXPECT_EQ(screen->session()->terminal().text(), terminalBefore);
+    EXPECT_EQ(QFileInfo(mainPath).lastModified(), written);
+    EXPECT_EQ(fileBytes(mainPath), mainCode.toUtf8());
+
+    // A change typed in edit mode is saved when flipping back.
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(screen->session()->editMode());
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("// edited"));
+    const QString edited = mainCode + QStringLiteral("// edited");
+    UI_WAIT_UNTIL(screen->session()->editorText() == edited);
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(!screen->session()->editMode() && !screen->session()->busy());
+    EXPECT_EQ(fileBytes(mainPath), edited.toUtf8());
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Success"));
+    EXPECT_EQ(screen->session()->terminal().text(),
+              terminalBefore +
+                  QStringLiteral("\n> Running Save...\nFile saved: lib/main.dart\n"));
+    EXPECT_EQ(paneText(screen->sidePane()->terminal()), screen->session()->terminal().text());
+    EXPECT_EQ(editor->code(), edited);
+
+    // Closing every tab leaves the last file's text and an empty bar.
+    UiHarness::click(screen->explorer()->tree()->row(QStringLiteral("README.md")));
+    UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("README.md"));
+    const QString readme = readUtf8File(project.file(QStringLiteral("README.md")));
+    UI_WAIT_UNTIL(editor->code() == readme);
+    UiHarness::click(screen->tabs()->closeButton(QStringLiteral("lib/main.dart")));
+    UI_WAIT_UNTIL(screen->tabs()->paths() == QStringList{QStringLiteral("README.md")});
+    EXPECT_EQ(editor->code(), readme);
+    UiHarness::click(screen->tabs()->closeButton(QStringLiteral("README.md")));
+    UI_WAIT_UNTIL(screen->tabs()->paths().isEmpty());
+    EXPECT_EQ(editor->code(), readme);
+    EXPECT_EQ(screen->tabs()->tab(QStringLiteral("README.md")), nullptr);
+}
+
+TEST_F(WorkspaceScreenTest, ClearTerminalThenTheNextLinesFollow)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    SidePane *side = screen->sidePane();
+    UiHarness::click(side->terminalTab());
+    EXPECT_EQ(side->activeTab(), SidePane::Tab::Terminal);
+    EXPECT_EQ(side->actionButton()->toolTip(), QStringLiteral("Clear Terminal"));
+    EXPECT_TRUE(side->terminal()->isVisible());
+    UiHarness::click(side->actionButton());
+    EXPECT_EQ(paneText(side->terminal()), QStringLiteral("Terminal cleared.\n"));
+
+    UiHarness::click(screen->explorer()->refreshButton());
+    UI_WAIT_UNTIL(paneText(side->terminal()) != QStringLiteral("Terminal cleared.\n"));
+    EXPECT_EQ(paneText(side->terminal()),
+              QStringLiteral("Terminal cleared.\n\n> Project structure loaded successfully\n"));
+
+    UiHarness::click(side->explanationTab());
+    EXPECT_EQ(side->activeTab(), SidePane::Tab::Explanation);
+    EXPECT_TRUE(side->explanation()->isVisible());
+}
+
+TEST_F(WorkspaceScreenTest, GripsResizeWithinTheirBounds)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    struct Step
+    {
+        const char *name;
+        bool explorer;
+        int dx;
+        int width;
+    };
+    const Step steps[] = {
+        {"explorer wider", true, 60, 310},
+        {"explorer far left", true, -1000, 100},
+        {"explorer back from the bound", true, 30, 130},
+        {"explorer far right", true, 1000, 400},
+        {"side pane wider (drag left)", false, -80, 380},
+        {"side pane far left", false, -1000, 500},
+        {"side pane far right", false, 1000, 100},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        ResizeGrip *grip = step.explorer ? screen->explorerGrip() : screen->sidePaneGrip();
+        QWidget *column = step.explorer ? static_cast<QWidget *>(screen->explorer())
+                                        : static_cast<QWidget *>(screen->sidePane());
+        drag(grip, step.dx);
+        EXPECT_EQ(grip->governedWidth(), step.width);
+        EXPECT_EQ(column->width(), step.width);
+    }
+}
+
+TEST_F(WorkspaceScreenTest, ARunThatFailsIsRepairedWhileTheLayerCoversTheScreen)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    const RunDevice desktop = runDevices().first();
+    sdk.failOn(QStringLiteral("flutter run"));
+    // The repair's answer comes late enough to watch the covered screen.
+    CannedResponse repaired = FakeGenerativeEndpoint::answerResponse(
+        answerWithMain(QStringLiteral("void main() => runApp(const FixedApp());")));
+    repaired.delay = std::chrono::milliseconds(800);
+    model.server().enqueue(repaired);
+
+    UiHarness::click(screen->toolbar()->toolButton(QStringLiteral("Run")));
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("selectPlatformDialog"));
+    ScreenDialog *platforms = ui.dialog();
+    QStringList labels;
+    for (const RunDevice &device : runDevices())
+        labels.append(device.operationLabel);
+    EXPECT_EQ(labels.first(), desktop.operationLabel);
+    QPushButton *previous = nullptr;
+    for (const QString &label : labels) {
+        QPushButton *button = UiHarness::button(platforms, label);
+        ASSERT_NE(button, nullptr);
+        if (previous)
+            EXPECT_EQ(button->y() - (previous->y() + previous->height()), 12);
+        previous = button;
+    }
+    UiHarness::click(UiHarness::button(platforms, desktop.operationLabel));
+    UI_WAIT_UNTIL(screen->session()->busy());
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+
+    // While busy the tools are dimmed and the layer takes a click where "Build" is.
+    QPushButton *build = screen->toolbar()->toolButton(QStringLiteral("Build"));
+    EXPECT_FALSE(build->isEnabled());
+    EXPECT_TRUE(screen->busyLayer()->isActive());
+    const QPoint at = ui.shell->mapFromGlobal(build->mapToGlobal(build->rect().center()));
+    QWidget *hit = ui.shell->childAt(at);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_TRUE(hit == screen->busyLayer() || screen->busyLayer()->isAncestorOf(hit));
+    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(build->mapToGlobal(build->rect().center())));
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+
+    UI_WAIT_UNTIL(screen->statusBar()->status().startsWith(QStringLiteral("Solving error")));
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Solving error... (Attempt 1/4)"));
+    sdk.stopFailing();
+    UI_WAIT_UNTIL(!screen->session()->busy());
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Success"));
+    EXPECT_EQ(screen->session()->attemptCount(), 0);
+    EXPECT_FALSE(screen->busyLayer()->isActive());
+    EXPECT_TRUE(build->isEnabled());
+    const QString terminal = screen->session()->terminal().text();
+    const QString running = QStringLiteral("\n> Running ") + desktop.operationLabel +
+                            QStringLiteral("...\n");
+    const qsizetype first = terminal.indexOf(running);
+    const qsizetype attempt = terminal.indexOf(QStringLiteral("\n> Solving error... (Attempt 1/4)\n"));
+    const qsizetype solved = terminal.indexOf(QStringLiteral("> Error solved, re-running app...\n"));
+    const qsizetype second = terminal.indexOf(running, solved);
+    ASSERT_GE(first, 0);
+    EXPECT_LT(first, attempt);
+    EXPECT_LT(attempt, solved);
+    EXPECT_LT(solved, second);
+    EXPECT_TRUE(terminal.endsWith(desktop.successLine + QStringLiteral("\n")));
+    EXPECT_EQ(screen->editor()->code(), QStringLiteral("void main() => runApp(const FixedApp());"));
+    // Solving is free.
+    EXPECT_EQ(storedCredits(), 20);
+}
+
+TEST_F(WorkspaceScreenTest, PromptPanelGrowsWithTheTextAndUpdateWithAiSpendsOneCredit)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    PromptPanel *panel = screen->promptPanel();
+    EXPECT_FALSE(panel->expanded());
+    EXPECT_EQ(panel->height(), 40);
+    UiHarness::click(panel->header());
+    UI_WAIT_UNTIL(panel->expanded() && panel->height() == 200);
+
+    const QString prompt = QStringLiteral("Add a cart\nwith totals\nand a checkout\nscreen");
+    panel->promptField()->setFocus();
+    QTest::keyClicks(panel->promptField(), prompt);
+    UI_WAIT_UNTIL(panel->height() == 260);
+    EXPECT_EQ(screen->session()->promptText(), prompt);
+
+    const QString updated = QStringLiteral("void main() => runApp(const CartApp());");
+    model.answer(answerWithMain(updated));
+    UiHarness::click(UiHarness::button(panel, QStringLiteral("Update With AI")));
+    UI_WAIT_UNTIL(!screen->session()->busy() &&
+                  screen->statusBar()->status() == QStringLiteral("Success"));
+    UI_WAIT_UNTIL(screen->session()->credits() == 19);
+    EXPECT_TRUE(panel->findChild<QLabel *>() != nullptr);
+    EXPECT_EQ(storedCredits(), 19);
+    EXPECT_EQ(screen->editor()->code(), updated);
+    EXPECT_TRUE(panel->promptText().isEmpty());
+    ASSERT_EQ(model.prompts().size(), 1);
+    EXPECT_TRUE(model.prompts().first().contains(prompt));
+}
+
+TEST_F(WorkspaceScreenTest, WithoutCreditsUpdateShowsTheDialogAndUpgradePlanGoesHome)
+{
+    ui.backend.setProfile(userId, Json{{"credits", 0}});
+    ui.open(new QWidget);
+    ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+    auto *screen = ui.top<WorkspaceScreen>();
+    ASSERT_NE(screen, nullptr);
+    UI_WAIT_UNTIL(screen->isOpened());
+    const QString terminalBefore = screen->session()->terminal().text();
+    UiHarness::click(screen->promptPanel()->header());
+    UiHarness::click(UiHarness::button(screen->promptPanel(), QStringLiteral("Update With AI")));
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noCreditsDialog"));
+    EXPECT_FALSE(screen->session()->busy());
+    EXPECT_EQ(screen->session()->terminal().text(),
+              terminalBefore + QStringLiteral("\n> Running Update App...\n"));
+    EXPECT_TRUE(model.prompts().isEmpty());
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Upgrade Plan")));
+    UI_WAIT_UNTIL(ui.top<HomeScreen>() != nullptr);
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+}
+
+TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+
+    // "Create New File": a blank name keeps the dialog open.
+    UiHarness::click(screen->explorer()->newFileButton());
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("createFileDialog"));
+    auto *name = ui.dialog()->findChild<QLineEdit *>(QStringLiteral("fileName"));
+    EXPECT_EQ(name->placeholderText(), QStringLiteral("Enter file name (e.g., new_file.dart)"));
+    UiHarness::type(name, QStringLiteral("   "));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Create")));
+    EXPECT_EQ(ui.dialogName(), QStringLiteral("createFileDialog"));
+    UiHarness::type(name, QStringLiteral(" widgets/card.dart "));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Create")));
+    UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("lib/widgets/card.dart"));
+    UI_WAIT_UNTIL(!screen->session()->busy());
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("File created successfully"));
+    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/widgets/card.dart")));
+    EXPECT_TRUE(screen->explorer()->tree()->isExpanded(QStringLiteral("lib")));
+    EXPECT_FALSE(screen->explorer()->tree()->isExpanded(QStringLiteral("lib/widgets")));
+    screen->explorer()->tree()->toggle(QStringLiteral("lib/widgets"));
+    EXPECT_TRUE(screen->explorer()
+                    ->tree()
+                    ->row(QStringLiteral("lib/widgets/card.dart"))
+                    ->property("selected")
+                    .toBool());
+
+    // "Delete File" of the selected file: the editor goes back to lib/main.dart.
+    UiHarness::click(
+        screen->explorer()->tree()->deleteButton(QStringLiteral("lib/widgets/card.dart")));
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteFileDialog"));
+    EXPECT_NE(ui.dialog()->findChild<QLabel *>(), nullptr);
+    bool asked = false;
+    for (QLabel *label : ui.dialog()->findChildren<QLabel *>())
+        asked = asked || label->text() ==
+                             QStringLiteral("Are you sure you want to delete lib/widgets/card.dart?");
+    EXPECT_TRUE(asked);
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Delete")));
+    UI_WAIT_UNTIL(!QFileInfo::exists(project.file(QStringLiteral("lib/widgets/card.dart"))));
+    UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("lib/main.dart") &&
+                  screen->editor()->code() == mainCode);
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("File deleted successfully"));
+
+    // "Solve Error": the red button shows the text in "Error"; "Solve" repairs.
+    screen->openSolveError(QStringLiteral("Exception: the error text"));
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("solveErrorDialog"));
+    ScreenDialog *solve = ui.dialog();
+    auto *show = solve->findChild<QPushButton *>(QStringLiteral("showError"));
+    ASSERT_NE(show, nullptr);
+    EXPECT_EQ(show->text(), QStringLiteral("Show Error \n (face 3-4 time regenerate code by giving "
+                                           "prompt:regenerate code with no error)"));
+    UiHarness::click(show);
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("errorDialog"));
+    EXPECT_EQ(ui.dialog()->findChild<QLabel *>(QStringLiteral("errorText"))->text(),
+              QStringLiteral("Exception: the error text"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("solveErrorDialog"));
+    model.answer(answerWithMain(QStringLiteral("void main() {}")));
+    UiHarness::click(solve->button(QStringLiteral("Solve")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+    UI_WAIT_UNTIL(!screen->session()->busy() &&
+                  screen->statusBar()->status() == QStringLiteral("Success"));
+    ASSERT_EQ(model.prompts().size(), 1);
+    EXPECT_TRUE(model.prompts().first().contains(QStringLiteral("Exception: the error text")));
+}
