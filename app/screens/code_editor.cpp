@@ -1,0 +1,340 @@
+#include "screens/code_editor.h"
+
+#include "screens/screen_style.h"
+#include "shell/theme.h"
+
+#include <Qsci/qscilexerbash.h>
+#include <Qsci/qscilexercpp.h>
+#include <Qsci/qscilexercss.h>
+#include <Qsci/qscilexerhtml.h>
+#include <Qsci/qscilexerjava.h>
+#include <Qsci/qscilexerjavascript.h>
+#include <Qsci/qscilexerjson.h>
+#include <Qsci/qscilexermarkdown.h>
+#include <Qsci/qscilexerproperties.h>
+#include <Qsci/qscilexerxml.h>
+#include <Qsci/qscilexeryaml.h>
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
+
+namespace {
+
+namespace Palette {
+const QColor background{0x1E, 0x1E, 0x1E};
+const QColor text{0xD4, 0xD4, 0xD4};
+const QColor comment{0x6A, 0x99, 0x55};
+const QColor keyword{0x56, 0x9C, 0xD6};
+const QColor type{0x4E, 0xC9, 0xB0};
+const QColor string{0xCE, 0x91, 0x78};
+const QColor number{0xB5, 0xCE, 0xA8};
+const QColor preprocessor{0xC5, 0x86, 0xC0};
+const QColor name{0x9C, 0xDC, 0xFE};
+const QColor regex{0xD1, 0x69, 0x69};
+const QColor error{0xF4, 0x47, 0x47};
+const QColor inactive{0x80, 0x80, 0x80};
+const QColor lineNumber{0x85, 0x85, 0x85};
+const QColor selection{0x26, 0x4F, 0x78};
+const QColor caretLine{0x2A, 0x2D, 0x2E};
+const QColor caret{0xAE, 0xAF, 0xAD};
+} // namespace Palette
+
+// Languages that QScintilla has no lexer for but whose code reads like C: the C++ lexer with
+// their own keywords (set 1) and built-in types (set 2).
+class KeywordLexer : public QsciLexerCPP
+{
+public:
+    KeywordLexer(const char *language, const char *keywords, const char *types, QObject *parent)
+        : QsciLexerCPP(parent), m_language(language), m_keywords(keywords), m_types(types)
+    {
+    }
+
+    const char *language() const override { return m_language; }
+
+    const char *keywords(int set) const override
+    {
+        switch (set) {
+        case 1:
+            return m_keywords;
+        case 2:
+            return m_types;
+        default:
+            return nullptr;
+        }
+    }
+
+private:
+    const char *m_language;
+    const char *m_keywords;
+    const char *m_types;
+};
+
+const char dartKeywords[] =
+    "abstract as assert async await base break case catch class const continue covariant default "
+    "deferred do dynamic else enum export extends extension external factory false final finally "
+    "for Function get hide if implements import in interface is late library mixin new null of "
+    "on operator part required rethrow return sealed set show static super switch sync this throw "
+    "true try typedef var void when while with yield";
+const char dartTypes[] =
+    "bool double int num String List Map Set Iterable Future FutureOr Stream Object Never Null "
+    "Record Symbol Type Uri Duration DateTime BigInt RegExp Pattern Comparable Enum Error "
+    "Exception";
+const char kotlinKeywords[] =
+    "abstract actual annotation as break by catch class companion const constructor continue "
+    "crossinline data do dynamic else enum expect external false field file final finally for fun "
+    "get if import in infix init inline inner interface internal is lateinit noinline null object "
+    "open operator out override package private protected public reified return sealed set super "
+    "suspend tailrec this throw true try typealias typeof val value var vararg when where while";
+const char kotlinTypes[] =
+    "Any Unit Nothing Boolean Byte Short Int Long Float Double Char String Array List MutableList "
+    "Map MutableMap Set MutableSet Sequence Pair Triple";
+const char swiftKeywords[] =
+    "actor any associatedtype async await break case catch class continue convenience default "
+    "defer deinit didSet do dynamic else enum extension fallthrough false fileprivate final for "
+    "func get guard if import in indirect infix init inout internal is lazy let mutating nil "
+    "nonisolated nonmutating open operator optional override postfix precedencegroup prefix "
+    "private protocol public repeat required rethrows return self Self set some static struct "
+    "subscript super switch throw throws true try typealias unowned var weak where while willSet";
+const char swiftTypes[] =
+    "Any AnyObject Bool Character Double Float Int Int8 Int16 Int32 Int64 UInt UInt8 UInt16 UInt32 "
+    "UInt64 String Array Dictionary Set Optional Result Void Never Error";
+
+QsciLexer *makeLexer(const QString &languageId, QObject *parent)
+{
+    if (languageId == u"dart")
+        return new KeywordLexer("Dart", dartKeywords, dartTypes, parent);
+    if (languageId == u"kotlin")
+        return new KeywordLexer("Kotlin", kotlinKeywords, kotlinTypes, parent);
+    if (languageId == u"swift")
+        return new KeywordLexer("Swift", swiftKeywords, swiftTypes, parent);
+    if (languageId == u"cpp" || languageId == u"c")
+        return new QsciLexerCPP(parent);
+    if (languageId == u"java")
+        return new QsciLexerJava(parent);
+    if (languageId == u"javascript")
+        return new QsciLexerJavaScript(parent);
+    if (languageId == u"json")
+        return new QsciLexerJSON(parent);
+    if (languageId == u"yaml")
+        return new QsciLexerYAML(parent);
+    if (languageId == u"xml")
+        return new QsciLexerXML(parent);
+    if (languageId == u"html")
+        return new QsciLexerHTML(parent);
+    if (languageId == u"css")
+        return new QsciLexerCSS(parent);
+    if (languageId == u"markdown")
+        return new QsciLexerMarkdown(parent);
+    if (languageId == u"bash")
+        return new QsciLexerBash(parent);
+    if (languageId == u"properties")
+        return new QsciLexerProperties(parent);
+    return nullptr;
+}
+
+// The lexers name their styles ("Single-quoted string", "Inactive comment", "Keyword set 2",
+// "Tag", ...) but colour them for a light background; the names carry across every lexer, so
+// the dark colours are chosen by name.
+QColor darkColorFor(const QString &description)
+{
+    const auto has = [&](const char *word) {
+        return description.contains(QLatin1String(word), Qt::CaseInsensitive);
+    };
+    if (has("inactive"))
+        return Palette::inactive;
+    if (has("error") || has("unclosed") || has("bad "))
+        return Palette::error;
+    if (has("comment"))
+        return Palette::comment;
+    if (has("regular expression") || has("regex"))
+        return Palette::regex;
+    if (has("string") || has("character") || has("here document") || has("backtick") ||
+        has("value") || has("code"))
+        return Palette::string;
+    if (has("number"))
+        return Palette::number;
+    if (has("pre-processor") || has("preprocessor") || has("document delimiter") ||
+        has("important") || has("@-rule") || has("directive"))
+        return Palette::preprocessor;
+    if (has("secondary") || has("class") || has("global") || has("type") || has("selector"))
+        return Palette::type;
+    if (has("keyword") || has("tag") || has("header") || has("section") || has("link"))
+        return Palette::keyword;
+    if (has("property") || has("attribute") || has("key") || has("variable") || has("scalar") ||
+        has("parameter"))
+        return Palette::name;
+    return Palette::text;
+}
+
+void applyDarkTheme(QsciLexer *lexer, const QFont &font)
+{
+    lexer->setDefaultPaper(Palette::background);
+    lexer->setDefaultColor(Palette::text);
+    lexer->setDefaultFont(font);
+    lexer->setPaper(Palette::background, -1);
+    lexer->setFont(font, -1);
+    // Styles without a name are unused by the lexer; Scintilla's own styles (line numbers,
+    // braces) come from the editor.
+    for (int style = 0; style < 256; ++style) {
+        const QString description = lexer->description(style);
+        if (description.isEmpty())
+            continue;
+        lexer->setColor(darkColorFor(description), style);
+        lexer->setEolFill(false, style);
+    }
+}
+
+QString modeButtonStyle()
+{
+    return ScreenStyle::filledButton(ScreenStyle::blue) +
+           QStringLiteral("QPushButton { padding: 4px 12px; font-size: 12px; }");
+}
+
+} // namespace
+
+CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
+{
+    setObjectName(QStringLiteral("codeEditor"));
+    setFrameShape(QFrame::NoFrame);
+    setUtf8(true);
+    setTabWidth(8);
+    setAutoIndent(true);
+    setWrapMode(WrapNone);
+    setBraceMatching(SloppyBraceMatch);
+    // The horizontal scroll range follows the longest line instead of a fixed guess.
+    SendScintilla(SCI_SETSCROLLWIDTH, 1);
+    SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
+
+    setMarginType(0, NumberMargin);
+    setMarginWidth(1, 0);
+    setMarginsBackgroundColor(Palette::background);
+    setMarginsForegroundColor(Palette::lineNumber);
+    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setCaretForegroundColor(Palette::caret);
+    setCaretLineBackgroundColor(Palette::caretLine);
+    setSelectionBackgroundColor(Palette::selection);
+    resetSelectionForegroundColor();
+    setMatchedBraceBackgroundColor(Palette::caretLine);
+    setMatchedBraceForegroundColor(Palette::text);
+    setUnmatchedBraceForegroundColor(Palette::error);
+    applyPlainTheme();
+    fitLineNumbers();
+
+    m_buttons = new QWidget(this);
+    m_buttons->setObjectName(QStringLiteral("editorButtons"));
+    auto *row = new QHBoxLayout(m_buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    m_modeButton = new QPushButton(QStringLiteral("Edit Mode"));
+    m_modeButton->setObjectName(QStringLiteral("editorModeButton"));
+    m_saveButton = new QPushButton(QStringLiteral("Save"));
+    m_saveButton->setObjectName(QStringLiteral("editorSaveButton"));
+    m_modeButton->setStyleSheet(modeButtonStyle());
+    m_saveButton->setStyleSheet(
+        ScreenStyle::filledButton(ScreenStyle::green) +
+        QStringLiteral("QPushButton { padding: 4px 12px; font-size: 12px; }"));
+    for (QPushButton *button : {m_modeButton, m_saveButton}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+    }
+    connect(m_modeButton, &QPushButton::clicked, this, &CodeEditor::modeButtonClicked);
+    connect(m_saveButton, &QPushButton::clicked, this, &CodeEditor::saveClicked);
+    viewport()->installEventFilter(this);
+
+    connect(this, &QsciScintilla::textChanged, this, [this] {
+        fitLineNumbers();
+        if (!m_replacing)
+            emit codeEdited();
+    });
+    setEditable(false);
+}
+
+QsciLexer *CodeEditor::lexerFor(const QString &languageId)
+{
+    const auto found = m_lexers.constFind(languageId);
+    if (found != m_lexers.constEnd())
+        return *found;
+    QsciLexer *made = makeLexer(languageId, this);
+    if (made)
+        applyDarkTheme(made, themeFont(ThemeFont::SourceCodePro, 14));
+    m_lexers.insert(languageId, made);
+    return made;
+}
+
+void CodeEditor::setLanguage(const QString &languageId)
+{
+    m_language = languageId;
+    QsciLexer *wanted = lexerFor(languageId);
+    if (wanted == lexer())
+        return;
+    setLexer(wanted);
+    if (!wanted)
+        applyPlainTheme();
+    // The margin's style is reset with the lexer.
+    setMarginsBackgroundColor(Palette::background);
+    setMarginsForegroundColor(Palette::lineNumber);
+    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
+    m_lineNumberDigits = 0;
+    fitLineNumbers();
+}
+
+void CodeEditor::applyPlainTheme()
+{
+    setPaper(Palette::background);
+    setColor(Palette::text);
+    setFont(themeFont(ThemeFont::SourceCodePro, 14));
+}
+
+void CodeEditor::setCode(const QString &text)
+{
+    m_replacing = true;
+    setText(text);
+    m_replacing = false;
+}
+
+void CodeEditor::setEditable(bool editable)
+{
+    setReadOnly(!editable);
+    // A caret in a view that cannot be typed into only misleads.
+    setCaretWidth(editable ? 2 : 0);
+    setCaretLineVisible(editable);
+    m_modeButton->setText(editable ? QStringLiteral("View Mode") : QStringLiteral("Edit Mode"));
+    m_saveButton->setVisible(editable);
+    placeButtons();
+}
+
+void CodeEditor::fitLineNumbers()
+{
+    int digits = 1;
+    for (int count = lines(); count >= 10; count /= 10)
+        ++digits;
+    if (digits == m_lineNumberDigits)
+        return;
+    m_lineNumberDigits = digits;
+    // One digit to spare on each side reads better than numbers against the text.
+    setMarginWidth(0, QString(digits + 2, u'0'));
+}
+
+void CodeEditor::placeButtons()
+{
+    m_buttons->adjustSize();
+    const QRect area = viewport()->geometry();
+    m_buttons->move(area.right() - m_buttons->width() - 12, area.top() + 8);
+    m_buttons->raise();
+}
+
+bool CodeEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == viewport() && event->type() == QEvent::Resize)
+        placeButtons();
+    return QsciScintilla::eventFilter(watched, event);
+}
+
+void CodeEditor::resizeEvent(QResizeEvent *event)
+{
+    QsciScintilla::resizeEvent(event);
+    placeButtons();
+}
