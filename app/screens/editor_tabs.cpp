@@ -73,14 +73,13 @@ EditorTabs::EditorTabs(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("editorTabs"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(36);
-    setStyleSheet(QStringLiteral("#editorTabs { background: %1; }"
-                                 "#editorTab { background: %1; border-right: 1px solid %3; }"
-                                 "#editorTab[selected=\"true\"] { background: %2;"
-                                 " border-bottom: 2px solid %4; }")
-                      .arg(ScreenStyle::css(WorkspaceStyle::panel),
-                           ScreenStyle::css(WorkspaceStyle::editor),
-                           ScreenStyle::css(WorkspaceStyle::border),
-                           ScreenStyle::css(WorkspaceStyle::blue)));
+    setStyleSheet(
+        QStringLiteral("#editorTabs { background: %1; }"
+                       "#editorTab { background: %1; border-right: 1px solid %3; }"
+                       "#editorTab[selected=\"true\"] { background: %2;"
+                       " border-bottom: 2px solid %4; }")
+            .arg(ScreenStyle::css(WorkspaceStyle::panel), ScreenStyle::css(WorkspaceStyle::editor),
+                 ScreenStyle::css(WorkspaceStyle::border), ScreenStyle::css(WorkspaceStyle::blue)));
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("editorTabStrip"));
     m_row = new QHBoxLayout(strip);

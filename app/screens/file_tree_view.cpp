@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -42,7 +43,8 @@ public:
         if (!entry.isDirectory) {
             auto *remove = new QPushButton;
             remove->setObjectName(QStringLiteral("deleteFile"));
-            remove->setIcon(materialIcon(QStringLiteral("delete_outline"), WorkspaceStyle::dimText));
+            remove->setIcon(
+                materialIcon(QStringLiteral("delete_outline"), WorkspaceStyle::dimText));
             remove->setIconSize(QSize(16, 16));
             remove->setToolTip(QStringLiteral("Delete File"));
             remove->setAccessibleName(QStringLiteral("Delete File"));
@@ -71,13 +73,14 @@ FileTreeView::FileTreeView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fileTree"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#fileTree { background: transparent; }"
-                                 "#fileRow, #folderRow { background: transparent; }"
-                                 "#fileRow:hover, #folderRow:hover { background: rgba(255,255,255,12); }"
-                                 "#fileRow[selected=\"true\"] { background: %1; }"
-                                 "#fileRow QLabel, #folderRow QLabel { color: %2; font-size: 13px; }")
-                      .arg(ScreenStyle::css(WorkspaceStyle::selection),
-                           ScreenStyle::css(WorkspaceStyle::dimText)));
+    setStyleSheet(
+        QStringLiteral("#fileTree { background: transparent; }"
+                       "#fileRow, #folderRow { background: transparent; }"
+                       "#fileRow:hover, #folderRow:hover { background: rgba(255,255,255,12); }"
+                       "#fileRow[selected=\"true\"] { background: %1; }"
+                       "#fileRow QLabel, #folderRow QLabel { color: %2; font-size: 13px; }")
+            .arg(ScreenStyle::css(WorkspaceStyle::selection),
+                 ScreenStyle::css(WorkspaceStyle::dimText)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);

@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -95,9 +96,9 @@ void SidePane::setActiveTab(Tab tab)
     }
     const QString tip =
         terminal ? QStringLiteral("Clear Terminal") : QStringLiteral("Copy Explanation");
-    m_action->setIcon(materialIcon(terminal ? QStringLiteral("delete_sweep")
-                                            : QStringLiteral("content_copy"),
-                                   WorkspaceStyle::dimText));
+    m_action->setIcon(
+        materialIcon(terminal ? QStringLiteral("delete_sweep") : QStringLiteral("content_copy"),
+                     WorkspaceStyle::dimText));
     m_action->setToolTip(tip);
     m_action->setAccessibleName(tip);
 }

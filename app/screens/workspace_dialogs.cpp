@@ -49,15 +49,14 @@ ScreenDialog *createFile(std::function<void(const QString &)> create)
     dialog->body()->addWidget(name);
     dialog->setInitialFocus(name);
     addCancel(dialog);
-    QObject::connect(
-        dialog->addButton(QStringLiteral("Create"), ScreenDialog::ButtonStyle::Blue),
-        &QPushButton::clicked, dialog, [dialog, name, create = std::move(create)] {
-            const QString fileName = trim(name->text());
-            if (fileName.isEmpty())
-                return;
-            dialog->accept();
-            create(fileName);
-        });
+    QObject::connect(dialog->addButton(QStringLiteral("Create"), ScreenDialog::ButtonStyle::Blue),
+                     &QPushButton::clicked, dialog, [dialog, name, create = std::move(create)] {
+                         const QString fileName = trim(name->text());
+                         if (fileName.isEmpty())
+                             return;
+                         dialog->accept();
+                         create(fileName);
+                     });
     return dialog;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "screens/add_supabase_dialog.h"
 #include "screens/blocking_overlay.h"
 #include "screens/busy_indicator.h"
@@ -152,8 +153,7 @@ void WorkspaceScreen::connectSession()
     connect(&session->terminal(), &TerminalLog::explanationChanged, m_side->explanation(),
             &TerminalPane::setText);
     connect(session, &WorkspaceSession::creditsChanged, m_prompt, &PromptPanel::setCredits);
-    connect(session, &WorkspaceSession::promptTextReplaced, m_prompt,
-            &PromptPanel::setPromptText);
+    connect(session, &WorkspaceSession::promptTextReplaced, m_prompt, &PromptPanel::setPromptText);
     connect(session, &WorkspaceSession::backendFilePresentChanged, m_prompt,
             &PromptPanel::setBackendFilePresent);
     connect(session, &WorkspaceSession::noCreditsRequested, this,
@@ -194,8 +194,7 @@ void WorkspaceScreen::connectViews()
             [session](const QString &relPath) { detach(session->selectFile(relPath)); });
     connect(m_explorer->tree(), &FileTreeView::deleteClicked, this,
             &WorkspaceScreen::openDeleteFile);
-    connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, m_explorer,
-            &QWidget::setFixedWidth);
+    connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, m_explorer, &QWidget::setFixedWidth);
 
     // Tabs and editor.
     connect(m_tabs, &EditorTabs::tabClicked, session,
@@ -314,12 +313,11 @@ ScreenDialog *WorkspaceScreen::openSolveError(const QString &errorText)
 ScreenDialog *WorkspaceScreen::openAddSupabase()
 {
     QPointer<WorkspaceSession> session(m_session);
-    auto *dialog = new AddSupabaseDialog;
-    connect(dialog, &AddSupabaseDialog::addClicked, m_session,
+    AddSupabaseDialog *dialog = AddSupabaseDialog::showOver(this);
+    connect(dialog, &AddSupabaseDialog::addRequested, m_session,
             [session](const QString &url, const QString &anonKey) {
                 if (session)
-                    detach(session->addSupabase(url, anonKey));
+                    detach(session->addSupabase(trim(url), trim(anonKey)));
             });
-    dialog->openOver(this);
     return dialog;
 }

@@ -10,7 +10,7 @@ inline const QColor panel{0x25, 0x25, 0x26};      // explorer, side pane, tab ba
 inline const QColor bar{0x2D, 0x2D, 0x2D};        // toolbar and pane headers
 inline const QColor darker{0x18, 0x18, 0x18};     // the active side pane tab
 inline const QColor border{0x3C, 0x3C, 0x3C};
-inline const QColor selection{0x37, 0x37, 0x3D};  // the selected file row
-inline const QColor blue{0x00, 0x7A, 0xCC};       // status bar, tab underline
+inline const QColor selection{0x37, 0x37, 0x3D}; // the selected file row
+inline const QColor blue{0x00, 0x7A, 0xCC};      // status bar, tab underline
 inline const QColor dimText{0xCC, 0xCC, 0xCC};
 } // namespace WorkspaceStyle

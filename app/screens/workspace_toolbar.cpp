@@ -77,7 +77,8 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
             button->setProperty("tool", true);
             button->setIconSize(QSize(16, 16));
             button->setCursor(Qt::PointingHandCursor);
-            connect(button, &QPushButton::clicked, this, [this, label] { emit toolClicked(label); });
+            connect(button, &QPushButton::clicked, this,
+                    [this, label] { emit toolClicked(label); });
             pair->addWidget(button);
             m_tools.append(button);
         }

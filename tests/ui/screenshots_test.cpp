@@ -92,7 +92,7 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     UI_WAIT_UNTIL(codeGen->isBusy());
     save(ui.shell.get(), QStringLiteral("code_gen_busy"));
     UI_WAIT_UNTIL(ui.navigator()->topScreen() != codeGen);
-    save(ui.shell.get(), QStringLiteral("update_placeholder"));
+    save(ui.shell.get(), QStringLiteral("workspace_after_generation"));
 
     ui.backend.setProfile(userId, Json{{"credits", 0}});
     ui.navigator()->pushNamed(QStringLiteral("/code-gen"), QStringLiteral("notes"));

@@ -76,7 +76,7 @@ protected:
     {
         userId = ui.signedInUser();
         model.installIn(ui.backend);
-        ASSERT_TRUE(writeUtf8File(project.file(QStringLiteral("lib/main.dart")), mainCode));
+        writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")), mainCode);
         sdk.clearLog();
     }
 
@@ -166,8 +166,7 @@ TEST_F(WorkspaceScreenTest, OpensAGeneratedProjectWithItsMainFileTreeAndExplanat
     UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("pubspec.yaml"));
     EXPECT_EQ(screen->tabs()->paths(),
               (QStringList{QStringLiteral("lib/main.dart"), QStringLiteral("pubspec.yaml")}));
-    EXPECT_EQ(screen->editor()->code(),
-              readUtf8File(project.file(QStringLiteral("pubspec.yaml"))));
+    EXPECT_EQ(screen->editor()->code(), readUtf8File(project.file(QStringLiteral("pubspec.yaml"))));
     EXPECT_EQ(screen->statusBar()->language(), QStringLiteral("YAML"));
     EXPECT_TRUE(tree->row(QStringLiteral("pubspec.yaml"))->property("selected").toBool());
     EXPECT_FALSE(tree->row(QStringLiteral("lib/main.dart"))->property("selected").toBool());
@@ -212,8 +211,7 @@ TEST_F(WorkspaceScreenTest, EditingSavesOnlyAChangeAndClosingEveryTabKeepsTheTex
     EXPECT_EQ(fileBytes(mainPath), edited.toUtf8());
     EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Success"));
     EXPECT_EQ(screen->session()->terminal().text(),
-              terminalBefore +
-                  QStringLiteral("\n> Running Save...\nFile saved: lib/main.dart\n"));
+              terminalBefore + QStringLiteral("\n> Running Save...\nFile saved: lib/main.dart\n"));
     EXPECT_EQ(paneText(screen->sidePane()->terminal()), screen->session()->terminal().text());
     EXPECT_EQ(editor->code(), edited);
 
@@ -323,7 +321,8 @@ TEST_F(WorkspaceScreenTest, ARunThatFailsIsRepairedWhileTheLayerCoversTheScreen)
     QWidget *hit = ui.shell->childAt(at);
     ASSERT_NE(hit, nullptr);
     EXPECT_TRUE(hit == screen->busyLayer() || screen->busyLayer()->isAncestorOf(hit));
-    QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFromGlobal(build->mapToGlobal(build->rect().center())));
+    QTest::mouseClick(hit, Qt::LeftButton, {},
+                      hit->mapFromGlobal(build->mapToGlobal(build->rect().center())));
     EXPECT_EQ(ui.navigator()->dialogCount(), 0);
 
     UI_WAIT_UNTIL(screen->statusBar()->status().startsWith(QStringLiteral("Solving error")));
@@ -335,11 +334,13 @@ TEST_F(WorkspaceScreenTest, ARunThatFailsIsRepairedWhileTheLayerCoversTheScreen)
     EXPECT_FALSE(screen->busyLayer()->isActive());
     EXPECT_TRUE(build->isEnabled());
     const QString terminal = screen->session()->terminal().text();
-    const QString running = QStringLiteral("\n> Running ") + desktop.operationLabel +
-                            QStringLiteral("...\n");
+    const QString running =
+        QStringLiteral("\n> Running ") + desktop.operationLabel + QStringLiteral("...\n");
     const qsizetype first = terminal.indexOf(running);
-    const qsizetype attempt = terminal.indexOf(QStringLiteral("\n> Solving error... (Attempt 1/4)\n"));
-    const qsizetype solved = terminal.indexOf(QStringLiteral("> Error solved, re-running app...\n"));
+    const qsizetype attempt =
+        terminal.indexOf(QStringLiteral("\n> Solving error... (Attempt 1/4)\n"));
+    const qsizetype solved =
+        terminal.indexOf(QStringLiteral("> Error solved, re-running app...\n"));
     const qsizetype second = terminal.indexOf(running, solved);
     ASSERT_GE(first, 0);
     EXPECT_LT(first, attempt);
@@ -373,7 +374,7 @@ TEST_F(WorkspaceScreenTest, PromptPanelGrowsWithTheTextAndUpdateWithAiSpendsOneC
     UI_WAIT_UNTIL(!screen->session()->busy() &&
                   screen->statusBar()->status() == QStringLiteral("Success"));
     UI_WAIT_UNTIL(screen->session()->credits() == 19);
-    EXPECT_TRUE(panel->findChild<QLabel *>() != nullptr);
+    EXPECT_EQ(panel->creditsLabel()->text(), QStringLiteral("Credits: 19"));
     EXPECT_EQ(storedCredits(), 19);
     EXPECT_EQ(screen->editor()->code(), updated);
     EXPECT_TRUE(panel->promptText().isEmpty());
@@ -438,8 +439,9 @@ TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
     EXPECT_NE(ui.dialog()->findChild<QLabel *>(), nullptr);
     bool asked = false;
     for (QLabel *label : ui.dialog()->findChildren<QLabel *>())
-        asked = asked || label->text() ==
-                             QStringLiteral("Are you sure you want to delete lib/widgets/card.dart?");
+        asked =
+            asked || label->text() ==
+                         QStringLiteral("Are you sure you want to delete lib/widgets/card.dart?");
     EXPECT_TRUE(asked);
     UiHarness::click(ui.dialog()->button(QStringLiteral("Delete")));
     UI_WAIT_UNTIL(!QFileInfo::exists(project.file(QStringLiteral("lib/widgets/card.dart"))));
