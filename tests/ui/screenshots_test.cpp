@@ -4,12 +4,19 @@
 #include "ui_harness.h"
 
 #include "support/recording_server.h"
+#include "support/starter_project.h"
 
+#include "core/files.h"
 #include "screens/code_gen_screen.h"
 #include "screens/home_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/prompt_panel.h"
 #include "screens/register_screen.h"
+#include "screens/side_pane.h"
+#include "screens/workspace_screen.h"
+#include "toolchain/run_device.h"
+#include "workspace/workspace_session.h"
 
 #include <QPlainTextEdit>
 
@@ -107,4 +114,50 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     ui.open(new HomeScreen);
     UI_WAIT_UNTIL(ui.navigator()->topDialog() != nullptr);
     save(ui.shell.get(), QStringLiteral("home_flutter_missing"));
+}
+
+TEST(ScreenshotsTest, Workspace)
+{
+    if (qEnvironmentVariableIsEmpty("QUELVO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUELVO_SCREENSHOT_DIR is not set";
+    UiHarness ui;
+    FakeSdk sdk;
+    ui.signedInUser();
+    StarterProject project(QStringLiteral("shop_app"));
+    writeUtf8FileAtomically(
+        project.file(QStringLiteral("lib/main.dart")),
+        QStringLiteral("import 'package:flutter/material.dart';\n\nvoid main() {\n  "
+                       "runApp(const ShopApp());\n}\n\nclass ShopApp extends StatelessWidget {\n"
+                       "  const ShopApp({super.key});\n\n  @override\n  Widget build(BuildContext "
+                       "context) {\n    // The home page lists the products.\n    return "
+                       "MaterialApp(\n      title: 'Shop',\n      home: const Scaffold(body: "
+                       "Center(child: Text('Hello'))),\n    );\n  }\n}\n"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("lib/_Explanation.dart")),
+                            QStringLiteral("A small shop app with one page that greets the "
+                                           "user.\n"));
+
+    ui.open(new QWidget);
+    ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+    auto *screen = ui.top<WorkspaceScreen>();
+    UI_WAIT_UNTIL(screen->isOpened());
+    save(ui.shell.get(), QStringLiteral("workspace"));
+
+    screen->promptPanel()->setExpanded(true);
+    QTest::keyClicks(screen->promptPanel()->promptField(),
+                     QStringLiteral("Add a cart page\nwith a total"));
+    UiHarness::click(screen->sidePane()->terminalTab());
+    QTest::qWait(400);
+    save(ui.shell.get(), QStringLiteral("workspace_prompt_terminal"));
+
+    screen->openSelectPlatform();
+    save(ui.shell.get(), QStringLiteral("workspace_select_platform"));
+    sdk.setDelay(3);
+    UiHarness::click(UiHarness::button(ui.dialog(), runDevices().first().operationLabel));
+    UI_WAIT_UNTIL(screen->session()->busy());
+    save(ui.shell.get(), QStringLiteral("workspace_busy"));
+    UI_WAIT_UNTIL(!screen->session()->busy());
+
+    screen->openSolveError(QStringLiteral("Exception: Failed to run app on Linux:\nCommand: "
+                                          "flutter run -d linux\nExit code: 1\nStderr: boom"));
+    save(ui.shell.get(), QStringLiteral("workspace_solve_error"));
 }
