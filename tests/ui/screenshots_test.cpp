@@ -143,8 +143,9 @@ TEST(ScreenshotsTest, Workspace)
     save(ui.shell.get(), QStringLiteral("workspace"));
 
     screen->promptPanel()->setExpanded(true);
-    QTest::keyClicks(screen->promptPanel()->promptField(),
-                     QStringLiteral("Add a cart page\nwith a total"));
+    QTest::keyClicks(screen->promptPanel()->promptField(), QStringLiteral("Add a cart page"));
+    QTest::keyClick(screen->promptPanel()->promptField(), Qt::Key_Return);
+    QTest::keyClicks(screen->promptPanel()->promptField(), QStringLiteral("with a total"));
     UiHarness::click(screen->sidePane()->terminalTab());
     QTest::qWait(400);
     save(ui.shell.get(), QStringLiteral("workspace_prompt_terminal"));

@@ -364,7 +364,13 @@ TEST_F(WorkspaceScreenTest, PromptPanelGrowsWithTheTextAndUpdateWithAiSpendsOneC
 
     const QString prompt = QStringLiteral("Add a cart\nwith totals\nand a checkout\nscreen");
     panel->promptField()->setFocus();
-    QTest::keyClicks(panel->promptField(), prompt);
+    // Line by line, as typed: a line break is the Return key.
+    const QStringList lines = prompt.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            QTest::keyClick(panel->promptField(), Qt::Key_Return);
+        QTest::keyClicks(panel->promptField(), lines[i]);
+    }
     UI_WAIT_UNTIL(panel->height() == 260);
     EXPECT_EQ(screen->session()->promptText(), prompt);
 
