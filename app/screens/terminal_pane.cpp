@@ -2,7 +2,6 @@
 
 #include "shell/theme.h"
 
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -31,9 +30,7 @@ void TerminalPane::appendPiece(const QString &piece)
         return;
     // A cursor of its own at the end: the pane's cursor (and with it the view) stays put, and
     // only the last block is laid out again.
-    const int scrolled = verticalScrollBar()->value();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(piece);
-    verticalScrollBar()->setValue(scrolled);
 }
