@@ -1,5 +1,6 @@
 #include "backend_session.h"
 #include "cli.h"
+#include "cli_workspace.h"
 
 #include "ai/ai_code_service.h"
 #include "ai/code_applier.h"
@@ -142,25 +143,31 @@ QCoro::Task<int> generate(QStringList arguments)
     co_return code;
 }
 
+// Update and solve run as the workspace runs them, so --auto-solve repairs what they break.
 QCoro::Task<int> update(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString description =
         takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
+    const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
     co_await openSignedInBackendSession();
-    const int code = co_await runOperation(name, &AiCodeService::updateApp, description);
-    co_return code;
+    CliWorkspace workspace(name, autoSolve);
+    workspace.session().setPromptText(description);
+    co_await workspace.session().updateApp();
+    co_return workspace.exitCode();
 }
 
 QCoro::Task<int> solve(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString errorText = takeRequiredTextFile(arguments, QStringLiteral("--error-file"));
+    const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
-    const int code = co_await runOperation(name, &AiCodeService::solveError, errorText);
-    co_return code;
+    CliWorkspace workspace(name, autoSolve);
+    co_await workspace.session().solveError(errorText);
+    co_return workspace.exitCode();
 }
 
 QCoro::Task<int> addBackend(QStringList arguments)

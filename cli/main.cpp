@@ -36,18 +36,20 @@ const char usage[] =
   prompt generation|update|solve|add-backend [--project NAME] [--description-file F]
          [--error-file F] [--url U --anon-key K]
   generate NAME --description-file F
-  update NAME --description-file F
-  solve NAME --error-file F
+  update NAME --description-file F [--auto-solve]
+  solve NAME --error-file F [--auto-solve]
   add-backend NAME --url U --anon-key K
   run NAME --device D [--auto-solve]
-  build NAME apk|web|appbundle
-  tool NAME signing --alias A                              (password on stdin)
+  build NAME apk|web|appbundle [--auto-solve]
+  files NAME tree | new FILE | delete RELPATH               (tree: 2 spaces a level, folders end in /)
+  tool NAME signing --alias A [--auto-solve]               (password on stdin)
   tool NAME version [--set X.Y.Z --build N]
   tool NAME app-name TEXT | package ID
   tool NAME permissions P... | manual-permission P | assets FILE... | icon FILE
   tool NAME splash FILE --color '#RRGGBB'
 
-Output goes to standard output, diagnostics to standard error. Exit codes: 0 success,
+Output goes to standard output; diagnostics and the workspace's terminal lines to standard
+error. Every tool except reading the version takes --auto-solve as well. Exit codes: 0 success,
 1 failure, 2 wrong usage. QUELVO_BACKEND_URL and QUELVO_ANON_KEY select the backend; without
 them the commands use the program's local backend and its sign-in.
 )";

@@ -1,11 +1,12 @@
 // `quelvo run`, `quelvo build` and `quelvo tool`: the workspace's run, build and project tools
 // over the same services.
+#include "backend_session.h"
 #include "cli.h"
+#include "cli_workspace.h"
 
 #include "core/errors.h"
 #include "core/text.h"
 #include "projects/project_store.h"
-#include "toolchain/toolchain_service.h"
 #include "tools/android_permissions.h"
 #include "tools/app_branding.h"
 #include "tools/app_identity.h"
@@ -27,27 +28,35 @@ QString takeProjectName(QStringList &arguments)
     return name;
 }
 
+// The repair loop asks the model, and a build is counted: both need the backend.
+QCoro::Task<> openBackendFor(bool autoSolve)
+{
+    if (autoSolve)
+        co_await openBackendSession();
+}
+
 QCoro::Task<int> run(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString device = takeRequiredOption(arguments, QStringLiteral("--device"));
-    // Solving errors with the AI after a failed run comes with the workspace.
-    if (takeFlag(arguments, QStringLiteral("--auto-solve")))
-        throw UsageError(QStringLiteral("--auto-solve is not available yet"));
+    const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
-    const ToolchainService service(ProjectStore::projectFolder(name));
-    printLine(co_await service.runApp(device));
-    co_return 0;
+    co_await openBackendFor(autoSolve);
+    CliWorkspace workspace(name, autoSolve);
+    co_await workspace.session().runApp(device);
+    co_return workspace.exitCode();
 }
 
 QCoro::Task<int> build(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString target = takeWord(arguments, QStringLiteral("apk, web or appbundle"));
+    const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
-    const ToolchainService service(ProjectStore::projectFolder(name));
-    printLine(co_await service.build(target));
-    co_return 0;
+    co_await openBackendSession();
+    CliWorkspace workspace(name, autoSolve);
+    co_await workspace.session().build(target);
+    co_return workspace.exitCode();
 }
 
 QStringList absolutePaths(const QStringList &files)
@@ -58,98 +67,108 @@ QStringList absolutePaths(const QStringList &files)
     return paths;
 }
 
-// Each tool takes its own words after the tool's name, and checks the project only once they
-// are right.
-QCoro::Task<QString> signingTool(QString name, QStringList arguments)
+// A project tool with the words of its command line taken: the label it runs under in the
+// workspace and the work itself, given the checked project folder.
+struct ParsedTool
+{
+    QString label;
+    WorkspaceSession::ToolAction action;
+};
+
+// Each tool takes its own words after the tool's name; the project is checked only once they
+// are right, when the operation starts.
+ParsedTool signingTool(QStringList arguments)
 {
     // Trimmed like the dialog's alias field; the password exactly as typed.
     const QString alias = trim(takeRequiredOption(arguments, QStringLiteral("--alias")));
     expectNoMoreArguments(arguments);
     const QString password = readStandardInputLine();
-    const ReleaseSigning signing(ProjectStore::projectFolder(name));
-    co_return co_await signing.generateKeystore(alias, password);
+    return {QStringLiteral("Generate Keystore"), [alias, password](ProjectFolder folder) {
+                return ReleaseSigning(std::move(folder)).generateKeystore(alias, password);
+            }};
 }
 
-QCoro::Task<QString> versionTool(QString name, QStringList arguments)
-{
-    const auto version = takeOption(arguments, QStringLiteral("--set"));
-    const auto buildNumber = takeOption(arguments, QStringLiteral("--build"));
-    expectNoMoreArguments(arguments);
-    if (version.has_value() != buildNumber.has_value())
-        throw UsageError(QStringLiteral("--set and --build go together"));
-    const AppVersion appVersion(ProjectStore::projectFolder(name));
-    if (!version)
-        co_return co_await appVersion.currentVersion();
-    co_return co_await appVersion.updateVersion(trim(*version), trim(*buildNumber));
-}
-
-QCoro::Task<QString> appNameTool(QString name, QStringList arguments)
+ParsedTool appNameTool(QStringList arguments)
 {
     // Not trimmed: the name goes to the tool as typed.
     const QString appName = takeWord(arguments, QStringLiteral("TEXT"));
     expectNoMoreArguments(arguments);
-    const AppIdentity identity(ProjectStore::projectFolder(name));
-    co_return co_await identity.renameApp(appName);
+    return {QStringLiteral("Change App Name"), [appName](ProjectFolder folder) {
+                return AppIdentity(std::move(folder)).renameApp(appName);
+            }};
 }
 
-QCoro::Task<QString> packageTool(QString name, QStringList arguments)
+ParsedTool packageTool(QStringList arguments)
 {
     const QString packageName = trim(takeWord(arguments, QStringLiteral("ID")));
     expectNoMoreArguments(arguments);
-    const AppIdentity identity(ProjectStore::projectFolder(name));
-    co_return co_await identity.changePackageName(packageName);
+    return {QStringLiteral("Change Package"), [packageName](ProjectFolder folder) {
+                return AppIdentity(std::move(folder)).changePackageName(packageName);
+            }};
 }
 
-QCoro::Task<QString> permissionsTool(QString name, QStringList arguments)
+ParsedTool permissionsTool(QStringList arguments)
 {
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("missing permission"));
-    const AndroidPermissions permissions(ProjectStore::projectFolder(name));
-    co_return co_await permissions.addSelectedPermissions(arguments);
+    return {QStringLiteral("Add Permissions"), [arguments](ProjectFolder folder) {
+                return AndroidPermissions(std::move(folder)).addSelectedPermissions(arguments);
+            }};
 }
 
-QCoro::Task<QString> manualPermissionTool(QString name, QStringList arguments)
+ParsedTool manualPermissionTool(QStringList arguments)
 {
     const QString permission = trim(takeWord(arguments, QStringLiteral("permission")));
     expectNoMoreArguments(arguments);
     if (permission.isEmpty())
         throw UsageError(QStringLiteral("empty permission"));
-    const AndroidPermissions permissions(ProjectStore::projectFolder(name));
-    co_return co_await permissions.addManualPermission(permission);
+    return {QStringLiteral("Add Manual Permission"), [permission](ProjectFolder folder) {
+                return AndroidPermissions(std::move(folder)).addManualPermission(permission);
+            }};
 }
 
-QCoro::Task<QString> assetsTool(QString name, QStringList arguments)
+ParsedTool assetsTool(QStringList arguments)
 {
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("missing FILE"));
-    const AssetUploader uploader(ProjectStore::projectFolder(name));
-    co_return co_await uploader.uploadAssets(absolutePaths(arguments));
+    return {QStringLiteral("Upload Assets"),
+            [files = absolutePaths(arguments)](ProjectFolder folder) {
+                return AssetUploader(std::move(folder)).uploadAssets(files);
+            }};
 }
 
-QCoro::Task<QString> iconTool(QString name, QStringList arguments)
+ParsedTool iconTool(QStringList arguments)
 {
-    const QString image = takeWord(arguments, QStringLiteral("FILE"));
+    const QString image = QFileInfo(takeWord(arguments, QStringLiteral("FILE"))).absoluteFilePath();
     expectNoMoreArguments(arguments);
-    const AppBranding branding(ProjectStore::projectFolder(name));
-    co_return co_await branding.changeAppIcon(QFileInfo(image).absoluteFilePath());
+    return {QStringLiteral("Change App Icon"), [image](ProjectFolder folder) {
+                return AppBranding(std::move(folder)).changeAppIcon(image);
+            }};
 }
 
-QCoro::Task<QString> splashTool(QString name, QStringList arguments)
+ParsedTool splashTool(QStringList arguments)
 {
     const QString colour = takeRequiredOption(arguments, QStringLiteral("--color"));
-    const QString image = takeWord(arguments, QStringLiteral("FILE"));
+    const QString image = QFileInfo(takeWord(arguments, QStringLiteral("FILE"))).absoluteFilePath();
     expectNoMoreArguments(arguments);
-    const AppBranding branding(ProjectStore::projectFolder(name));
-    co_return co_await branding.createSplashScreen(QFileInfo(image).absoluteFilePath(), colour);
+    return {QStringLiteral("Create Splash Screen"), [image, colour](ProjectFolder folder) {
+                return AppBranding(std::move(folder)).createSplashScreen(image, colour);
+            }};
 }
 
-using ToolHandler = QCoro::Task<QString> (*)(QString name, QStringList arguments);
-
-const QHash<QString, ToolHandler> &toolHandlers()
+ParsedTool setVersionTool(QString version, QString buildNumber)
 {
-    static const QHash<QString, ToolHandler> handlers{
+    return {QStringLiteral("Update Version"), [version, buildNumber](ProjectFolder folder) {
+                return AppVersion(std::move(folder)).updateVersion(version, buildNumber);
+            }};
+}
+
+using ToolParser = ParsedTool (*)(QStringList arguments);
+
+const QHash<QString, ToolParser> &toolParsers()
+{
+    static const QHash<QString, ToolParser> parsers{
         {QStringLiteral("signing"), &signingTool},
-        {QStringLiteral("version"), &versionTool},
         {QStringLiteral("app-name"), &appNameTool},
         {QStringLiteral("package"), &packageTool},
         {QStringLiteral("permissions"), &permissionsTool},
@@ -158,19 +177,44 @@ const QHash<QString, ToolHandler> &toolHandlers()
         {QStringLiteral("icon"), &iconTool},
         {QStringLiteral("splash"), &splashTool},
     };
-    return handlers;
+    return parsers;
+}
+
+// Reading the version writes nothing, so it is not an operation of the workspace.
+QCoro::Task<int> readVersion(QString name)
+{
+    const AppVersion appVersion(ProjectStore::projectFolder(name));
+    printLine(co_await appVersion.currentVersion());
+    co_return 0;
 }
 
 QCoro::Task<int> tool(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString which = takeWord(arguments, QStringLiteral("tool"));
-    const ToolHandler handler = toolHandlers().value(which);
-    if (!handler)
-        throw UsageError(QStringLiteral("unknown tool: ") + which);
-    const QString result = co_await handler(name, arguments);
-    printLine(result);
-    co_return 0;
+    const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
+    ParsedTool parsed;
+    if (which == u"version") {
+        const auto version = takeOption(arguments, QStringLiteral("--set"));
+        const auto buildNumber = takeOption(arguments, QStringLiteral("--build"));
+        expectNoMoreArguments(arguments);
+        if (version.has_value() != buildNumber.has_value())
+            throw UsageError(QStringLiteral("--set and --build go together"));
+        if (!version) {
+            const int code = co_await readVersion(name);
+            co_return code;
+        }
+        parsed = setVersionTool(trim(*version), trim(*buildNumber));
+    } else {
+        const ToolParser parser = toolParsers().value(which);
+        if (!parser)
+            throw UsageError(QStringLiteral("unknown tool: ") + which);
+        parsed = parser(arguments);
+    }
+    co_await openBackendFor(autoSolve);
+    CliWorkspace workspace(name, autoSolve);
+    co_await workspace.session().runTool(parsed.label, parsed.action);
+    co_return workspace.exitCode();
 }
 
 const CliRegistration runRegistration{"run", &run};

@@ -194,7 +194,7 @@ execute(QString scriptLine, QString executable, QStringList arguments,
 #endif
 
     OutputCopy out(QProcess::StandardOutput, consoleFile());
-    OutputCopy err(QProcess::StandardError, stderr);
+    OutputCopy err(QProcess::StandardError, consoleFile());
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.drain(process); });
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.drain(process); });
 

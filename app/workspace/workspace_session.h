@@ -62,7 +62,7 @@ public:
     TerminalLog &terminal() { return m_terminal; }
     WorkspaceFiles &files() { return m_files; }
 
-    // Without it (the CLI's default) a failed operation ends by raising its failure instead of
+    // Off (the CLI without --auto-solve), a failed operation raises its failure instead of
     // starting the repair loop.
     void setAutoSolve(bool on) { m_autoSolve = on; }
 
@@ -124,6 +124,8 @@ signals:
     // The session emptied or set the prompt.
     void promptTextReplaced(const QString &text);
     void backendFilePresentChanged(bool present);
+    // An operation ended in "Success" with this result text (appended to the terminal too).
+    void operationSucceeded(const QString &label, const QString &result);
     void noCreditsRequested();
     void solveErrorRequested(const QString &errorText);
 
@@ -138,6 +140,8 @@ private:
     // loaded or saved, with the lines of a save; false when that failed.
     bool saveUnsavedEdits();
     void replaceCode(const QString &text);
+    // Writes the edit field's text to the selected file; the session outlives the call.
+    Action saveAction();
     // After an AI change: the selected file as it is on disk, else the code shown before.
     Action changeThenShow(QCoro::Task<GeneratedCode> (AiCodeService::*operation)(QString),
                           QString argument);

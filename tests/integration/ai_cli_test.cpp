@@ -126,11 +126,9 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
     const CliRun solve =
         quelvo({"solve", name, "--error-file", scratchFile(QStringLiteral("e.txt"), "boom")});
     ASSERT_EQ(solve.exitCode, 0) << solve.err.toStdString();
-    const auto record = parseJson(solve.out.toUtf8());
-    ASSERT_TRUE(record.has_value()) << solve.out.toStdString();
-    EXPECT_EQ(GeneratedCode::fromJson(*record)->files,
-              (QList<GeneratedFile>{
-                  {QStringLiteral("main.dart"), QStringLiteral("void main() { run(); }")}}));
+    // The workspace's result: the selected file as the fix left it.
+    EXPECT_TRUE(solve.out.endsWith(QStringLiteral("\nvoid main() { run(); }\n")));
+    EXPECT_EQ(solve.err, QStringLiteral("\n> Running Solve Error...\nvoid main() { run(); }\n"));
     EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")),
               QStringLiteral("void main() { run(); }"));
     EXPECT_EQ(

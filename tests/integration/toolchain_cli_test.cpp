@@ -60,7 +60,8 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
     const CliRun tooShort = quelvo({"tool", name, "signing", "--alias", "a"}, "12345\n");
     EXPECT_EQ(tooShort.exitCode, 1);
     EXPECT_EQ(tooShort.err,
-              QStringLiteral("Exception: Password must be at least 6 characters long\n"));
+              QStringLiteral("\n> Running Generate Keystore...\n"
+                             "Exception: Password must be at least 6 characters long\n"));
 }
 
 TEST_F(ToolchainCli, AppNameArrivesWhole)
@@ -84,7 +85,8 @@ TEST_F(ToolchainCli, RunAndBuild)
                                  QDir::toNativeSeparators(file("build/web")) + u'\n'));
     run = quelvo({"build", name, "ipa"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, QStringLiteral("Exception: Invalid build target: ipa\n"));
+    EXPECT_EQ(run.err,
+              QStringLiteral("\n> Running Build...\nException: Invalid build target: ipa\n"));
 
     run = quelvo({"run", name, "--device", "chrome"});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -99,7 +101,6 @@ TEST_F(ToolchainCli, RunAndBuild)
     sdk.stopFailing();
 
     EXPECT_EQ(quelvo({"run", name}).exitCode, 2);
-    EXPECT_EQ(quelvo({"run", name, "--device", "chrome", "--auto-solve"}).exitCode, 2);
     EXPECT_EQ(quelvo({"build", "../" + name, "apk"}).exitCode, 2);
 }
 
@@ -141,7 +142,8 @@ TEST_F(ToolchainCli, ProjectTools)
     run = quelvo({"tool", name, "splash", scratch.filePath("logo.png"), "--color", "#12345G"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
-              QStringLiteral("Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
+              QStringLiteral("\n> Running Create Splash Screen...\n"
+                             "Exception: Invalid color format: #12345G (expected #RRGGBB)\n"));
     EXPECT_EQ(quelvo({"tool", name, "unknown"}).exitCode, 2);
 }
 
@@ -166,8 +168,13 @@ TEST_F(ToolchainCli, AMistypedProjectCreatesNothing)
         SCOPED_TRACE(tool.join(u' ').toStdString());
         const CliRun run = quelvo(QStringList{"tool", "TYPO"} + tool, "secret-password\n");
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err,
-                  QStringLiteral("Exception: Project directory does not exist: ") + typo + u'\n');
+        // Reading the version is no workspace operation: it has no running line.
+        EXPECT_TRUE(
+            run.err.endsWith(QStringLiteral("...\nException: Project directory does not exist: ") +
+                             typo + u'\n') ||
+            run.err ==
+                QStringLiteral("Exception: Project directory does not exist: ") + typo + u'\n')
+            << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
         EXPECT_FALSE(QFileInfo::exists(typo));
     }

@@ -1,0 +1,473 @@
+#include "workspace_session.h"
+
+#include "ai/code_applier.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "core/text.h"
+#include "projects/project_store.h"
+#include "toolchain/run_device.h"
+#include "toolchain/toolchain_service.h"
+
+#include <QFileInfo>
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+const QString saveLabel = QStringLiteral("Save");
+const QString updateLabel = QStringLiteral("Update App");
+const QString solveLabel = QStringLiteral("Solve Error");
+const QString buildLabel = QStringLiteral("Build");
+const QString successStatus = QStringLiteral("Success");
+
+QCoro::Task<QString> ready(QString text)
+{
+    co_return text;
+}
+
+// An AI change writes files but yields no code to show: the selected file as it is on disk
+// afterwards is what the editor shows, or, when it is gone or no text, what it showed before.
+QCoro::Task<QString> changeThenRead(QCoro::Task<GeneratedCode> change, QString path,
+                                    QString fallback)
+{
+    co_await std::move(change);
+    std::optional<QString> text;
+    try {
+        text = readUtf8FileIfExists(path);
+    } catch (const std::exception &) {
+    }
+    co_return text.value_or(fallback);
+}
+
+} // namespace
+
+WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, QObject *parent)
+    : QObject(parent), m_projectName(std::move(projectName)), m_files(*this), m_ai(client),
+      m_usage(client)
+{
+}
+
+WorkspaceSession::~WorkspaceSession() = default;
+
+void WorkspaceSession::setStatus(const QString &message)
+{
+    m_statusMessage = message;
+    emit statusChanged(m_statusMessage);
+}
+
+void WorkspaceSession::setBusy(bool busy)
+{
+    if (m_busy == busy)
+        return;
+    m_busy = busy;
+    emit busyChanged(m_busy);
+}
+
+void WorkspaceSession::bind()
+{
+    m_ai.setProject(m_projectName);
+    m_files.setProjectFolder(ProjectStore::projectPath(m_projectName));
+}
+
+QCoro::Task<> WorkspaceSession::open()
+{
+    QPointer<WorkspaceSession> self(this);
+    bind();
+    const QString folder = projectFolder();
+    // Started now, awaited last: the balance and the backend file do not hold up the code.
+    QCoro::Task<> credits = refreshCredits();
+    checkBackendFile();
+    try {
+        const QString code = co_await CodeApplier::readMainFile(folder);
+        if (!self)
+            co_return;
+        replaceCode(code);
+    } catch (const std::exception &error) {
+        if (!self)
+            co_return;
+        const QString failure = errorString(error);
+        setStatus(QStringLiteral("Error loading code: ") + failure);
+        appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
+    }
+    m_files.loadTree();
+    co_await reloadExplanation();
+    co_await std::move(credits);
+}
+
+void WorkspaceSession::replaceCode(const QString &text)
+{
+    m_shownCode = text;
+    m_editorText = text;
+    emit editorTextReplaced(text);
+}
+
+bool WorkspaceSession::saveUnsavedEdits()
+{
+    if (!hasUnsavedEdits())
+        return true;
+    appendTerminal(QStringLiteral("\n> Running ") + saveLabel + QStringLiteral("...\n"));
+    try {
+        const QString result = m_files.saveFile(m_selectedFile, m_editorText);
+        m_shownCode = m_editorText;
+        appendTerminal(result + u'\n');
+        return true;
+    } catch (const std::exception &error) {
+        const QString failure = errorString(error);
+        setStatus(failure);
+        appendTerminal(QStringLiteral("> Error: ") + failure + u'\n');
+        return false;
+    }
+}
+
+QCoro::Task<> WorkspaceSession::selectFile(QString relPath)
+{
+    // What the user typed is written before another text replaces it; a failed write keeps it.
+    if (!saveUnsavedEdits())
+        co_return;
+    if (!m_openTabs.contains(relPath))
+        m_openTabs.append(relPath);
+    m_selectedFile = relPath;
+    emit tabsChanged();
+    if (const std::optional<QString> text = m_files.openFile(relPath))
+        replaceCode(*text);
+}
+
+QCoro::Task<> WorkspaceSession::closeTab(QString relPath)
+{
+    if (!m_openTabs.removeOne(relPath))
+        co_return;
+    emit tabsChanged();
+    if (relPath == m_selectedFile && !m_openTabs.isEmpty())
+        co_await selectFile(m_openTabs.last());
+}
+
+QCoro::Task<> WorkspaceSession::toggleEditMode()
+{
+    m_editMode = !m_editMode;
+    emit editModeChanged(m_editMode);
+    if (!m_editMode && hasUnsavedEdits())
+        co_await save();
+}
+
+WorkspaceSession::Action WorkspaceSession::saveAction()
+{
+    WorkspaceFiles *files = &m_files;
+    return [files, relPath = m_selectedFile, text = m_editorText] {
+        return ready(files->saveFile(relPath, text));
+    };
+}
+
+QCoro::Task<> WorkspaceSession::save()
+{
+    Action action = saveAction();
+    co_await runOperation(std::move(action), saveLabel);
+}
+
+QCoro::Task<> WorkspaceSession::refresh()
+{
+    m_files.loadTree();
+    if (!saveUnsavedEdits())
+        co_return;
+    if (const std::optional<QString> text = m_files.openFile(m_selectedFile))
+        replaceCode(*text);
+}
+
+void WorkspaceSession::reloadTree()
+{
+    m_files.loadTree();
+}
+
+QCoro::Task<> WorkspaceSession::createFile(QString fileName)
+{
+    if (m_files.createFile(fileName))
+        co_await selectFile(QStringLiteral("lib/") + fileName);
+}
+
+QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
+{
+    if (!m_files.deleteFile(relPath) || relPath != m_selectedFile)
+        co_return;
+    // Edits of a file the user deleted are not written back into it.
+    m_editorText = m_shownCode;
+    co_await selectFile(QStringLiteral("lib/main.dart"));
+}
+
+void WorkspaceSession::showTerminal()
+{
+    m_activeTab = SidePane::Terminal;
+    emit activeTabChanged(m_activeTab);
+}
+
+QCoro::Task<> WorkspaceSession::showExplanation()
+{
+    m_activeTab = SidePane::Explanation;
+    emit activeTabChanged(m_activeTab);
+    co_await reloadExplanation();
+}
+
+QCoro::Task<> WorkspaceSession::reloadExplanation()
+{
+    QPointer<WorkspaceSession> self(this);
+    const QString folder = projectFolder();
+    QString explanation;
+    try {
+        explanation = co_await CodeApplier::readExplanation(folder);
+    } catch (const std::exception &) {
+        explanation = QStringLiteral("No explanation found.");
+    }
+    if (self)
+        m_terminal.setExplanation(explanation);
+}
+
+QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool force)
+{
+    if (m_busy && !force)
+        co_return;
+    QPointer<WorkspaceSession> self(this);
+    if (label != saveLabel && hasUnsavedEdits()) {
+        // The operation works on the files, so what the user typed goes there first.
+        Action save = saveAction();
+        co_await runOperation(std::move(save), saveLabel, force);
+        if (!self || hasUnsavedEdits())
+            co_return;
+    }
+    setBusy(true);
+    setStatus(QStringLiteral("Processing..."));
+    appendTerminal(QStringLiteral("\n> Running ") + label + QStringLiteral("...\n"));
+
+    QString result;
+    std::exception_ptr failure;
+    bool noCredits = false;
+    try {
+        QCoro::Task<QString> task = action();
+        result = co_await std::move(task);
+    } catch (const InsufficientCreditsFailure &) {
+        noCredits = true;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+
+    if (noCredits) {
+        setBusy(false);
+        emit noCreditsRequested();
+        co_return;
+    }
+    if (failure) {
+        if (!m_autoSolve) {
+            setBusy(false);
+            std::rethrow_exception(failure);
+        }
+        QString failureText;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception &error) {
+            failureText = errorString(error);
+        }
+        try {
+            co_await solveAutomatically(failureText);
+        } catch (...) {
+            if (self)
+                setBusy(false);
+            throw;
+        }
+        if (self)
+            setBusy(false);
+        co_return;
+    }
+
+    if (label == buildLabel) {
+        UsageService usage = m_usage;
+        try {
+            co_await usage.incrementAnalytics(QStringLiteral("appBuild"));
+        } catch (const std::exception &) {
+        }
+        if (!self)
+            co_return;
+    }
+    if (label == updateLabel) {
+        m_promptText.clear();
+        emit promptTextReplaced(m_promptText);
+        co_await reloadExplanation();
+        if (!self)
+            co_return;
+    }
+    if (label == updateLabel || label == solveLabel)
+        replaceCode(result);
+    else if (label == saveLabel)
+        m_shownCode = m_editorText;
+    setStatus(successStatus);
+    appendTerminal(result + u'\n');
+    m_attemptCount = 0;
+    setBusy(false);
+    emit operationSucceeded(label, result);
+}
+
+QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
+{
+    QPointer<WorkspaceSession> self(this);
+    const int attempt = ++m_attemptCount;
+    if (attempt > maxAttempts) {
+        setStatus(QStringLiteral("Error"));
+        appendTerminal(QStringLiteral("\n> Error:\n") + errorText + u'\n');
+        m_attemptCount = 0;
+        emit solveErrorRequested(errorText);
+        co_return;
+    }
+    const QString progress = QStringLiteral("Solving error... (Attempt ") +
+                             QString::number(attempt) + u'/' + QString::number(maxAttempts) + u')';
+    setStatus(progress);
+    appendTerminal(QStringLiteral("\n> ") + progress + u'\n');
+
+    std::optional<QString> nextError;
+    try {
+        const Action solve = changeThenShow(&AiCodeService::solveError, errorText);
+        QCoro::Task<QString> fix = solve();
+        const QString code = co_await std::move(fix);
+        if (!self)
+            co_return;
+        // A failed save left edits in the field; they stay.
+        if (!hasUnsavedEdits())
+            replaceCode(code);
+        setStatus(QStringLiteral("Error solved, re-running app..."));
+        appendTerminal(QStringLiteral("> Error solved, re-running app...\n"));
+        co_await rerun();
+    } catch (const std::exception &error) {
+        nextError = errorString(error);
+    }
+    if (self && nextError)
+        co_await solveAutomatically(*nextError);
+}
+
+QCoro::Task<> WorkspaceSession::rerun()
+{
+    if (!m_runDevice)
+        co_return;
+    const std::optional<RunDevice> device = findRunDevice(*m_runDevice);
+    const QString folder = projectFolder();
+    const QString id = *m_runDevice;
+    const QString label = device ? device->operationLabel : QStringLiteral("Run on ") + id;
+    Action action = [folder, id] {
+        return ToolchainService(ProjectFolder::check(folder)).runApp(id);
+    };
+    co_await runOperation(std::move(action), label, true);
+}
+
+QCoro::Task<> WorkspaceSession::runApp(QString deviceId)
+{
+    const std::optional<RunDevice> device = findRunDevice(deviceId);
+    if (!device) {
+        QStringList known;
+        for (const RunDevice &each : runDevices())
+            known << each.id;
+        throw Failure(QStringLiteral("Unknown device: ") + deviceId +
+                      QStringLiteral(" (expected ") + known.join(QStringLiteral(", ")) + u')');
+    }
+    m_runDevice = deviceId;
+    const QString folder = projectFolder();
+    const QString label = device->operationLabel;
+    Action action = [folder, deviceId] {
+        return ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
+    };
+    co_await runOperation(std::move(action), label);
+}
+
+QCoro::Task<> WorkspaceSession::build(QString target)
+{
+    const QString folder = projectFolder();
+    Action action = [folder, target] {
+        return ToolchainService(ProjectFolder::check(folder)).build(target);
+    };
+    co_await runOperation(std::move(action), buildLabel);
+}
+
+WorkspaceSession::Action
+WorkspaceSession::changeThenShow(QCoro::Task<GeneratedCode> (AiCodeService::*operation)(QString),
+                                 QString argument)
+{
+    const QString path = projectFolder() + u'/' + m_selectedFile;
+    const QString fallback = m_shownCode;
+    return [ai = m_ai, operation, argument, path, fallback]() mutable {
+        return changeThenRead((ai.*operation)(argument), path, fallback);
+    };
+}
+
+QCoro::Task<> WorkspaceSession::updateApp()
+{
+    if (m_busy)
+        co_return;
+    QPointer<WorkspaceSession> self(this);
+    Action action = changeThenShow(&AiCodeService::updateApp, m_promptText);
+    co_await runOperation(std::move(action), updateLabel);
+    if (self && m_statusMessage == successStatus)
+        co_await refreshCredits();
+}
+
+QCoro::Task<> WorkspaceSession::solveError(QString errorText)
+{
+    Action action = changeThenShow(&AiCodeService::solveError, errorText);
+    co_await runOperation(std::move(action), solveLabel);
+}
+
+QCoro::Task<> WorkspaceSession::runTool(QString label, ToolAction tool)
+{
+    const QString folder = projectFolder();
+    Action action = [folder, tool] { return tool(ProjectFolder::check(folder)); };
+    co_await runOperation(std::move(action), label);
+}
+
+QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
+{
+    QPointer<WorkspaceSession> self(this);
+    setBusy(true);
+    setStatus(QStringLiteral("Adding Supabase..."));
+    appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
+    AiCodeService ai = m_ai;
+    std::optional<QString> failure;
+    try {
+        QCoro::Task<GeneratedCode> task = ai.addBackend(trim(url), trim(anonKey));
+        co_await std::move(task);
+    } catch (const std::exception &error) {
+        failure = errorString(error);
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setStatus(QStringLiteral("Error adding Supabase"));
+        appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
+    } else {
+        setStatus(QStringLiteral("Successfully added Supabase"));
+        appendTerminal(QStringLiteral("> Successfully added Supabase\n"));
+        checkBackendFile();
+    }
+    setBusy(false);
+}
+
+QCoro::Task<> WorkspaceSession::refreshCredits()
+{
+    QPointer<WorkspaceSession> self(this);
+    UsageService usage = m_usage;
+    const qint64 credits = co_await usage.creditsLeft();
+    if (!self)
+        co_return;
+    m_credits = credits;
+    emit creditsChanged(m_credits);
+}
+
+void WorkspaceSession::checkBackendFile()
+{
+    const bool present =
+        QFileInfo(projectFolder() + QStringLiteral("/lib/_SupabaseHelper.dart")).isFile();
+    if (present == m_backendFilePresent)
+        return;
+    m_backendFilePresent = present;
+    emit backendFilePresentChanged(present);
+}
+
+int WorkspaceSession::promptHeightFor(const QString &text)
+{
+    const qsizetype lines = text.count(u'\n') + 1;
+    return int(std::clamp<qsizetype>((lines - 1) * 20 + 200, 200, 400));
+}

@@ -1,0 +1,180 @@
+// The workspace from the command line: `quelvo run --auto-solve` repairing a run through the
+// model, the failures of build and tools without it, and `quelvo files`.
+#include "core/files.h"
+#include "support/fake_generative_endpoint.h"
+#include "support/local_backend.h"
+#include "support/quelvo_cli.h"
+#include "support/starter_project.h"
+#include "support/task_helpers.h"
+#include "toolchain/run_device.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kFixedMain = QStringLiteral("import 'package:flutter/material.dart';\n"
+                                          "void main() => runApp(const Text('fixed'));\n");
+
+class WorkspaceCli : public StarterProjectTest
+{
+protected:
+    void SetUp() override
+    {
+        if (!QuelvoCli::isBuilt())
+            GTEST_SKIP() << "build the quelvo target first";
+        const Json user = backend.createUser(QStringLiteral("cli-ws@example.com"),
+                                             QStringLiteral("secret-password-1"));
+        ASSERT_TRUE(user.is_object());
+        userId = toQString(user["user"]["id"].get<std::string>());
+        endpoint.installIn(backend);
+        quelvo.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
+        quelvo.setEnvironment(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
+        const CliRun login =
+            quelvo({"login", "--email", "cli-ws@example.com"}, "secret-password-1\n");
+        ASSERT_EQ(login.exitCode, 0) << login.err.toStdString();
+    }
+
+    void answerFix()
+    {
+        endpoint.answer(QStringLiteral("```dart\n// File: main.dart\n") + kFixedMain +
+                        QStringLiteral("```"));
+    }
+    QStringList runCalls() const
+    {
+        return sdk.commandLines().filter(QStringLiteral("flutter run"));
+    }
+    qint64 appBuilds() const
+    {
+        const TestHttpReply reply =
+            backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.appBuild"),
+                        backend.serviceKey());
+        const auto rows = parseJson(reply.body);
+        return rows && rows->is_array() && !rows->empty() ? (*rows)[0]["value"].get<qint64>() : -1;
+    }
+
+    LocalBackend backend;
+    FakeGenerativeEndpoint endpoint;
+    QuelvoCli quelvo;
+    QString userId;
+    const RunDevice desktop = runDevices().first();
+};
+
+TEST_F(WorkspaceCli, RunWithAutoSolveRepairsTheProjectAndRunsItAgain)
+{
+    // The stand-in refuses to run without lib/main.dart; the model's fix brings it back. The
+    // project keeps other code, which solving needs.
+    writeUtf8FileAtomically(file(QStringLiteral("lib/home.dart")),
+                            QStringLiteral("class Home {}\n"));
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("lib/main.dart"))));
+    answerFix();
+
+    const CliRun run = quelvo({"run", name, "--device", desktop.id, "--auto-solve"});
+
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString head = QStringLiteral("\n> Running ") + desktop.operationLabel +
+                         QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
+                                        "> Error solved, re-running app...\n\n> Running ") +
+                         desktop.operationLabel + QStringLiteral("...\n");
+    EXPECT_TRUE(run.err.startsWith(head)) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(desktop.successLine + u'\n')) << run.err.toStdString();
+    EXPECT_TRUE(run.out.endsWith(desktop.successLine + u'\n')) << run.out.toStdString();
+    ASSERT_EQ(endpoint.prompts().size(), 1);
+    EXPECT_TRUE(endpoint.prompts()[0].contains(
+        QStringLiteral("Exception: ") + desktop.failureLabel + QStringLiteral(":\nCommand: ") +
+        desktop.command +
+        QStringLiteral("\nExit code: 1\nStderr: Target file \"lib/main.dart\" not found.")))
+        << endpoint.prompts()[0].toStdString();
+    EXPECT_TRUE(readUtf8File(file(QStringLiteral("lib/main.dart")))
+                    .contains(QLatin1String("Text('fixed')")));
+    EXPECT_EQ(runCalls().size(), 2);
+    EXPECT_FALSE(run.err.contains(FakeGenerativeEndpoint::key()));
+}
+
+TEST_F(WorkspaceCli, RunWithAutoSolveGivesUpAfterTheFifthFailure)
+{
+    sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("boom"));
+    for (int attempt = 0; attempt < 4; ++attempt)
+        answerFix();
+
+    const CliRun run = quelvo({"run", name, "--device", "chrome", "--auto-solve"});
+
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(run.out.contains(QLatin1String("App running on")));
+    EXPECT_EQ(run.err.count(QLatin1String("\n> Running Run on Chrome...\n")), 5);
+    EXPECT_TRUE(run.err.contains(QLatin1String("(Attempt 4/4)")));
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral(
+        "\n> Error:\nException: Failed to run app on Chrome:\nCommand: flutter run -d chrome\n"
+        "Exit code: 1\nStderr: boom\n\n")))
+        << run.err.toStdString();
+    EXPECT_EQ(runCalls().size(), 5);
+    EXPECT_EQ(endpoint.prompts().size(), 4);
+}
+
+TEST_F(WorkspaceCli, ABuildIsCountedOnlyWhenItSucceedsAndFailuresEndTheCommand)
+{
+    const qint64 before = appBuilds();
+    sdk.failOn(QStringLiteral("build"));
+    CliRun run = quelvo({"build", name, "apk"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(
+        run.err.startsWith(QLatin1String("\n> Running Build...\nException: Build failed:\n")))
+        << run.err.toStdString();
+    EXPECT_EQ(appBuilds(), before);
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+
+    sdk.stopFailing();
+    run = quelvo({"build", name, "apk"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(appBuilds(), before + 1);
+
+    // A tool's failure with --auto-solve goes to the model; with no run before, nothing runs.
+    answerFix();
+    run = quelvo({"tool", name, "manual-permission", "android.permission.CAMERA", "--auto-solve"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("android/app/src/main/AndroidManifest.xml"))));
+    run = quelvo({"tool", name, "manual-permission", "android.permission.CAMERA", "--auto-solve"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith(QLatin1String("> Error solved, re-running app...\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(runCalls().isEmpty());
+}
+
+TEST_F(WorkspaceCli, FilesPrintsTheTreeAndCreatesAndDeletes)
+{
+    CliRun run = quelvo({"files", name, "new", "widgets/card.dart"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(
+        QLatin1String("\n> Creating new file: widgets/card.dart\n> File created successfully\n")));
+    EXPECT_EQ(readUtf8File(file(QStringLiteral("lib/widgets/card.dart"))),
+              QStringLiteral("import 'package:flutter/material.dart';\n\n// Your code here\n"));
+
+    run = quelvo({"files", name, "new", "widgets/card.dart"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.endsWith(QLatin1String("> Error: Exception: File already exists\n")));
+
+    run = quelvo({"files", name, "tree"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n');
+    EXPECT_TRUE(lines.contains(QStringLiteral("lib/")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  widgets/")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("    card.dart")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("  main.dart")));
+    EXPECT_LT(lines.indexOf(QStringLiteral("  widgets/")),
+              lines.indexOf(QStringLiteral("  main.dart")));
+    EXPECT_FALSE(run.out.contains(QLatin1String(".dart_tool")));
+
+    run = quelvo({"files", name, "delete", "lib/widgets/card.dart"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(
+        QLatin1String("\n> Deleting file: lib/widgets/card.dart\n> File deleted successfully\n")));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("lib/widgets/card.dart"))));
+    run = quelvo({"files", name, "delete", "../" + name + "/pubspec.yaml"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("pubspec.yaml"))));
+    EXPECT_EQ(quelvo({"files", name, "rename"}).exitCode, 2);
+}
+
+} // namespace

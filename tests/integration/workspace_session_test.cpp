@@ -1,0 +1,379 @@
+// The workspace's operation wrapper and its repair loop without widgets: the local backend
+// (credits, the build counter), a fake model behind the stored API URL, the stand-in SDK and
+// real project folders.
+
+#include "workspace/workspace_session.h"
+
+#include "backend/backend_client.h"
+#include "core/errors.h"
+#include "core/files.h"
+#include "projects/project_store.h"
+#include "support/fake_generative_endpoint.h"
+#include "support/fake_sdk.h"
+#include "support/local_backend.h"
+#include "support/task_helpers.h"
+#include "toolchain/run_device.h"
+
+#include <QDir>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString solvedMain(int attempt)
+{
+    return QStringLiteral("import 'package:flutter/material.dart';\n"
+                          "void main() => runApp(const Text('fixed %1'));\n")
+        .arg(attempt);
+}
+
+// A model answer that rewrites lib/main.dart.
+QString answerWritingMain(const QString &code)
+{
+    return QStringLiteral("```dart\n// File: main.dart\n") + code + QStringLiteral("```");
+}
+
+class WorkspaceSessionTest : public ::testing::Test
+{
+protected:
+    static inline int s_counter = 0;
+
+    void SetUp() override
+    {
+        const QString email = QStringLiteral("ws%1@example.com").arg(++s_counter);
+        const Json user = backend.createUser(email, QStringLiteral("secret-password-1"));
+        ASSERT_TRUE(user.is_object());
+        userId = toQString(user["user"]["id"].get<std::string>());
+        client = await(BackendClient::initialize(backend.config()));
+        await(client->signInWithPassword(email, QStringLiteral("secret-password-1")));
+        endpoint.installIn(backend);
+
+        name = QStringLiteral("workspace%1").arg(s_counter);
+        await(ProjectStore::createProject(name));
+        folder = ProjectStore::projectPath(name);
+        sdk.clearLog();
+        session = std::make_unique<WorkspaceSession>(name, client);
+        session->bind();
+        QObject::connect(session.get(), &WorkspaceSession::solveErrorRequested,
+                         [this](const QString &text) { solveDialogs << text; });
+        QObject::connect(session.get(), &WorkspaceSession::noCreditsRequested,
+                         [this] { ++noCreditDialogs; });
+    }
+
+    void TearDown() override
+    {
+        session.reset();
+        QDir(folder).removeRecursively();
+    }
+
+    void setCredits(qint64 credits) { backend.setProfile(userId, Json{{"credits", credits}}); }
+    void answerFixes(int count)
+    {
+        for (int attempt = 1; attempt <= count; ++attempt)
+            endpoint.answer(answerWritingMain(solvedMain(attempt)));
+    }
+    // Everything appended since the session began.
+    QString terminal() const
+    {
+        return session->terminal().text().mid(TerminalLog::initialText().size());
+    }
+    qint64 appBuilds() const
+    {
+        const TestHttpReply reply =
+            backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.appBuild"),
+                        backend.serviceKey());
+        const auto rows = parseJson(reply.body);
+        return rows && rows->is_array() && !rows->empty() ? (*rows)[0]["value"].get<qint64>() : -1;
+    }
+    QStringList runCalls() const
+    {
+        return sdk.commandLines().filter(QStringLiteral("flutter run"));
+    }
+
+    LocalBackend backend;
+    FakeGenerativeEndpoint endpoint;
+    FakeSdk sdk;
+    BackendClient *client = nullptr;
+    QString userId;
+    QString name;
+    QString folder;
+    std::unique_ptr<WorkspaceSession> session;
+    QStringList solveDialogs;
+    int noCreditDialogs = 0;
+    const RunDevice desktop = runDevices().first();
+};
+
+TEST_F(WorkspaceSessionTest, AFailedRunIsSolvedAndRunAgain)
+{
+    sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("lib/main.dart:3: Error: oops"));
+    answerFixes(1);
+    // The repaired project runs: the stand-in stops failing once the fix is in.
+    QObject::connect(session.get(), &WorkspaceSession::statusChanged, [this](const QString &s) {
+        if (s == u"Error solved, re-running app...")
+            sdk.stopFailing();
+    });
+    QSignalSpy busy(session.get(), &WorkspaceSession::busyChanged);
+
+    await(session->runApp(desktop.id));
+
+    const QString failure =
+        QStringLiteral("Exception: ") + desktop.failureLabel + QStringLiteral(":\nCommand: ") +
+        desktop.command + QStringLiteral("\nExit code: 1\nStderr: lib/main.dart:3: Error: oops\n");
+    ASSERT_EQ(endpoint.prompts().size(), 1);
+    EXPECT_TRUE(endpoint.prompts()[0].contains(failure)) << endpoint.prompts()[0].toStdString();
+    const QString text = terminal();
+    const QString head = QStringLiteral("\n> Running ") + desktop.operationLabel +
+                         QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
+                                        "> Error solved, re-running app...\n\n> Running ") +
+                         desktop.operationLabel + QStringLiteral("...\nCommand: ") +
+                         desktop.command;
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(desktop.successLine + u'\n')) << text.toStdString();
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_EQ(session->attemptCount(), 0);
+    EXPECT_FALSE(session->busy());
+    EXPECT_EQ(busy.first().first().toBool(), true);
+    // The file as the fix left it on disk, which is more than the model's text.
+    const QString onDisk = readUtf8File(folder + QStringLiteral("/lib/main.dart"));
+    EXPECT_TRUE(onDisk.contains(QLatin1String("fixed 1")));
+    EXPECT_EQ(session->shownCode(), onDisk);
+    EXPECT_EQ(session->editorText(), onDisk);
+    EXPECT_EQ(runCalls().size(), 2);
+}
+
+TEST_F(WorkspaceSessionTest, FiveFailuresEndInTheSolveErrorDialogWithTheFifthText)
+{
+    sdk.failOn(QStringLiteral("run"), 3, QStringLiteral("still broken"));
+    answerFixes(4);
+
+    await(session->runApp(desktop.id));
+
+    const QString text = terminal();
+    for (int attempt = 1; attempt <= 4; ++attempt)
+        EXPECT_TRUE(
+            text.contains(QStringLiteral("\n> Solving error... (Attempt %1/4)\n").arg(attempt)));
+    EXPECT_FALSE(text.contains(QLatin1String("(Attempt 5/4)")));
+    EXPECT_EQ(runCalls().size(), 5);
+    const QString fifth = QStringLiteral("Exception: ") + desktop.failureLabel +
+                          QStringLiteral(":\nCommand: ") + desktop.command +
+                          QStringLiteral("\nExit code: 3\nStderr: still broken\n");
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\n> Error:\n") + fifth + u'\n'))
+        << text.toStdString();
+    EXPECT_EQ(solveDialogs, QStringList{fifth});
+    EXPECT_EQ(session->statusMessage(), u"Error");
+    EXPECT_EQ(session->attemptCount(), 0);
+    EXPECT_FALSE(session->busy());
+    EXPECT_EQ(endpoint.prompts().size(), 4);
+}
+
+TEST_F(WorkspaceSessionTest, AFailedBuildWithoutARunSolvesOnceAndRunsNothing)
+{
+    sdk.failOn(QStringLiteral("build"));
+    answerFixes(2);
+    const qint64 builds = appBuilds();
+
+    await(session->build(QStringLiteral("apk")));
+
+    EXPECT_EQ(session->attemptCount(), 1);
+    EXPECT_EQ(session->statusMessage(), u"Error solved, re-running app...");
+    EXPECT_TRUE(runCalls().isEmpty());
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("> Error solved, re-running app...\n")));
+    EXPECT_EQ(appBuilds(), builds);
+    EXPECT_FALSE(session->busy());
+
+    // The next failure of any operation goes on counting.
+    await(session->build(QStringLiteral("apk")));
+    EXPECT_TRUE(terminal().contains(QLatin1String("\n> Solving error... (Attempt 2/4)\n")));
+
+    sdk.stopFailing();
+    await(session->build(QStringLiteral("apk")));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_EQ(session->attemptCount(), 0);
+    EXPECT_EQ(appBuilds(), builds + 1);
+}
+
+TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
+{
+    await(session->runApp(QStringLiteral("chrome")));
+    ASSERT_EQ(session->statusMessage(), u"Success");
+    answerFixes(1);
+
+    const WorkspaceSession::ToolAction failingTool = [](ProjectFolder) -> QCoro::Task<QString> {
+        throw Failure(QStringLiteral("tool broke"));
+    };
+    await(session->runTool(QStringLiteral("Change App Name"), failingTool));
+
+    EXPECT_TRUE(endpoint.prompts().value(0).contains(QLatin1String("Exception: tool broke")));
+    EXPECT_EQ(runCalls(), QStringList(2, QStringLiteral("flutter run -d chrome")));
+    EXPECT_TRUE(terminal().contains(
+        QLatin1String("> Error solved, re-running app...\n\n> Running Run on Chrome...\n")));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+}
+
+TEST_F(WorkspaceSessionTest, WhileBusyOnlyTheForcedRerunStarts)
+{
+    sdk.setDelay(1.0);
+    QCoro::Task<> run = session->runApp(desktop.id);
+    ASSERT_TRUE(session->busy());
+    const QString before = terminal();
+
+    await(session->solveError(QStringLiteral("some error")));
+    await(session->runApp(QStringLiteral("chrome")));
+    await(session->save());
+    EXPECT_EQ(terminal(), before);
+    EXPECT_EQ(session->runDevice(), std::optional<QString>(QStringLiteral("chrome")));
+
+    await(std::move(run));
+    EXPECT_EQ(runCalls(), QStringList{desktop.command});
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_FALSE(session->busy());
+}
+
+TEST_F(WorkspaceSessionTest, NoCreditsShowsTheDialogAndWritesOnlyTheRunningLine)
+{
+    setCredits(0);
+    await(session->refreshCredits());
+    session->setPromptText(QStringLiteral("Add a button"));
+
+    await(session->updateApp());
+
+    EXPECT_EQ(noCreditDialogs, 1);
+    EXPECT_EQ(terminal(), QStringLiteral("\n> Running Update App...\n"));
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_EQ(session->credits(), 0);
+    EXPECT_EQ(session->promptText(), u"Add a button");
+    EXPECT_FALSE(session->busy());
+}
+
+TEST_F(WorkspaceSessionTest, AnUpdateShowsTheSelectedFileFromDiskAndSpendsOneCredit)
+{
+    setCredits(5);
+    await(session->open());
+    ASSERT_EQ(session->credits(), 5);
+    const QString updated = solvedMain(7);
+    endpoint.answer(answerWritingMain(updated) +
+                    QStringLiteral("\n```dart\n// File: _Explanation.dart\n// Now fixed.\n```"));
+    // Sent exactly as typed, blanks and all.
+    session->setPromptText(QStringLiteral("  Make it say fixed 7\n"));
+    QSignalSpy replaced(session.get(), &WorkspaceSession::editorTextReplaced);
+
+    await(session->updateApp());
+
+    EXPECT_TRUE(endpoint.prompts().value(0).contains(QLatin1String("  Make it say fixed 7\n")));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    // The file as the update left it on disk, which is more than the model's text.
+    const QString onDisk = readUtf8File(folder + QStringLiteral("/lib/main.dart"));
+    EXPECT_TRUE(onDisk.contains(QLatin1String("fixed 7")));
+    EXPECT_EQ(session->editorText(), onDisk);
+    EXPECT_EQ(replaced.size(), 1);
+    EXPECT_TRUE(
+        terminal().endsWith(QStringLiteral("\n> Running Update App...\n") + onDisk + u'\n'));
+    EXPECT_EQ(session->promptText(), QString());
+    EXPECT_EQ(session->credits(), 4);
+    EXPECT_TRUE(session->terminal().explanation().contains(QLatin1String("Now fixed.")));
+}
+
+TEST_F(WorkspaceSessionTest, UnsavedEditsAreWrittenBeforeAnotherTextReplacesThem)
+{
+    await(session->open());
+    const QString main = folder + QStringLiteral("/lib/main.dart");
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/other.dart"),
+                            QStringLiteral("// other\n"));
+
+    // Flipping without a change saves nothing and writes nothing.
+    const QString before = terminal();
+    await(session->toggleEditMode());
+    await(session->toggleEditMode());
+    EXPECT_EQ(terminal(), before);
+
+    await(session->toggleEditMode());
+    session->setEditorText(QStringLiteral("// typed\n"));
+    await(session->selectFile(QStringLiteral("lib/other.dart")));
+    EXPECT_EQ(readUtf8File(main), u"// typed\n");
+    EXPECT_EQ(session->editorText(), u"// other\n");
+    EXPECT_EQ(session->openTabs(),
+              (QStringList{QStringLiteral("lib/main.dart"), QStringLiteral("lib/other.dart")}));
+
+    // A save that cannot land keeps the text in the field and the file selected.
+    session->setEditorText(QStringLiteral("// kept\n"));
+    QDir(folder + QStringLiteral("/lib"))
+        .rename(QStringLiteral("other.dart"), QStringLiteral("gone.dart"));
+    QDir(folder).rename(QStringLiteral("lib"), QStringLiteral("lib-moved"));
+    await(session->selectFile(QStringLiteral("lib/main.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/other.dart");
+    EXPECT_EQ(session->editorText(), u"// kept\n");
+    EXPECT_TRUE(
+        session->statusMessage().startsWith(QLatin1String("Exception: Error saving file: ")));
+    QDir(folder).rename(QStringLiteral("lib-moved"), QStringLiteral("lib"));
+
+    // Leaving edit mode after a change saves through the wrapper.
+    await(session->toggleEditMode());
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_TRUE(
+        terminal().endsWith(QStringLiteral("\n> Running Save...\nFile saved: lib/other.dart\n")));
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/other.dart")), u"// kept\n");
+    EXPECT_FALSE(session->hasUnsavedEdits());
+}
+
+TEST_F(WorkspaceSessionTest, CreatingAndDeletingFilesMoveTheSelection)
+{
+    await(session->open());
+    await(session->createFile(QStringLiteral("widgets/card.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/widgets/card.dart");
+    EXPECT_EQ(session->editorText(), WorkspaceFiles::newFileText());
+    EXPECT_EQ(session->openTabs().last(), u"lib/widgets/card.dart");
+    EXPECT_FALSE(session->busy());
+
+    await(session->deleteFile(QStringLiteral("pubspec.yaml")));
+    EXPECT_EQ(session->selectedFile(), u"lib/widgets/card.dart");
+
+    session->setEditorText(QStringLiteral("// never written\n"));
+    await(session->deleteFile(QStringLiteral("lib/widgets/card.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/main.dart") << terminal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/lib/widgets/card.dart")));
+    EXPECT_EQ(session->openTabs().size(), 2);
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Loaded file: lib/main.dart\n")));
+
+    // Closing the selected tab selects the last one left; closing the last leaves the editor.
+    const QString shown = session->editorText();
+    await(session->closeTab(QStringLiteral("lib/widgets/card.dart")));
+    await(session->closeTab(QStringLiteral("lib/main.dart")));
+    EXPECT_TRUE(session->openTabs().isEmpty());
+    EXPECT_EQ(session->selectedFile(), u"lib/main.dart");
+    EXPECT_EQ(session->editorText(), shown);
+}
+
+TEST_F(WorkspaceSessionTest, AddSupabaseIsNotSolvedAutomaticallyAndFindsTheHelperFile)
+{
+    await(session->open());
+    EXPECT_FALSE(session->backendFilePresent());
+    endpoint.server().enqueue(CannedResponse{500, {}, QByteArrayLiteral("{}")});
+    await(session->addSupabase(QStringLiteral(" https://x.supabase.co "), QString()));
+    EXPECT_EQ(session->statusMessage(), u"Error adding Supabase");
+    EXPECT_EQ(session->attemptCount(), 0);
+    EXPECT_FALSE(session->busy());
+
+    endpoint.answer(QStringLiteral("```dart\n// File: _SupabaseHelper.dart\n// helper\n```"));
+    await(session->addSupabase(QStringLiteral(" https://x.supabase.co "), QStringLiteral(" key ")));
+    EXPECT_EQ(session->statusMessage(), u"Successfully added Supabase");
+    EXPECT_TRUE(terminal().endsWith(
+        QStringLiteral("\n> Adding Supabase...\n> Successfully added Supabase\n")));
+    EXPECT_TRUE(session->backendFilePresent());
+    EXPECT_TRUE(endpoint.prompts().last().contains(QLatin1String("https://x.supabase.co")));
+}
+
+TEST(WorkspacePromptHeight, GrowsTwentyPixelsALineBetween200And400)
+{
+    const struct
+    {
+        int lines;
+        int height;
+    } cases[] = {{1, 200}, {4, 260}, {6, 300}, {11, 400}, {30, 400}};
+    for (const auto &c : cases) {
+        const QString text = QString(c.lines - 1, u'\n');
+        EXPECT_EQ(WorkspaceSession::promptHeightFor(text), c.height) << c.lines;
+    }
+}
+
+} // namespace
