@@ -16,8 +16,10 @@
 #include <Qsci/qscilexeryaml.h>
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 namespace {
@@ -186,6 +188,17 @@ void applyDarkTheme(QsciLexer *lexer, const QFont &font)
     }
 }
 
+// Source Code Pro at 14 pixels. Scintilla sizes its styles in points only (a font sized in
+// pixels reaches it as size -1 and comes out minute), so the size is handed over in points.
+QFont codeFont()
+{
+    QFont font = themeFont(ThemeFont::SourceCodePro, 14);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(14.0 * 72.0 / dpi);
+    return font;
+}
+
 QString modeButtonStyle()
 {
     return ScreenStyle::filledButton(ScreenStyle::blue) +
@@ -211,7 +224,7 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     setMarginWidth(1, 0);
     setMarginsBackgroundColor(Palette::background);
     setMarginsForegroundColor(Palette::lineNumber);
-    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setMarginsFont(codeFont());
     setCaretForegroundColor(Palette::caret);
     setCaretLineBackgroundColor(Palette::caretLine);
     setSelectionBackgroundColor(Palette::selection);
@@ -259,7 +272,7 @@ QsciLexer *CodeEditor::lexerFor(const QString &languageId)
         return *found;
     QsciLexer *made = makeLexer(languageId, this);
     if (made)
-        applyDarkTheme(made, themeFont(ThemeFont::SourceCodePro, 14));
+        applyDarkTheme(made, codeFont());
     m_lexers.insert(languageId, made);
     return made;
 }
@@ -276,7 +289,7 @@ void CodeEditor::setLanguage(const QString &languageId)
     // The margin's style is reset with the lexer.
     setMarginsBackgroundColor(Palette::background);
     setMarginsForegroundColor(Palette::lineNumber);
-    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setMarginsFont(codeFont());
     m_lineNumberDigits = 0;
     fitLineNumbers();
 }
@@ -285,7 +298,7 @@ void CodeEditor::applyPlainTheme()
 {
     setPaper(Palette::background);
     setColor(Palette::text);
-    setFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setFont(codeFont());
 }
 
 void CodeEditor::setCode(const QString &text)

@@ -55,7 +55,8 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_credits->setStyleSheet(
         ScreenStyle::chip(QStringLiteral("#promptCredits"), ScreenStyle::blue, Qt::white, 10) +
         QStringLiteral(
-            "#promptCredits { font-size: 12px; padding: 2px 10px; border-radius: 11px; }"));
+            "#promptCredits { font-size: 12px; padding: 0px 10px; border-radius: 12px; }"));
+    m_credits->setFixedHeight(24);
     m_arrow = new QLabel;
     m_arrow->setObjectName(QStringLiteral("promptArrow"));
     m_arrow->setFixedSize(24, 24);
