@@ -13,14 +13,14 @@
 
 namespace {
 
-const QColor grey{0x75, 0x75, 0x75};
+const QColor busyGrey{0x75, 0x75, 0x75};
 
-QString updateButtonStyle(bool busy)
+QString updateWithAiStyle(bool busy)
 {
     // Greyed by hand: the disabled look of a filled button is too faint to read as "busy".
-    return ScreenStyle::filledButton(busy ? grey : ScreenStyle::blue) +
+    return ScreenStyle::filledButton(busy ? busyGrey : ScreenStyle::blue) +
            QStringLiteral("QPushButton:disabled { background: %1; color: rgba(255,255,255,180); }")
-               .arg(ScreenStyle::css(grey));
+               .arg(ScreenStyle::css(busyGrey));
 }
 
 } // namespace
@@ -101,7 +101,7 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_update = new QPushButton(QStringLiteral("Update With AI"));
     m_update->setObjectName(QStringLiteral("updateWithAiButton"));
     m_update->setCursor(Qt::PointingHandCursor);
-    m_update->setStyleSheet(updateButtonStyle(false));
+    m_update->setStyleSheet(updateWithAiStyle(false));
     updateRow->addWidget(m_update);
     body->addLayout(updateRow);
     layout->addWidget(m_body, 1);
@@ -136,7 +136,7 @@ void PromptPanel::setBusy(bool busy)
     m_busy = busy;
     m_addSupabase->setEnabled(!busy);
     m_update->setEnabled(!busy);
-    m_update->setStyleSheet(updateButtonStyle(busy));
+    m_update->setStyleSheet(updateWithAiStyle(busy));
 }
 
 void PromptPanel::setBackendFilePresent(bool present)
