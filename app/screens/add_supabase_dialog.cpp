@@ -10,7 +10,7 @@
 namespace {
 
 // A caption over a line edit; the caption is also the field's accessible name.
-QLineEdit *addField(QVBoxLayout *body, const QString &caption)
+QLineEdit *addCaptionedField(QVBoxLayout *body, const QString &caption)
 {
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
@@ -31,8 +31,8 @@ AddSupabaseDialog::AddSupabaseDialog(QWidget *parent)
     : ScreenDialog(titleText(), Closing::ButtonsOnly, parent)
 {
     setObjectName(QStringLiteral("addSupabaseDialog"));
-    m_url = addField(body(), QStringLiteral("Supabase URL"));
-    m_anonKey = addField(body(), QStringLiteral("Anon Key"));
+    m_url = addCaptionedField(body(), QStringLiteral("Supabase URL"));
+    m_anonKey = addCaptionedField(body(), QStringLiteral("Anon Key"));
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
     connect(addButton(QStringLiteral("Add"), ButtonStyle::Green), &QPushButton::clicked, this,

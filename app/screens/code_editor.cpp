@@ -16,13 +16,15 @@
 #include <Qsci/qscilexeryaml.h>
 
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 
 namespace {
 
-namespace Palette {
+namespace EditorColors {
 const QColor background{0x1E, 0x1E, 0x1E};
 const QColor text{0xD4, 0xD4, 0xD4};
 const QColor comment{0x6A, 0x99, 0x55};
@@ -39,7 +41,7 @@ const QColor lineNumber{0x85, 0x85, 0x85};
 const QColor selection{0x26, 0x4F, 0x78};
 const QColor caretLine{0x2A, 0x2D, 0x2E};
 const QColor caret{0xAE, 0xAF, 0xAD};
-} // namespace Palette
+} // namespace EditorColors
 
 // Languages that QScintilla has no lexer for but whose code reads like C: the C++ lexer with
 // their own keywords (set 1) and built-in types (set 2).
@@ -143,37 +145,37 @@ QColor darkColorFor(const QString &description)
         return description.contains(QLatin1String(word), Qt::CaseInsensitive);
     };
     if (has("inactive"))
-        return Palette::inactive;
+        return EditorColors::inactive;
     if (has("error") || has("unclosed") || has("bad "))
-        return Palette::error;
+        return EditorColors::error;
     if (has("comment"))
-        return Palette::comment;
+        return EditorColors::comment;
     if (has("regular expression") || has("regex"))
-        return Palette::regex;
+        return EditorColors::regex;
     if (has("string") || has("character") || has("here document") || has("backtick") ||
         has("value") || has("code"))
-        return Palette::string;
+        return EditorColors::string;
     if (has("number"))
-        return Palette::number;
+        return EditorColors::number;
     if (has("pre-processor") || has("preprocessor") || has("document delimiter") ||
         has("important") || has("@-rule") || has("directive"))
-        return Palette::preprocessor;
+        return EditorColors::preprocessor;
     if (has("secondary") || has("class") || has("global") || has("type") || has("selector"))
-        return Palette::type;
+        return EditorColors::type;
     if (has("keyword") || has("tag") || has("header") || has("section") || has("link"))
-        return Palette::keyword;
+        return EditorColors::keyword;
     if (has("property") || has("attribute") || has("key") || has("variable") || has("scalar") ||
         has("parameter"))
-        return Palette::name;
-    return Palette::text;
+        return EditorColors::name;
+    return EditorColors::text;
 }
 
 void applyDarkTheme(QsciLexer *lexer, const QFont &font)
 {
-    lexer->setDefaultPaper(Palette::background);
-    lexer->setDefaultColor(Palette::text);
+    lexer->setDefaultPaper(EditorColors::background);
+    lexer->setDefaultColor(EditorColors::text);
     lexer->setDefaultFont(font);
-    lexer->setPaper(Palette::background, -1);
+    lexer->setPaper(EditorColors::background, -1);
     lexer->setFont(font, -1);
     // Styles without a name are unused by the lexer; Scintilla's own styles (line numbers,
     // braces) come from the editor.
@@ -186,9 +188,21 @@ void applyDarkTheme(QsciLexer *lexer, const QFont &font)
     }
 }
 
-QString modeButtonStyle()
+// Source Code Pro at 14 pixels. Scintilla sizes its styles in points only (a font sized in
+// pixels reaches it as size -1 and comes out minute), so the size is handed over in points.
+QFont editorFont()
 {
-    return ScreenStyle::filledButton(ScreenStyle::blue) +
+    QFont font = themeFont(ThemeFont::SourceCodePro, 14);
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const qreal dpi = screen ? screen->logicalDotsPerInchY() : 96.0;
+    font.setPointSizeF(14.0 * 72.0 / dpi);
+    return font;
+}
+
+// Small filled buttons, so that they hide little of the code beneath.
+QString editorButtonStyle(const QColor &color)
+{
+    return ScreenStyle::filledButton(color) +
            QStringLiteral("QPushButton { padding: 4px 12px; font-size: 12px; }");
 }
 
@@ -209,16 +223,16 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
 
     setMarginType(0, NumberMargin);
     setMarginWidth(1, 0);
-    setMarginsBackgroundColor(Palette::background);
-    setMarginsForegroundColor(Palette::lineNumber);
-    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
-    setCaretForegroundColor(Palette::caret);
-    setCaretLineBackgroundColor(Palette::caretLine);
-    setSelectionBackgroundColor(Palette::selection);
+    setMarginsBackgroundColor(EditorColors::background);
+    setMarginsForegroundColor(EditorColors::lineNumber);
+    setMarginsFont(editorFont());
+    setCaretForegroundColor(EditorColors::caret);
+    setCaretLineBackgroundColor(EditorColors::caretLine);
+    setSelectionBackgroundColor(EditorColors::selection);
     resetSelectionForegroundColor();
-    setMatchedBraceBackgroundColor(Palette::caretLine);
-    setMatchedBraceForegroundColor(Palette::text);
-    setUnmatchedBraceForegroundColor(Palette::error);
+    setMatchedBraceBackgroundColor(EditorColors::caretLine);
+    setMatchedBraceForegroundColor(EditorColors::text);
+    setUnmatchedBraceForegroundColor(EditorColors::error);
     applyPlainTheme();
     fitLineNumbers();
 
@@ -231,10 +245,8 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     m_modeButton->setObjectName(QStringLiteral("editorModeButton"));
     m_saveButton = new QPushButton(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("editorSaveButton"));
-    m_modeButton->setStyleSheet(modeButtonStyle());
-    m_saveButton->setStyleSheet(
-        ScreenStyle::filledButton(ScreenStyle::green) +
-        QStringLiteral("QPushButton { padding: 4px 12px; font-size: 12px; }"));
+    m_modeButton->setStyleSheet(editorButtonStyle(ScreenStyle::blue));
+    m_saveButton->setStyleSheet(editorButtonStyle(ScreenStyle::green));
     for (QPushButton *button : {m_modeButton, m_saveButton}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);
@@ -259,7 +271,7 @@ QsciLexer *CodeEditor::lexerFor(const QString &languageId)
         return *found;
     QsciLexer *made = makeLexer(languageId, this);
     if (made)
-        applyDarkTheme(made, themeFont(ThemeFont::SourceCodePro, 14));
+        applyDarkTheme(made, editorFont());
     m_lexers.insert(languageId, made);
     return made;
 }
@@ -274,18 +286,18 @@ void CodeEditor::setLanguage(const QString &languageId)
     if (!wanted)
         applyPlainTheme();
     // The margin's style is reset with the lexer.
-    setMarginsBackgroundColor(Palette::background);
-    setMarginsForegroundColor(Palette::lineNumber);
-    setMarginsFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setMarginsBackgroundColor(EditorColors::background);
+    setMarginsForegroundColor(EditorColors::lineNumber);
+    setMarginsFont(editorFont());
     m_lineNumberDigits = 0;
     fitLineNumbers();
 }
 
 void CodeEditor::applyPlainTheme()
 {
-    setPaper(Palette::background);
-    setColor(Palette::text);
-    setFont(themeFont(ThemeFont::SourceCodePro, 14));
+    setPaper(EditorColors::background);
+    setColor(EditorColors::text);
+    setFont(editorFont());
 }
 
 void CodeEditor::setCode(const QString &text)

@@ -13,14 +13,14 @@
 
 namespace {
 
-const QColor grey{0x75, 0x75, 0x75};
+const QColor busyGrey{0x75, 0x75, 0x75};
 
-QString updateButtonStyle(bool busy)
+QString updateWithAiStyle(bool busy)
 {
     // Greyed by hand: the disabled look of a filled button is too faint to read as "busy".
-    return ScreenStyle::filledButton(busy ? grey : ScreenStyle::blue) +
+    return ScreenStyle::filledButton(busy ? busyGrey : ScreenStyle::blue) +
            QStringLiteral("QPushButton:disabled { background: %1; color: rgba(255,255,255,180); }")
-               .arg(ScreenStyle::css(grey));
+               .arg(ScreenStyle::css(busyGrey));
 }
 
 } // namespace
@@ -55,7 +55,8 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_credits->setStyleSheet(
         ScreenStyle::chip(QStringLiteral("#promptCredits"), ScreenStyle::blue, Qt::white, 10) +
         QStringLiteral(
-            "#promptCredits { font-size: 12px; padding: 2px 10px; border-radius: 11px; }"));
+            "#promptCredits { font-size: 12px; padding: 0px 10px; border-radius: 12px; }"));
+    m_credits->setFixedHeight(24);
     m_arrow = new QLabel;
     m_arrow->setObjectName(QStringLiteral("promptArrow"));
     m_arrow->setFixedSize(24, 24);
@@ -100,7 +101,7 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_update = new QPushButton(QStringLiteral("Update With AI"));
     m_update->setObjectName(QStringLiteral("updateWithAiButton"));
     m_update->setCursor(Qt::PointingHandCursor);
-    m_update->setStyleSheet(updateButtonStyle(false));
+    m_update->setStyleSheet(updateWithAiStyle(false));
     updateRow->addWidget(m_update);
     body->addLayout(updateRow);
     layout->addWidget(m_body, 1);
@@ -135,7 +136,7 @@ void PromptPanel::setBusy(bool busy)
     m_busy = busy;
     m_addSupabase->setEnabled(!busy);
     m_update->setEnabled(!busy);
-    m_update->setStyleSheet(updateButtonStyle(busy));
+    m_update->setStyleSheet(updateWithAiStyle(busy));
 }
 
 void PromptPanel::setBackendFilePresent(bool present)

@@ -86,6 +86,13 @@ TEST(CodeEditorTest, EachLanguageIdGetsItsLexerInTheDarkTheme)
                   editorBackground);
         EXPECT_GT(styleColor(editor, QsciScintillaBase::SCI_STYLEGETFORE, style).lightness(), 100);
         EXPECT_EQ(editor.SendScintilla(QsciScintillaBase::SCI_GETTABWIDTH), 8);
+        // The code font at 14 pixels: lines a little taller than that.
+        char family[128] = {};
+        editor.SendScintilla(QsciScintillaBase::SCI_STYLEGETFONT, style, family);
+        EXPECT_EQ(QString::fromUtf8(family), themeFont(ThemeFont::SourceCodePro, 14).family());
+        const long lineHeight = editor.SendScintilla(QsciScintillaBase::SCI_TEXTHEIGHT, 0);
+        EXPECT_GE(lineHeight, 14);
+        EXPECT_LE(lineHeight, 24);
     }
 }
 
