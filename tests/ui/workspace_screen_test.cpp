@@ -53,17 +53,6 @@ void drag(QWidget *widget, int dx)
     send(QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
-// The push button inside `parent` whose tooltip is `tip`.
-QPushButton *buttonWithTip(QWidget *parent, const QString &tip)
-{
-    for (QPushButton *candidate : parent->findChildren<QPushButton *>()) {
-        if (candidate->toolTip() == tip && candidate->isVisible())
-            return candidate;
-    }
-    ADD_FAILURE() << "no visible button with tooltip " << tip.toStdString();
-    return nullptr;
-}
-
 QString paneText(TerminalPane *pane)
 {
     return pane->toPlainText();
@@ -87,8 +76,9 @@ protected:
         ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
         auto *screen = ui.top<WorkspaceScreen>();
         EXPECT_NE(screen, nullptr);
-        if (screen)
+        if (screen) {
             UI_EXPECT_EVENTUALLY(screen->isOpened() && screen->session()->credits() == 20);
+        }
         return screen;
     }
 
@@ -305,8 +295,9 @@ TEST_F(WorkspaceScreenTest, ARunThatFailsIsRepairedWhileTheLayerCoversTheScreen)
     for (const QString &label : labels) {
         QPushButton *button = UiHarness::button(platforms, label);
         ASSERT_NE(button, nullptr);
-        if (previous)
+        if (previous) {
             EXPECT_EQ(button->y() - (previous->y() + previous->height()), 12);
+        }
         previous = button;
     }
     UiHarness::click(UiHarness::button(platforms, desktop.operationLabel));
@@ -376,7 +367,7 @@ TEST_F(WorkspaceScreenTest, PromptPanelGrowsWithTheTextAndUpdateWithAiSpendsOneC
 
     const QString updated = QStringLiteral("void main() => runApp(const CartApp());");
     model.answer(answerWithMain(updated));
-    UiHarness::click(UiHarness::button(panel, QStringLiteral("Update With AI")));
+    UiHarness::click(panel->updateButton());
     UI_WAIT_UNTIL(!screen->session()->busy() &&
                   screen->statusBar()->status() == QStringLiteral("Success"));
     UI_WAIT_UNTIL(screen->session()->credits() == 19);
@@ -398,7 +389,8 @@ TEST_F(WorkspaceScreenTest, WithoutCreditsUpdateShowsTheDialogAndUpgradePlanGoes
     UI_WAIT_UNTIL(screen->isOpened());
     const QString terminalBefore = screen->session()->terminal().text();
     UiHarness::click(screen->promptPanel()->header());
-    UiHarness::click(UiHarness::button(screen->promptPanel(), QStringLiteral("Update With AI")));
+    UI_WAIT_UNTIL(screen->promptPanel()->height() == 200);
+    UiHarness::click(screen->promptPanel()->updateButton());
     UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noCreditsDialog"));
     EXPECT_FALSE(screen->session()->busy());
     EXPECT_EQ(screen->session()->terminal().text(),
@@ -428,19 +420,18 @@ TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
     UI_WAIT_UNTIL(!screen->session()->busy());
     EXPECT_EQ(ui.navigator()->dialogCount(), 0);
     EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("File created successfully"));
-    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/widgets/card.dart")));
-    EXPECT_TRUE(screen->explorer()->tree()->isExpanded(QStringLiteral("lib")));
-    EXPECT_FALSE(screen->explorer()->tree()->isExpanded(QStringLiteral("lib/widgets")));
-    screen->explorer()->tree()->toggle(QStringLiteral("lib/widgets"));
-    EXPECT_TRUE(screen->explorer()
-                    ->tree()
-                    ->row(QStringLiteral("lib/widgets/card.dart"))
-                    ->property("selected")
-                    .toBool());
+    // The new folder is there, closed, as deeper folders other than "lib" start.
+    FileTreeView *tree = screen->explorer()->tree();
+    UI_WAIT_UNTIL(tree->row(QStringLiteral("lib/widgets")) != nullptr);
+    EXPECT_TRUE(tree->isExpanded(QStringLiteral("lib")));
+    EXPECT_FALSE(tree->isExpanded(QStringLiteral("lib/widgets")));
+    EXPECT_EQ(tree->row(QStringLiteral("lib/widgets/card.dart")), nullptr);
+    UiHarness::click(tree->row(QStringLiteral("lib/widgets")));
+    ASSERT_NE(tree->row(QStringLiteral("lib/widgets/card.dart")), nullptr);
+    EXPECT_TRUE(tree->row(QStringLiteral("lib/widgets/card.dart"))->property("selected").toBool());
 
     // "Delete File" of the selected file: the editor goes back to lib/main.dart.
-    UiHarness::click(
-        screen->explorer()->tree()->deleteButton(QStringLiteral("lib/widgets/card.dart")));
+    UiHarness::click(tree->deleteButton(QStringLiteral("lib/widgets/card.dart")));
     ASSERT_EQ(ui.dialogName(), QStringLiteral("deleteFileDialog"));
     EXPECT_NE(ui.dialog()->findChild<QLabel *>(), nullptr);
     bool asked = false;
