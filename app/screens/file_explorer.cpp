@@ -35,8 +35,18 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("fileExplorer"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#fileExplorer { background: %1; }")
-                      .arg(ScreenStyle::css(WorkspaceStyle::panel)));
+    setStyleSheet(
+        QStringLiteral(
+            "#fileExplorer { background: %1; }"
+            "#fileExplorer QScrollBar:vertical { background: transparent; width: 8px;"
+            " margin: 0; }"
+            "#fileExplorer QScrollBar::handle:vertical { background: rgba(255,255,255,45);"
+            " border-radius: 4px; min-height: 24px; }"
+            "#fileExplorer QScrollBar::add-line:vertical,"
+            " #fileExplorer QScrollBar::sub-line:vertical { height: 0; }"
+            "#fileExplorer QScrollBar::add-page:vertical,"
+            " #fileExplorer QScrollBar::sub-page:vertical { background: none; }")
+            .arg(ScreenStyle::css(WorkspaceStyle::panel)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

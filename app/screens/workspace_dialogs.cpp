@@ -111,7 +111,7 @@ ScreenDialog *solveError(const QString &errorText, std::function<void()> solve)
     show->setStyleSheet(ScreenStyle::textButton(ScreenStyle::red) +
                         QStringLiteral("QPushButton { text-align: left; font-size: 14px; }"));
     // The label's second line is long; the dialog grows to show it whole.
-    dialog->setMaximumWidth(640);
+    dialog->setMaximumWidth(720);
     dialog->body()->addWidget(show);
     QObject::connect(show, &QPushButton::clicked, dialog,
                      [dialog, errorText] { error(errorText)->openOver(dialog); });

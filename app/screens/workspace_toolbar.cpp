@@ -75,6 +75,8 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
             const QString label = QString::fromLatin1(tool.label);
             auto *button = new QPushButton(materialIcon(QString::fromLatin1(tool.icon)), label);
             button->setProperty("tool", true);
+            button->setProperty("label", label);
+            button->setToolTip(label);
             button->setIconSize(QSize(16, 16));
             button->setCursor(Qt::PointingHandCursor);
             connect(button, &QPushButton::clicked, this,
@@ -99,7 +101,7 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
 QPushButton *WorkspaceToolbar::toolButton(const QString &label) const
 {
     for (QPushButton *button : m_tools) {
-        if (button->text() == label)
+        if (button->property("label").toString() == label)
             return button;
     }
     return nullptr;
@@ -111,4 +113,31 @@ void WorkspaceToolbar::setBusy(bool busy)
         button->setEnabled(!busy);
     m_back->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
+}
+
+QSize WorkspaceToolbar::minimumSizeHint() const
+{
+    // The bar gives way to the columns under it; below its width with labels it drops them.
+    return {0, 40};
+}
+
+void WorkspaceToolbar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_fullWidth == 0) {
+        const bool compact = m_compact;
+        setCompact(false);
+        m_fullWidth = layout()->sizeHint().width();
+        setCompact(compact);
+    }
+    setCompact(width() < m_fullWidth);
+}
+
+void WorkspaceToolbar::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (QPushButton *button : std::as_const(m_tools))
+        button->setText(compact ? QString() : button->property("label").toString());
 }

@@ -18,6 +18,13 @@ public:
     QPushButton *backButton() const { return m_back; }
     QPushButton *refreshButton() const { return m_refresh; }
     void setBusy(bool busy);
+    // Icons only, the labels in tooltips: the bar is narrower than its buttons with labels.
+    bool isCompact() const { return m_compact; }
+
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
 
 signals:
     // A tool button was pressed, with its label.
@@ -26,7 +33,11 @@ signals:
     void refreshClicked();
 
 private:
+    void setCompact(bool compact);
+
     QList<QPushButton *> m_tools;
+    int m_fullWidth = 0;
+    bool m_compact = false;
     QPushButton *m_back;
     QPushButton *m_refresh;
 };

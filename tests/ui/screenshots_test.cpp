@@ -141,6 +141,10 @@ TEST(ScreenshotsTest, Workspace)
     auto *screen = ui.top<WorkspaceScreen>();
     UI_WAIT_UNTIL(screen->isOpened());
     save(ui.shell.get(), QStringLiteral("workspace"));
+    // A narrow window: the tools keep their icons and lose their labels.
+    ui.shell->resize(1000, 720);
+    save(ui.shell.get(), QStringLiteral("workspace_1000"));
+    ui.shell->resize(1280, 720);
 
     screen->promptPanel()->setExpanded(true);
     QTest::keyClicks(screen->promptPanel()->promptField(), QStringLiteral("Add a cart page"));
