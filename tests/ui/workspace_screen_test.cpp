@@ -236,9 +236,46 @@ TEST_F(WorkspaceScreenTest, ClearTerminalThenTheNextLinesFollow)
     EXPECT_EQ(paneText(side->terminal()),
               QStringLiteral("Terminal cleared.\n\n> Project structure loaded successfully\n"));
 
+    // The toolbar's "Refresh": the tree, then the selected file again from disk.
+    writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")),
+                            QStringLiteral("void main() {}\n"));
+    const QString before = paneText(side->terminal());
+    UiHarness::click(screen->toolbar()->refreshButton());
+    UI_WAIT_UNTIL(screen->editor()->code() == QStringLiteral("void main() {}\n"));
+    EXPECT_EQ(paneText(side->terminal()),
+              before + QStringLiteral("\n> Project structure loaded successfully\n"
+                                      "\n> Loaded file: lib/main.dart\n"));
+
     UiHarness::click(side->explanationTab());
     EXPECT_EQ(side->activeTab(), SidePane::Tab::Explanation);
     EXPECT_TRUE(side->explanation()->isVisible());
+}
+
+TEST_F(WorkspaceScreenTest, AddSupabaseThroughItsDialogThenTheButtonGoes)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    PromptPanel *panel = screen->promptPanel();
+    UiHarness::click(panel->header());
+    UI_WAIT_UNTIL(panel->height() == 200);
+    ASSERT_TRUE(panel->addSupabaseButton()->isVisible());
+    UiHarness::click(panel->addSupabaseButton());
+    ASSERT_NE(ui.dialog(), nullptr);
+    EXPECT_EQ(ui.dialog()->title(), QStringLiteral("Add Supabase"));
+    UiHarness::type(UiHarness::field(ui.dialog(), QStringLiteral("Supabase URL")),
+                    QStringLiteral("  https://demo.supabase.co "));
+    model.answer(QStringLiteral("// File: _SupabaseHelper.dart\nclass SupabaseHelper {}\n"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Add")));
+    UI_WAIT_UNTIL(!screen->session()->busy() &&
+                  screen->statusBar()->status() == QStringLiteral("Successfully added Supabase"));
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+    EXPECT_TRUE(QFileInfo::exists(project.file(QStringLiteral("lib/_SupabaseHelper.dart"))));
+    UI_WAIT_UNTIL(!panel->addSupabaseButton()->isVisible());
+    ASSERT_EQ(model.prompts().size(), 1);
+    EXPECT_TRUE(model.prompts().first().contains(QStringLiteral("https://demo.supabase.co")));
+    EXPECT_FALSE(model.prompts().first().contains(QStringLiteral("  https://demo.supabase.co ")));
+    // Free of charge.
+    EXPECT_EQ(storedCredits(), 20);
 }
 
 TEST_F(WorkspaceScreenTest, GripsResizeWithinTheirBounds)
