@@ -4,6 +4,7 @@
 // overhead (the loopback model round trip included).
 #include "backend/backend_client.h"
 #include "core/errors.h"
+#include "core/platform.h"
 #include "core/wait_for_task.h"
 #include "projects/project_store.h"
 #include "support/fake_generative_endpoint.h"
@@ -13,7 +14,7 @@
 #include "toolchain/run_device.h"
 #include "workspace/workspace_session.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -32,7 +33,7 @@ double childrenMilliseconds(const QString &folder, const RunDevice &device, int 
     timer.start();
     for (int run = 0; run < runs; ++run) {
         try {
-            QCoro::waitFor(CommandRunner::run(device.command, folder));
+            waitForTask(CommandRunner::run(device.command, folder));
         } catch (const CommandFailure &) {
         }
     }
@@ -48,7 +49,7 @@ double chainMilliseconds(const QString &name, BackendClient *client,
     session.bind();
     QElapsedTimer timer;
     timer.start();
-    QCoro::waitFor(session.runApp(device.id));
+    waitForTask(session.runApp(device.id));
     const double elapsed = double(timer.nsecsElapsed()) / 1e6;
     if (session.statusMessage() != u"Error")
         std::fprintf(stderr, "unexpected end: %s\n", qPrintable(session.statusMessage()));
@@ -59,22 +60,23 @@ double chainMilliseconds(const QString &name, BackendClient *client,
 
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
+    QCoreApplication app(argc, argv);
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     qputenv("XDG_DOCUMENTS_DIR", QFile::encodeName(home.path() + QStringLiteral("/Documents")));
     qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR) + ':' + qgetenv("PATH"));
+    Platform::registerCoreServices();
 
     LocalBackend backend;
     FakeGenerativeEndpoint endpoint;
     FakeSdk sdk;
     backend.createUser(QStringLiteral("bench@example.com"), QStringLiteral("secret-password-1"));
     endpoint.installIn(backend);
-    BackendClient *client = QCoro::waitFor(BackendClient::initialize(backend.config()));
-    QCoro::waitFor(client->signInWithPassword(QStringLiteral("bench@example.com"),
-                                              QStringLiteral("secret-password-1")));
+    BackendClient *client = waitForTask(BackendClient::initialize(backend.config()));
+    waitForTask(client->signInWithPassword(QStringLiteral("bench@example.com"),
+                                           QStringLiteral("secret-password-1")));
     const QString name = QStringLiteral("loop_bench");
-    QCoro::waitFor(ProjectStore::createProject(name));
+    waitForTask(ProjectStore::createProject(name));
     const QString folder = ProjectStore::projectPath(name);
     const RunDevice device = runDevices().first();
     sdk.failOn(QStringLiteral("run"));

@@ -40,13 +40,19 @@ QCoro::Task<int> files(QStringList arguments)
         if (file.isEmpty())
             throw UsageError(QStringLiteral("empty file name"));
         co_await session.createFile(file);
-        co_return session.statusMessage() == u"File created successfully" ? 0 : 1;
+        const bool created = session.statusMessage() == u"File created successfully";
+        if (!created)
+            co_return 1;
+        co_return 0;
     }
     if (step == u"delete") {
         const QString relPath = takeWord(arguments, QStringLiteral("RELPATH"));
         expectNoMoreArguments(arguments);
         co_await session.deleteFile(relPath);
-        co_return session.statusMessage() == u"File deleted successfully" ? 0 : 1;
+        const bool deleted = session.statusMessage() == u"File deleted successfully";
+        if (!deleted)
+            co_return 1;
+        co_return 0;
     }
     throw UsageError(QStringLiteral("unknown files step: ") + step);
 }
