@@ -160,9 +160,11 @@ QColor darkColorFor(const QString &description)
     if (has("pre-processor") || has("preprocessor") || has("document delimiter") ||
         has("important") || has("@-rule") || has("directive"))
         return EditorColors::preprocessor;
-    if (has("secondary") || has("class") || has("global") || has("type") || has("selector"))
+    if (has("secondary") || has("class") || has("global") || has("type") || has("selector") ||
+        has("emphasis"))
         return EditorColors::type;
-    if (has("keyword") || has("tag") || has("header") || has("section") || has("link"))
+    if (has("keyword") || has("tag") || has("header") || has("section") || has("link") ||
+        has("list item") || has("block quote") || has("horizontal rule") || has("pre-char"))
         return EditorColors::keyword;
     if (has("property") || has("attribute") || has("key") || has("variable") || has("scalar") ||
         has("parameter"))
@@ -183,7 +185,10 @@ void applyDarkTheme(QsciLexer *lexer, const QFont &font)
         const QString description = lexer->description(style);
         if (description.isEmpty())
             continue;
-        lexer->setColor(darkColorFor(description), style);
+        // YAML's "identifiers" are its keys; elsewhere identifiers are plain text.
+        const bool yamlKey =
+            qstrcmp(lexer->language(), "YAML") == 0 && description == u"Identifier";
+        lexer->setColor(yamlKey ? EditorColors::name : darkColorFor(description), style);
         lexer->setEolFill(false, style);
     }
 }
@@ -222,6 +227,8 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     SendScintilla(SCI_SETSCROLLWIDTHTRACKING, 1);
 
     setMarginType(0, NumberMargin);
+    // A little air between the line numbers and the code.
+    SendScintilla(SCI_SETMARGINLEFT, 0, 8);
     setMarginWidth(1, 0);
     setMarginsBackgroundColor(EditorColors::background);
     setMarginsForegroundColor(EditorColors::lineNumber);
