@@ -46,6 +46,12 @@ QCoro::Task<> detach(QCoro::Task<> operation)
     }
 }
 
+SidePane::Tab sideTabOf(WorkspaceSession::SidePane pane)
+{
+    return pane == WorkspaceSession::SidePane::Terminal ? SidePane::Tab::Terminal
+                                                        : SidePane::Tab::Explanation;
+}
+
 } // namespace
 
 WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
@@ -69,11 +75,13 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
     m_explorer = new FileExplorer;
     m_explorer->setFixedWidth(initialExplorerWidth);
     row->addWidget(m_explorer);
-    m_explorerGrip = new ResizeGrip(ResizeGrip::Side::Left, initialExplorerWidth, 100, 400);
+    m_explorerGrip = new ResizeGrip(ResizeGrip::Side::Left, initialExplorerWidth,
+                                    minimumColumnWidth, maximumExplorerWidth);
     m_explorerGrip->setObjectName(QStringLiteral("explorerGrip"));
     row->addWidget(m_explorerGrip);
     row->addWidget(buildCentre(), 1);
-    m_sideGrip = new ResizeGrip(ResizeGrip::Side::Right, initialSidePaneWidth, 100, 500);
+    m_sideGrip = new ResizeGrip(ResizeGrip::Side::Right, initialSidePaneWidth, minimumColumnWidth,
+                                maximumSidePaneWidth);
     m_sideGrip->setObjectName(QStringLiteral("sidePaneGrip"));
     row->addWidget(m_sideGrip);
     m_side = new SidePane;
@@ -97,9 +105,7 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
     m_status->setStatus(m_session->statusMessage());
     m_side->terminal()->setText(m_session->terminal().text());
     m_side->explanation()->setText(m_session->terminal().explanation());
-    m_side->setActiveTab(m_session->activeTab() == WorkspaceSession::SidePane::Terminal
-                             ? SidePane::Tab::Terminal
-                             : SidePane::Tab::Explanation);
+    m_side->setActiveTab(sideTabOf(m_session->activeTab()));
     m_editor->setCode(m_session->shownCode());
     m_editor->setEditable(m_session->editMode());
     m_prompt->setCredits(m_session->credits());
@@ -141,11 +147,7 @@ void WorkspaceScreen::connectSession()
     connect(session, &WorkspaceSession::editModeChanged, m_editor, &CodeEditor::setEditable);
     connect(session, &WorkspaceSession::tabsChanged, this, &WorkspaceScreen::showTabs);
     connect(session, &WorkspaceSession::activeTabChanged, this,
-            [this](WorkspaceSession::SidePane pane) {
-                m_side->setActiveTab(pane == WorkspaceSession::SidePane::Terminal
-                                         ? SidePane::Tab::Terminal
-                                         : SidePane::Tab::Explanation);
-            });
+            [this](WorkspaceSession::SidePane pane) { m_side->setActiveTab(sideTabOf(pane)); });
     connect(&session->terminal(), &TerminalLog::appended, m_side->terminal(),
             &TerminalPane::appendPiece);
     connect(&session->terminal(), &TerminalLog::cleared, m_side->terminal(),

@@ -24,6 +24,10 @@ class WorkspaceScreen : public QWidget
 public:
     static constexpr int initialExplorerWidth = 250;
     static constexpr int initialSidePaneWidth = 300;
+    // The grips keep both columns within these widths.
+    static constexpr int minimumColumnWidth = 100;
+    static constexpr int maximumExplorerWidth = 400;
+    static constexpr int maximumSidePaneWidth = 500;
 
     explicit WorkspaceScreen(const QString &projectName, QWidget *parent = nullptr);
     ~WorkspaceScreen() override;

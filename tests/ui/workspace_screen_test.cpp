@@ -505,3 +505,23 @@ TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
     ASSERT_EQ(model.prompts().size(), 1);
     EXPECT_TRUE(model.prompts().first().contains(QStringLiteral("Exception: the error text")));
 }
+
+TEST_F(WorkspaceScreenTest, LeavingWhileARunGoesOnDropsItsOutcome)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    sdk.setDelay(1);
+    sdk.failOn(QStringLiteral("flutter run"));
+    screen->openSelectPlatform();
+    UiHarness::click(UiHarness::button(ui.dialog(), runDevices().first().operationLabel));
+    UI_WAIT_UNTIL(screen->session()->busy());
+    QPointer<WorkspaceScreen> gone(screen);
+    ui.navigator()->pop();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(gone.isNull());
+    // The run fails after the screen went: no repair is asked for, nothing is shown.
+    QTest::qWait(2000);
+    EXPECT_EQ(ui.navigator()->screenCount(), 1);
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+    EXPECT_TRUE(model.prompts().isEmpty());
+}
