@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 
 namespace {
 
@@ -86,12 +87,12 @@ EditorTabs::EditorTabs(QWidget *parent) : QFrame(parent)
     m_row->setContentsMargins(0, 0, 0, 0);
     m_row->setSpacing(0);
     m_row->addStretch(1);
-    auto *scroll = ScreenStyle::transparentScrollArea(strip);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll = ScreenStyle::transparentScrollArea(strip);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(scroll);
+    layout->addWidget(m_scroll);
 }
 
 void EditorTabs::setTabs(const QStringList &paths, const QString &selected)
@@ -111,6 +112,11 @@ void EditorTabs::setTabs(const QStringList &paths, const QString &selected)
         m_row->insertWidget(int(m_tabs.size()), tab);
         m_tabs.append(tab);
     }
+    // More tabs than fit: the selected one is scrolled into view once the row is laid out.
+    QTimer::singleShot(0, this, [this] {
+        if (QWidget *shown = tab(m_selected))
+            m_scroll->ensureWidgetVisible(shown, 0, 0);
+    });
 }
 
 QWidget *EditorTabs::tab(const QString &path) const

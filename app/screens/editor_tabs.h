@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QHBoxLayout;
+class QScrollArea;
 
 // The 36 pixel bar of open files above the editor: one tab per path with the file's icon, its
 // name and a close button. The selected file's tab has the editor's background and a blue
@@ -26,6 +27,7 @@ signals:
     void closeClicked(const QString &path);
 
 private:
+    QScrollArea *m_scroll;
     QHBoxLayout *m_row;
     QStringList m_paths;
     QString m_selected;
