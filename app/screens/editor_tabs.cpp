@@ -15,7 +15,7 @@
 
 namespace {
 
-QString fileName(const QString &path)
+QString tabTitle(const QString &path)
 {
     return path.section(QLatin1Char('/'), -1);
 }
@@ -35,9 +35,9 @@ public:
         layout->setContentsMargins(10, 0, 4, 0);
         layout->setSpacing(6);
         auto *icon = new QLabel;
-        icon->setPixmap(FileIcons::icon(WorkspaceFiles::fileIcon(fileName(path))).pixmap(16, 16));
+        icon->setPixmap(FileIcons::icon(WorkspaceFiles::fileIcon(tabTitle(path))).pixmap(16, 16));
         layout->addWidget(icon);
-        auto *name = new QLabel(fileName(path));
+        auto *name = new QLabel(tabTitle(path));
         name->setTextFormat(Qt::PlainText);
         name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
                                 .arg(selected ? QStringLiteral("white")

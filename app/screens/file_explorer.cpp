@@ -17,7 +17,7 @@
 
 namespace {
 
-QPushButton *headerButton(const QString &icon, const QString &tip)
+QPushButton *explorerHeaderButton(const QString &icon, const QString &tip)
 {
     auto *button = new QPushButton;
     button->setIcon(materialIcon(icon, WorkspaceStyle::dimText));
@@ -59,9 +59,10 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
         QStringLiteral("color: %1; font-weight: bold; font-size: 12px; letter-spacing: 1px;")
             .arg(ScreenStyle::css(WorkspaceStyle::dimText)));
     header->addWidget(title, 1);
-    m_refresh = headerButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
-    m_newFolder = headerButton(QStringLiteral("create_new_folder"), QStringLiteral("New Folder"));
-    m_newFile = headerButton(QStringLiteral("note_add"), QStringLiteral("New File"));
+    m_refresh = explorerHeaderButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
+    m_newFolder =
+        explorerHeaderButton(QStringLiteral("create_new_folder"), QStringLiteral("New Folder"));
+    m_newFile = explorerHeaderButton(QStringLiteral("note_add"), QStringLiteral("New File"));
     header->addWidget(m_refresh);
     header->addWidget(m_newFolder);
     header->addWidget(m_newFile);

@@ -13,7 +13,7 @@
 
 namespace {
 
-QPushButton *tabButton(const QString &text)
+QPushButton *sidePaneTabButton(const QString &text)
 {
     auto *button = new QPushButton(text);
     button->setProperty("sideTab", true);
@@ -49,8 +49,8 @@ SidePane::SidePane(QWidget *parent) : QFrame(parent)
     auto *headerLayout = new QHBoxLayout(header);
     headerLayout->setContentsMargins(0, 0, 6, 0);
     headerLayout->setSpacing(0);
-    m_terminalTab = tabButton(QStringLiteral("TERMINAL"));
-    m_explanationTab = tabButton(QStringLiteral("EXPLANATION"));
+    m_terminalTab = sidePaneTabButton(QStringLiteral("TERMINAL"));
+    m_explanationTab = sidePaneTabButton(QStringLiteral("EXPLANATION"));
     for (QPushButton *tab : {m_terminalTab, m_explanationTab}) {
         tab->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         headerLayout->addWidget(tab);

@@ -37,7 +37,7 @@ namespace {
 
 // Runs a session operation that nobody waits for. A failure that escapes the operation wrapper
 // (the repair loop itself failed) has already cleared the busy state; it only leaves a line.
-QCoro::Task<> detach(QCoro::Task<> operation)
+QCoro::Task<> runDetached(QCoro::Task<> operation)
 {
     try {
         co_await std::move(operation);
@@ -187,39 +187,40 @@ void WorkspaceScreen::connectViews()
             navigator->replaceNamed(Routes::home);
     });
     connect(m_toolbar, &WorkspaceToolbar::refreshClicked, session,
-            [session] { detach(session->refresh()); });
+            [session] { runDetached(session->refresh()); });
 
     // Explorer.
     connect(m_explorer, &FileExplorer::refreshClicked, session, &WorkspaceSession::reloadTree);
     connect(m_explorer, &FileExplorer::newFileClicked, this, &WorkspaceScreen::openCreateFile);
     connect(m_explorer->tree(), &FileTreeView::fileClicked, session,
-            [session](const QString &relPath) { detach(session->selectFile(relPath)); });
+            [session](const QString &relPath) { runDetached(session->selectFile(relPath)); });
     connect(m_explorer->tree(), &FileTreeView::deleteClicked, this,
             &WorkspaceScreen::openDeleteFile);
     connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, m_explorer, &QWidget::setFixedWidth);
 
     // Tabs and editor.
     connect(m_tabs, &EditorTabs::tabClicked, session,
-            [session](const QString &relPath) { detach(session->selectFile(relPath)); });
+            [session](const QString &relPath) { runDetached(session->selectFile(relPath)); });
     connect(m_tabs, &EditorTabs::closeClicked, session,
-            [session](const QString &relPath) { detach(session->closeTab(relPath)); });
+            [session](const QString &relPath) { runDetached(session->closeTab(relPath)); });
     connect(m_editor, &CodeEditor::codeEdited, session,
             [this] { m_session->setEditorText(m_editor->code()); });
     connect(m_editor, &CodeEditor::modeButtonClicked, session,
-            [session] { detach(session->toggleEditMode()); });
-    connect(m_editor, &CodeEditor::saveClicked, session, [session] { detach(session->save()); });
+            [session] { runDetached(session->toggleEditMode()); });
+    connect(m_editor, &CodeEditor::saveClicked, session,
+            [session] { runDetached(session->save()); });
 
     // Prompt panel.
     connect(m_prompt, &PromptPanel::promptTextChanged, session, &WorkspaceSession::setPromptText);
     connect(m_prompt, &PromptPanel::updateWithAiClicked, session,
-            [session] { detach(session->updateApp()); });
+            [session] { runDetached(session->updateApp()); });
     connect(m_prompt, &PromptPanel::addSupabaseClicked, this, &WorkspaceScreen::openAddSupabase);
 
     // Side pane.
     connect(m_sideGrip, &ResizeGrip::governedWidthChanged, m_side, &QWidget::setFixedWidth);
     connect(m_side, &SidePane::terminalTabClicked, session, &WorkspaceSession::showTerminal);
     connect(m_side, &SidePane::explanationTabClicked, session,
-            [session] { detach(session->showExplanation()); });
+            [session] { runDetached(session->showExplanation()); });
     connect(m_side, &SidePane::clearTerminalClicked, session, &WorkspaceSession::clearTerminal);
     connect(m_side, &SidePane::copyExplanationClicked, this, &WorkspaceScreen::copyExplanation);
 }
@@ -273,7 +274,7 @@ ScreenDialog *WorkspaceScreen::openCreateFile()
     QPointer<WorkspaceSession> session(m_session);
     ScreenDialog *dialog = WorkspaceDialogs::createFile([session](const QString &fileName) {
         if (session)
-            detach(session->createFile(fileName));
+            runDetached(session->createFile(fileName));
     });
     dialog->openOver(this);
     return dialog;
@@ -284,7 +285,7 @@ ScreenDialog *WorkspaceScreen::openDeleteFile(const QString &relPath)
     QPointer<WorkspaceSession> session(m_session);
     ScreenDialog *dialog = WorkspaceDialogs::deleteFile(relPath, [session, relPath] {
         if (session)
-            detach(session->deleteFile(relPath));
+            runDetached(session->deleteFile(relPath));
     });
     dialog->openOver(this);
     return dialog;
@@ -295,7 +296,7 @@ ScreenDialog *WorkspaceScreen::openSelectPlatform()
     QPointer<WorkspaceSession> session(m_session);
     ScreenDialog *dialog = WorkspaceDialogs::selectPlatform([session](const QString &deviceId) {
         if (session)
-            detach(session->runApp(deviceId));
+            runDetached(session->runApp(deviceId));
     });
     dialog->openOver(this);
     return dialog;
@@ -306,7 +307,7 @@ ScreenDialog *WorkspaceScreen::openSolveError(const QString &errorText)
     QPointer<WorkspaceSession> session(m_session);
     ScreenDialog *dialog = WorkspaceDialogs::solveError(errorText, [session, errorText] {
         if (session)
-            detach(session->solveError(errorText));
+            runDetached(session->solveError(errorText));
     });
     dialog->openOver(this);
     return dialog;
@@ -319,7 +320,7 @@ ScreenDialog *WorkspaceScreen::openAddSupabase()
     connect(dialog, &AddSupabaseDialog::addRequested, m_session,
             [session](const QString &url, const QString &anonKey) {
                 if (session)
-                    detach(session->addSupabase(trim(url), trim(anonKey)));
+                    runDetached(session->addSupabase(trim(url), trim(anonKey)));
             });
     return dialog;
 }

@@ -10,14 +10,14 @@
 
 namespace {
 
-struct Tool
+struct ToolbarTool
 {
     const char *label;
     const char *icon;
 };
 
 // The pairs, left to right.
-constexpr Tool kGroups[][2] = {
+constexpr ToolbarTool kGroups[][2] = {
     {{"Run", "play_arrow"}, {"Build", "build"}},
     {{"Assets", "perm_media"}, {"Permissions", "security"}},
     {{"Package", "inventory"}, {"App Name", "badge"}},
@@ -25,7 +25,7 @@ constexpr Tool kGroups[][2] = {
     {{"App Icon", "image"}, {"Splash Screen", "wallpaper"}},
 };
 
-QPushButton *iconButton(const QString &name, const QString &icon, const QString &tip)
+QPushButton *toolbarIconButton(const QString &name, const QString &icon, const QString &tip)
 {
     auto *button = new QPushButton;
     button->setObjectName(name);
@@ -71,7 +71,7 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
         auto *pair = new QHBoxLayout(frame);
         pair->setContentsMargins(1, 1, 1, 1);
         pair->setSpacing(0);
-        for (const Tool &tool : group) {
+        for (const ToolbarTool &tool : group) {
             const QString label = QString::fromLatin1(tool.label);
             auto *button = new QPushButton(materialIcon(QString::fromLatin1(tool.icon)), label);
             button->setProperty("tool", true);
@@ -88,10 +88,10 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
     }
     layout->addStretch(1);
 
-    m_back = iconButton(QStringLiteral("backToProjects"), QStringLiteral("arrow_back"),
-                        QStringLiteral("Back to Projects"));
-    m_refresh = iconButton(QStringLiteral("refreshWorkspace"), QStringLiteral("refresh"),
-                           QStringLiteral("Refresh"));
+    m_back = toolbarIconButton(QStringLiteral("backToProjects"), QStringLiteral("arrow_back"),
+                               QStringLiteral("Back to Projects"));
+    m_refresh = toolbarIconButton(QStringLiteral("refreshWorkspace"), QStringLiteral("refresh"),
+                                  QStringLiteral("Refresh"));
     layout->addWidget(m_back);
     layout->addWidget(m_refresh);
     connect(m_back, &QPushButton::clicked, this, &WorkspaceToolbar::backClicked);
