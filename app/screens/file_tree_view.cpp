@@ -13,8 +13,8 @@
 #include <QVBoxLayout>
 
 namespace {
-constexpr int kIndent = 16;
-constexpr int kRowHeight = 26;
+constexpr int kTreeIndent = 16;
+constexpr int kTreeRowHeight = 26;
 } // namespace
 
 // One row; a click on it (not on its delete button) goes to the view.
@@ -28,10 +28,10 @@ public:
         setAttribute(Qt::WA_StyledBackground);
         setProperty("relPath", entry.relPath);
         setProperty("selected", false);
-        setFixedHeight(kRowHeight);
+        setFixedHeight(kTreeRowHeight);
         setCursor(Qt::PointingHandCursor);
         auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(kIndent * (depth + 1), 0, 4, 0);
+        layout->setContentsMargins(kTreeIndent * (depth + 1), 0, 4, 0);
         layout->setSpacing(6);
         auto *icon = new QLabel;
         icon->setPixmap(FileIcons::icon(entry.icon).pixmap(16, 16));
