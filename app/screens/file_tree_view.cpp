@@ -26,6 +26,8 @@ public:
     {
         setObjectName(entry.isDirectory ? QStringLiteral("folderRow") : QStringLiteral("fileRow"));
         setAttribute(Qt::WA_StyledBackground);
+        // The style sheet lights the row under the pointer.
+        setAttribute(Qt::WA_Hover);
         setProperty("relPath", entry.relPath);
         setProperty("selected", false);
         setFixedHeight(kTreeRowHeight);
