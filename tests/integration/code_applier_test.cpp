@@ -231,7 +231,9 @@ TEST_F(CodeApplierTest, AFailingPubGetOnlyReachesTheConsole)
     ConsoleCapture console;
     await(CodeApplier::applyDependencies(project, record({}, QStringList{QStringLiteral("http")})));
     const QString text = console.text();
-    EXPECT_TRUE(text.contains(QLatin1String("\nError running flutter pub get: ShellException(")))
+    // The child's own error output is echoed to the console first, as it came.
+    EXPECT_TRUE(text.contains(
+        QLatin1String("\nnetwork downError running flutter pub get: ShellException(")))
         << text.toStdString();
     EXPECT_TRUE(readUtf8File(pubspec()).contains(QLatin1String("\n  http:\n")));
 }
