@@ -89,16 +89,7 @@ protected:
 
     void setCredits(qint64 credits) { backend.setProfile(userId, Json{{"credits", credits}}); }
 
-    qint64 credits() const
-    {
-        const TestHttpReply reply =
-            backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
-                        backend.serviceKey());
-        const auto rows = parseJson(reply.body);
-        if (!rows || !rows->is_array() || rows->empty())
-            return -1;
-        return (*rows)[0]["credits"].get<qint64>();
-    }
+    qint64 credits() const { return backend.storedCredits(userId); }
 
     QString lib(const QString &file) const { return folder + QStringLiteral("/lib/") + file; }
     QString currentJson() const { return await(CodeApplier::currentCode(folder)).toJsonText(); }

@@ -78,14 +78,7 @@ protected:
     {
         return session->terminal().text().mid(TerminalLog::initialText().size());
     }
-    qint64 appBuilds() const
-    {
-        const TestHttpReply reply =
-            backend.get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.appBuild"),
-                        backend.serviceKey());
-        const auto rows = parseJson(reply.body);
-        return rows && rows->is_array() && !rows->empty() ? (*rows)[0]["value"].get<qint64>() : -1;
-    }
+    qint64 appBuilds() const { return backend.analyticsValue(QStringLiteral("appBuild")); }
     QStringList runCalls() const
     {
         return sdk.commandLines().filter(QStringLiteral("flutter run"));

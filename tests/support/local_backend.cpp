@@ -228,6 +228,33 @@ Json LocalBackend::signUp(const QString &email, const QString &password) const
     return reply.json();
 }
 
+namespace {
+
+// The one integer column of the first row of a service-key read, -1 without one.
+qint64 firstRowInteger(const TestHttpReply &reply, const char *column)
+{
+    const auto rows = parseJson(reply.body);
+    if (!rows || !rows->is_array() || rows->empty() || !(*rows)[0][column].is_number_integer())
+        return -1;
+    return (*rows)[0][column].get<qint64>();
+}
+
+} // namespace
+
+qint64 LocalBackend::storedCredits(const QString &userId) const
+{
+    return firstRowInteger(
+        get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId, m_serviceKey),
+        "credits");
+}
+
+qint64 LocalBackend::analyticsValue(const QString &name) const
+{
+    return firstRowInteger(
+        get(QStringLiteral("/rest/v1/analytics?select=value&name=eq.") + name, m_serviceKey),
+        "value");
+}
+
 Json LocalBackend::signIn(const QString &email, const QString &password) const
 {
     const TestHttpReply reply =

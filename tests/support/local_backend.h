@@ -82,6 +82,10 @@ public:
                     const QString &fullName = QStringLiteral("Test User")) const;
     // Sets profile columns of any user with the service key (fails the test when refused).
     void setProfile(const QString &userId, const Json &values) const;
+    // Read with the service key: a user's stored credits, and a global counter ("appBuild",
+    // "projects"); -1 when there is no such row.
+    qint64 storedCredits(const QString &userId) const;
+    qint64 analyticsValue(const QString &name) const;
 
     // With --confirm-email the server "mails" a confirmation link (DATA/mailbox.jsonl). The last
     // link sent to `email`, empty when none.

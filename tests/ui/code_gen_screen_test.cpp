@@ -73,13 +73,7 @@ protected:
         return screen;
     }
 
-    qint64 storedCredits() const
-    {
-        const TestHttpReply reply =
-            ui.backend.get(QStringLiteral("/rest/v1/profiles?select=credits&id=eq.") + userId,
-                           ui.backend.serviceKey());
-        return reply.json()[0]["credits"].get<qint64>();
-    }
+    qint64 storedCredits() const { return ui.backend.storedCredits(userId); }
 
     UiHarness ui;
     FakeSdk sdk;
