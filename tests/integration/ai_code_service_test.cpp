@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "projects/project_store.h"
+#include "support/ai_project_test.h"
 #include "support/console_capture.h"
 #include "support/fake_generative_endpoint.h"
 #include "support/fake_sdk.h"
@@ -62,45 +63,19 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
     return files;
 }
 
-class AiCodeServiceTest : public ::testing::Test
+class AiCodeServiceTest : public AiProjectTest
 {
 protected:
-    static inline int s_counter = 0;
-
     void SetUp() override
     {
-        const QString email = QStringLiteral("ai%1@example.com").arg(++s_counter);
-        const Json session = backend.createUser(email, QStringLiteral("secret-password-1"));
-        ASSERT_TRUE(session.is_object());
-        userId = toQString(session["user"]["id"].get<std::string>());
-        client = await(BackendClient::initialize(backend.config()));
-        await(client->signInWithPassword(email, QStringLiteral("secret-password-1")));
-        endpoint.installIn(backend);
-
-        name = QStringLiteral("app%1").arg(s_counter);
-        await(ProjectStore::createProject(name));
-        folder = ProjectStore::projectPath(name);
-        sdk.clearLog();
+        setUpProject(QStringLiteral("app"));
         service = std::make_unique<AiCodeService>(client);
         service->setProject(name);
     }
 
-    void TearDown() override { QDir(folder).removeRecursively(); }
-
-    void setCredits(qint64 credits) { backend.setProfile(userId, Json{{"credits", credits}}); }
-
-    qint64 credits() const { return backend.storedCredits(userId); }
-
     QString lib(const QString &file) const { return folder + QStringLiteral("/lib/") + file; }
     QString currentJson() const { return await(CodeApplier::currentCode(folder)).toJsonText(); }
 
-    LocalBackend backend;
-    FakeGenerativeEndpoint endpoint;
-    FakeSdk sdk;
-    BackendClient *client = nullptr;
-    QString userId;
-    QString name;
-    QString folder;
     std::unique_ptr<AiCodeService> service;
 };
 

@@ -8,6 +8,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "projects/project_store.h"
+#include "support/ai_project_test.h"
 #include "support/fake_generative_endpoint.h"
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
@@ -34,25 +35,12 @@ QString answerWritingMain(const QString &code)
     return QStringLiteral("```dart\n// File: main.dart\n") + code + QStringLiteral("```");
 }
 
-class WorkspaceSessionTest : public ::testing::Test
+class WorkspaceSessionTest : public AiProjectTest
 {
 protected:
-    static inline int s_counter = 0;
-
     void SetUp() override
     {
-        const QString email = QStringLiteral("ws%1@example.com").arg(++s_counter);
-        const Json user = backend.createUser(email, QStringLiteral("secret-password-1"));
-        ASSERT_TRUE(user.is_object());
-        userId = toQString(user["user"]["id"].get<std::string>());
-        client = await(BackendClient::initialize(backend.config()));
-        await(client->signInWithPassword(email, QStringLiteral("secret-password-1")));
-        endpoint.installIn(backend);
-
-        name = QStringLiteral("workspace%1").arg(s_counter);
-        await(ProjectStore::createProject(name));
-        folder = ProjectStore::projectPath(name);
-        sdk.clearLog();
+        setUpProject(QStringLiteral("workspace"));
         session = std::make_unique<WorkspaceSession>(name, client);
         session->bind();
         QObject::connect(session.get(), &WorkspaceSession::solveErrorRequested,
@@ -64,10 +52,9 @@ protected:
     void TearDown() override
     {
         session.reset();
-        QDir(folder).removeRecursively();
+        AiProjectTest::TearDown();
     }
 
-    void setCredits(qint64 credits) { backend.setProfile(userId, Json{{"credits", credits}}); }
     void answerFixes(int count)
     {
         for (int attempt = 1; attempt <= count; ++attempt)
@@ -84,13 +71,6 @@ protected:
         return sdk.commandLines().filter(QStringLiteral("flutter run"));
     }
 
-    LocalBackend backend;
-    FakeGenerativeEndpoint endpoint;
-    FakeSdk sdk;
-    BackendClient *client = nullptr;
-    QString userId;
-    QString name;
-    QString folder;
     std::unique_ptr<WorkspaceSession> session;
     QStringList solveDialogs;
     int noCreditDialogs = 0;
