@@ -130,10 +130,13 @@ TEST(UrlLauncher, OpensOnlyWebAndMailAddresses)
 
 TEST(FileSelector, FilterListsPlainExtensionsOnly)
 {
-    EXPECT_EQ(fileDialogFilter({}), QStringLiteral("All files (*)"));
-    EXPECT_EQ(fileDialogFilter({"png", ".jpg"}), QStringLiteral("Files (*.png *.jpg)"));
+    EXPECT_EQ(fileDialogFilter({}, {}), QStringLiteral("All files (*)"));
+    EXPECT_EQ(fileDialogFilter({}, {"png", ".jpg"}), QStringLiteral("Files (*.png *.jpg)"));
     // A pattern character would widen the filter; such entries are dropped.
-    EXPECT_EQ(fileDialogFilter({"*", "png)", "jks"}), QStringLiteral("Files (*.jks)"));
+    EXPECT_EQ(fileDialogFilter({}, {"*", "png)", "jks"}), QStringLiteral("Files (*.jks)"));
+    // A description of its own is shown as given; the patterns follow for the matching.
+    EXPECT_EQ(fileDialogFilter(QStringLiteral("Images (*.bmp,*.gif)"), {"bmp", "gif"}),
+              QStringLiteral("Images (*.bmp,*.gif) (*.bmp *.gif)"));
 }
 
 } // namespace
