@@ -3,13 +3,13 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "screens/detached_task.h"
+#include "screens/flow_layout.h"
 #include "screens/screen_style.h"
 #include "shell/notice.h"
 #include "tools/asset_kind.h"
 #include "tools/asset_uploader.h"
 #include "workspace/workspace_session.h"
 
-#include <QHBoxLayout>
 #include <QPushButton>
 
 #include <optional>
@@ -61,8 +61,7 @@ AssetsDialog::AssetsDialog(WorkspaceSession *session, QWidget *parent)
 {
     setObjectName(QStringLiteral("assetsDialog"));
     addMessage(QStringLiteral("Select asset type to upload"));
-    auto *row = new QHBoxLayout;
-    row->setSpacing(8);
+    auto *row = new FlowLayout(8);
     for (const AssetKind &kind : assetKinds()) {
         auto *button = new QPushButton(kind.button);
         button->setCursor(Qt::PointingHandCursor);
@@ -71,7 +70,6 @@ AssetsDialog::AssetsDialog(WorkspaceSession *session, QWidget *parent)
         connect(button, &QPushButton::clicked, this,
                 [this, kind] { uploadKind(QPointer<QWidget>(this), m_session, kind); });
     }
-    row->addStretch();
     body()->addLayout(row);
     connect(addButton(QStringLiteral("Close"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
