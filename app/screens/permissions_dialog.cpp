@@ -90,6 +90,11 @@ void PermissionsDialog::addRow(int index)
     const PermissionEntry &entry = m_catalogue[index];
     auto *box = new QCheckBox;
     box->setAccessibleName(entry.name);
+    // The theme's own box is dark on the panel; an outline shows the unticked ones.
+    box->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px;"
+        " border: 2px solid rgba(255,255,255,170); background: transparent; }"
+        "QCheckBox::indicator:checked { border-color: #2196F3; background: #2196F3; }"));
     auto *row = new PermissionRow(box);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
