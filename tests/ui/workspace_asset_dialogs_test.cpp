@@ -8,6 +8,7 @@
 #include "core/platform.h"
 #include "screens/branding_dialogs.h"
 #include "screens/colour_picker.h"
+#include "screens/flow_layout.h"
 #include "screens/workspace_screen.h"
 #include "screens/workspace_status_bar.h"
 #include "screens/workspace_toolbar.h"
@@ -440,4 +441,23 @@ TEST_F(WorkspaceToolDialogsTest, SplashStartsAtTheDefaultBlueOnEveryOpening)
     EXPECT_TRUE(readUtf8File(project.file(QStringLiteral("pubspec.yaml")))
                     .contains(QStringLiteral(
                         "  color: \"#2196f3\"\n  image: \"assets/Splashlogo.png\"\n")));
+}
+
+TEST(FlowLayoutTest, ItemsMoveToANewRowWhereTheyNoLongerFit)
+{
+    QWidget row;
+    auto *layout = new FlowLayout(8, &row);
+    QList<QWidget *> items;
+    for (int i = 0; i < 3; ++i) {
+        auto *item = new QWidget;
+        item->setFixedSize(100, 30);
+        layout->addWidget(item);
+        items << item;
+    }
+    EXPECT_EQ(layout->sizeHint(), QSize(316, 30));
+    EXPECT_EQ(layout->heightForWidth(316), 30);
+    EXPECT_EQ(layout->heightForWidth(250), 68);
+    layout->setGeometry(QRect(0, 0, 250, 68));
+    EXPECT_EQ(items[1]->geometry(), QRect(108, 0, 100, 30));
+    EXPECT_EQ(items[2]->geometry(), QRect(0, 38, 100, 30));
 }
