@@ -29,6 +29,23 @@ QString fileDialogFilter(const QString &description, const QStringList &extensio
     return QStringLiteral("%1 (%2)").arg(shown, patterns.join(u' '));
 }
 
+QFileDialog *openFilesDialog(QWidget *parent, const QVariantMap &options)
+{
+    auto *dialog = new QFileDialog(
+        parent, options.value(QStringLiteral("title")).toString(),
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+        fileDialogFilter(options.value(QStringLiteral("filterDescription")).toString(),
+                         options.value(QStringLiteral("extensions")).toStringList()));
+    if (!options.value(QStringLiteral("filterDescription")).toString().isEmpty())
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool()
+                            ? QFileDialog::ExistingFiles
+                            : QFileDialog::ExistingFile);
+    return dialog;
+}
+
 void registerFileSelectorPlugin(PluginRegistrar *registrar)
 {
     registrar->setMethodHandler(
@@ -40,18 +57,7 @@ void registerFileSelectorPlugin(PluginRegistrar *registrar)
             }
             const QVariantMap options = arguments.toMap();
             QWidget *view = registrar->view();
-            auto *dialog = new QFileDialog(
-                view ? view->window() : nullptr, options.value(QStringLiteral("title")).toString(),
-                QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
-                fileDialogFilter(options.value(QStringLiteral("filterDescription")).toString(),
-                                 options.value(QStringLiteral("extensions")).toStringList()));
-            if (!options.value(QStringLiteral("filterDescription")).toString().isEmpty())
-                dialog->setOption(QFileDialog::HideNameFilterDetails);
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool()
-                                    ? QFileDialog::ExistingFiles
-                                    : QFileDialog::ExistingFile);
+            QFileDialog *dialog = openFilesDialog(view ? view->window() : nullptr, options);
             // One answer, whether the dialog is accepted, cancelled or destroyed with the window.
             auto answer = std::make_shared<PluginReplyHandler>(std::move(reply));
             auto finish = [answer](const QStringList &files) {
