@@ -33,16 +33,19 @@ class FilePicker
 {
 public:
     virtual ~FilePicker() = default;
-    // The chosen files (absolute paths); empty when the user cancels.
-    virtual QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions,
-                                               bool multiple) = 0;
+    // The chosen files (absolute paths); empty when the user cancels. The dialog's filter shows
+    // `filterDescription` and accepts the extensions (without dots).
+    virtual QCoro::Task<QStringList> pickFiles(QString title, QString filterDescription,
+                                               QStringList extensions, bool multiple) = 0;
 };
 
 class ImagePicker
 {
 public:
     virtual ~ImagePicker() = default;
-    virtual QCoro::Task<std::optional<QString>> pickImage() = 0;
+    // One existing image; no value when the user cancels.
+    virtual QCoro::Task<std::optional<QString>> pickImage(QString filterDescription,
+                                                          QStringList extensions) = 0;
 };
 
 class UrlOpener

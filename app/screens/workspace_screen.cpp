@@ -4,13 +4,17 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "screens/add_supabase_dialog.h"
+#include "screens/assets_dialog.h"
 #include "screens/blocking_overlay.h"
+#include "screens/branding_dialogs.h"
 #include "screens/busy_indicator.h"
 #include "screens/code_editor.h"
+#include "screens/detached_task.h"
 #include "screens/editor_tabs.h"
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
 #include "screens/no_credits_dialog.h"
+#include "screens/permissions_dialog.h"
 #include "screens/prompt_panel.h"
 #include "screens/resize_grip.h"
 #include "screens/screen_style.h"
@@ -34,17 +38,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Runs a session operation that nobody waits for. A failure that escapes the operation wrapper
-// (the repair loop itself failed) has already cleared the busy state; it only leaves a line.
-QCoro::Task<> runDetached(QCoro::Task<> operation)
-{
-    try {
-        co_await std::move(operation);
-    } catch (const std::exception &error) {
-        consoleLine(QStringLiteral("Workspace operation failed: ") + errorString(error));
-    }
-}
 
 SidePane::Tab sideTabOf(WorkspaceSession::SidePane pane)
 {
@@ -175,6 +168,14 @@ void WorkspaceScreen::connectViews()
     connect(m_toolbar, &WorkspaceToolbar::toolClicked, this, [this](const QString &label) {
         if (label == QLatin1String("Run"))
             openSelectPlatform();
+        else if (label == QLatin1String("Assets"))
+            AssetsDialog::showOver(this, m_session);
+        else if (label == QLatin1String("Permissions"))
+            PermissionsDialog::showOver(this, m_session);
+        else if (label == QLatin1String("App Icon"))
+            BrandingDialogs::showAppIconOver(this, m_session);
+        else if (label == QLatin1String("Splash Screen"))
+            BrandingDialogs::showSplashScreenOver(this, m_session);
     });
     connect(m_toolbar, &WorkspaceToolbar::backClicked, this, [this] {
         Navigator *navigator = Navigator::of(this);

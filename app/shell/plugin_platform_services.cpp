@@ -13,19 +13,21 @@
 namespace {
 
 // Braced lists and QStringLiteral stay outside the coroutines: GCC 12 cannot compile them there.
-QVariantMap openFilesArguments(const QString &title, const QStringList &extensions, bool multiple)
+QVariantMap openFilesArguments(const QString &title, const QString &filterDescription,
+                               const QStringList &extensions, bool multiple)
 {
     return {{QStringLiteral("title"), title},
+            {QStringLiteral("filterDescription"), filterDescription},
             {QStringLiteral("extensions"), extensions},
             {QStringLiteral("multiple"), multiple}};
 }
 
-QCoro::Task<QStringList> openFiles(EngineContext *engine, QString title, QStringList extensions,
-                                   bool multiple)
+QCoro::Task<QStringList> openFiles(EngineContext *engine, QString title, QString filterDescription,
+                                   QStringList extensions, bool multiple)
 {
     const PluginReply reply = co_await callPlugin(
         engine, QString::fromLatin1(PluginChannels::fileSelector), QString::fromLatin1("openFiles"),
-        openFilesArguments(title, extensions, multiple));
+        openFilesArguments(title, filterDescription, extensions, multiple));
     if (!reply.ok())
         throw Failure(reply.errorMessage.isEmpty() ? reply.errorCode : reply.errorMessage);
     co_return reply.value.toStringList();
@@ -36,24 +38,19 @@ QString imageDialogTitle()
     return QStringLiteral("Select an image");
 }
 
-QStringList imageExtensions()
-{
-    return {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-            QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp")};
-}
-
 } // namespace
 
-QCoro::Task<QStringList> PluginFilePicker::pickFiles(QString title, QStringList extensions,
-                                                     bool multiple)
+QCoro::Task<QStringList> PluginFilePicker::pickFiles(QString title, QString filterDescription,
+                                                     QStringList extensions, bool multiple)
 {
-    co_return co_await openFiles(m_engine, title, extensions, multiple);
+    co_return co_await openFiles(m_engine, title, filterDescription, extensions, multiple);
 }
 
-QCoro::Task<std::optional<QString>> PluginImagePicker::pickImage()
+QCoro::Task<std::optional<QString>> PluginImagePicker::pickImage(QString filterDescription,
+                                                                 QStringList extensions)
 {
     const QStringList files =
-        co_await openFiles(m_engine, imageDialogTitle(), imageExtensions(), false);
+        co_await openFiles(m_engine, imageDialogTitle(), filterDescription, extensions, false);
     if (files.isEmpty())
         co_return std::nullopt;
     co_return files.first();

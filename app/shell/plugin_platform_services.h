@@ -10,8 +10,8 @@ class PluginFilePicker : public FilePicker
 {
 public:
     explicit PluginFilePicker(EngineContext *engine) : m_engine(engine) {}
-    QCoro::Task<QStringList> pickFiles(QString title, QStringList extensions,
-                                       bool multiple) override;
+    QCoro::Task<QStringList> pickFiles(QString title, QString filterDescription,
+                                       QStringList extensions, bool multiple) override;
 
 private:
     EngineContext *m_engine;
@@ -21,7 +21,8 @@ class PluginImagePicker : public ImagePicker
 {
 public:
     explicit PluginImagePicker(EngineContext *engine) : m_engine(engine) {}
-    QCoro::Task<std::optional<QString>> pickImage() override;
+    QCoro::Task<std::optional<QString>> pickImage(QString filterDescription,
+                                                  QStringList extensions) override;
 
 private:
     EngineContext *m_engine;

@@ -10,7 +10,7 @@
 
 #include <memory>
 
-QString fileDialogFilter(const QStringList &extensions)
+QString fileDialogFilter(const QString &description, const QStringList &extensions)
 {
     QStringList patterns;
     for (const QString &extension : extensions) {
@@ -24,7 +24,26 @@ QString fileDialogFilter(const QStringList &extensions)
     }
     if (patterns.isEmpty())
         return QStringLiteral("All files (*)");
-    return QStringLiteral("Files (%1)").arg(patterns.join(u' '));
+    // The dialog shows the description alone and matches the patterns in the last parentheses.
+    const QString shown = description.isEmpty() ? QStringLiteral("Files") : description;
+    return QStringLiteral("%1 (%2)").arg(shown, patterns.join(u' '));
+}
+
+QFileDialog *openFilesDialog(QWidget *parent, const QVariantMap &options)
+{
+    auto *dialog = new QFileDialog(
+        parent, options.value(QStringLiteral("title")).toString(),
+        QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
+        fileDialogFilter(options.value(QStringLiteral("filterDescription")).toString(),
+                         options.value(QStringLiteral("extensions")).toStringList()));
+    if (!options.value(QStringLiteral("filterDescription")).toString().isEmpty())
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool()
+                            ? QFileDialog::ExistingFiles
+                            : QFileDialog::ExistingFile);
+    return dialog;
 }
 
 void registerFileSelectorPlugin(PluginRegistrar *registrar)
@@ -38,15 +57,7 @@ void registerFileSelectorPlugin(PluginRegistrar *registrar)
             }
             const QVariantMap options = arguments.toMap();
             QWidget *view = registrar->view();
-            auto *dialog = new QFileDialog(
-                view ? view->window() : nullptr, options.value(QStringLiteral("title")).toString(),
-                QStandardPaths::writableLocation(QStandardPaths::HomeLocation),
-                fileDialogFilter(options.value(QStringLiteral("extensions")).toStringList()));
-            dialog->setAttribute(Qt::WA_DeleteOnClose);
-            dialog->setAcceptMode(QFileDialog::AcceptOpen);
-            dialog->setFileMode(options.value(QStringLiteral("multiple")).toBool()
-                                    ? QFileDialog::ExistingFiles
-                                    : QFileDialog::ExistingFile);
+            QFileDialog *dialog = openFilesDialog(view ? view->window() : nullptr, options);
             // One answer, whether the dialog is accepted, cancelled or destroyed with the window.
             auto answer = std::make_shared<PluginReplyHandler>(std::move(reply));
             auto finish = [answer](const QStringList &files) {

@@ -7,7 +7,15 @@
 #include "title_bar_theme.h"
 #include "url_launcher_plugin.h"
 
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTemporaryDir>
 #include <QUrl>
+#include <QVariantMap>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -130,10 +138,51 @@ TEST(UrlLauncher, OpensOnlyWebAndMailAddresses)
 
 TEST(FileSelector, FilterListsPlainExtensionsOnly)
 {
-    EXPECT_EQ(fileDialogFilter({}), QStringLiteral("All files (*)"));
-    EXPECT_EQ(fileDialogFilter({"png", ".jpg"}), QStringLiteral("Files (*.png *.jpg)"));
+    EXPECT_EQ(fileDialogFilter({}, {}), QStringLiteral("All files (*)"));
+    EXPECT_EQ(fileDialogFilter({}, {"png", ".jpg"}), QStringLiteral("Files (*.png *.jpg)"));
     // A pattern character would widen the filter; such entries are dropped.
-    EXPECT_EQ(fileDialogFilter({"*", "png)", "jks"}), QStringLiteral("Files (*.jks)"));
+    EXPECT_EQ(fileDialogFilter({}, {"*", "png)", "jks"}), QStringLiteral("Files (*.jks)"));
+    // A description of its own is shown as given; the patterns follow for the matching.
+    EXPECT_EQ(fileDialogFilter(QStringLiteral("Images (*.bmp,*.gif)"), {"bmp", "gif"}),
+              QStringLiteral("Images (*.bmp,*.gif) (*.bmp *.gif)"));
+}
+
+TEST(FileSelector, TheDialogShowsTheGivenDescriptionAndMatchesItsPatterns)
+{
+    QTemporaryDir folder;
+    for (const char *name : {"a.png", "b.jpg", "c.webp", "d.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QVariantMap options{
+        {QStringLiteral("title"), QStringLiteral("Select an image")},
+        {QStringLiteral("filterDescription"),
+         QStringLiteral("Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)")},
+        {QStringLiteral("extensions"), QStringList{"bmp", "gif", "jpeg", "jpg", "png"}},
+        {QStringLiteral("multiple"), true}};
+    std::unique_ptr<QFileDialog> dialog(openFilesDialog(nullptr, options));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDirectory(folder.path());
+    dialog->show();
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Select an image"));
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFiles);
+    auto *filters = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(filters, nullptr);
+    EXPECT_EQ(filters->currentText(), QStringLiteral("Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)"));
+    // Only the listed kinds are offered.
+    auto *model = dialog->findChild<QFileSystemModel *>();
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->nameFilters(), (QStringList{"*.bmp", "*.gif", "*.jpeg", "*.jpg", "*.png"}));
+
+    // Without a description: the plain "Files" filter, one file.
+    std::unique_ptr<QFileDialog> plain(
+        openFilesDialog(nullptr, {{QStringLiteral("extensions"), QStringList{"jks"}},
+                                  {QStringLiteral("multiple"), false}}));
+    plain->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(plain->nameFilters(), QStringList{QStringLiteral("Files (*.jks)")});
+    EXPECT_FALSE(plain->testOption(QFileDialog::HideNameFilterDetails));
+    EXPECT_EQ(plain->fileMode(), QFileDialog::ExistingFile);
 }
 
 } // namespace

@@ -15,9 +15,11 @@
 #include "screens/register_screen.h"
 #include "screens/side_pane.h"
 #include "screens/workspace_screen.h"
+#include "screens/workspace_toolbar.h"
 #include "toolchain/run_device.h"
 #include "workspace/workspace_session.h"
 
+#include <QCheckBox>
 #include <QPlainTextEdit>
 
 namespace {
@@ -165,4 +167,44 @@ TEST(ScreenshotsTest, Workspace)
     screen->openSolveError(QStringLiteral("Exception: Failed to run app on Linux:\nCommand: "
                                           "flutter run -d linux\nExit code: 1\nStderr: boom"));
     save(ui.shell.get(), QStringLiteral("workspace_solve_error"));
+}
+
+TEST(ScreenshotsTest, WorkspaceToolDialogs)
+{
+    if (qEnvironmentVariableIsEmpty("QUELVO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUELVO_SCREENSHOT_DIR is not set";
+    UiHarness ui;
+    FakeSdk sdk;
+    ui.signedInUser();
+    StarterProject project(QStringLiteral("shop_app"));
+    ui.open(new QWidget);
+    ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+    auto *screen = ui.top<WorkspaceScreen>();
+    UI_WAIT_UNTIL(screen->isOpened());
+    auto openTool = [&](const char *tool) {
+        UiHarness::click(screen->toolbar()->toolButton(QString::fromLatin1(tool)));
+        return ui.dialog();
+    };
+    auto closeTop = [&](const char *button) {
+        UiHarness::click(ui.dialog()->button(QString::fromLatin1(button)));
+        QTest::qWait(50);
+    };
+
+    ScreenDialog *permissions = openTool("Permissions");
+    permissions->findChildren<QCheckBox *>().at(3)->click();
+    save(ui.shell.get(), QStringLiteral("tool_permissions"));
+    UiHarness::click(UiHarness::button(permissions, QStringLiteral("Add Manual Permission")));
+    save(ui.shell.get(), QStringLiteral("tool_manual_permission"));
+    closeTop("Cancel");
+    closeTop("Cancel");
+
+    openTool("Assets");
+    save(ui.shell.get(), QStringLiteral("tool_assets"));
+    closeTop("Close");
+    openTool("App Icon");
+    save(ui.shell.get(), QStringLiteral("tool_app_icon"));
+    closeTop("Cancel");
+    openTool("Splash Screen");
+    save(ui.shell.get(), QStringLiteral("tool_splash_screen"));
+    closeTop("Cancel");
 }

@@ -431,26 +431,32 @@ TEST(PluginPlatformServices, PickersAndTheOpenerGoThroughTheirPluginChannels)
     FakeEngine engine;
     engine.answer.value = QStringList{QStringLiteral("/home/u/icon.png")};
     PluginFilePicker files(&engine);
-    EXPECT_EQ(await(files.pickFiles(QStringLiteral("Select assets"), {"png", "json"}, true)),
+    EXPECT_EQ(await(files.pickFiles(QStringLiteral("Select assets"), QStringLiteral("Data"),
+                                    {"png", "json"}, true)),
               QStringList{QStringLiteral("/home/u/icon.png")});
     ASSERT_EQ(engine.calls.size(), 1u);
     EXPECT_EQ(engine.calls[0].channel, QString::fromLatin1(PluginChannels::fileSelector));
     EXPECT_EQ(engine.calls[0].method, QStringLiteral("openFiles"));
     const QVariantMap arguments = engine.calls[0].arguments.toMap();
     EXPECT_EQ(arguments.value("title").toString(), QStringLiteral("Select assets"));
+    EXPECT_EQ(arguments.value("filterDescription").toString(), QStringLiteral("Data"));
     EXPECT_EQ(arguments.value("extensions").toStringList(), (QStringList{"png", "json"}));
     EXPECT_TRUE(arguments.value("multiple").toBool());
 
     PluginImagePicker images(&engine);
-    EXPECT_EQ(await(images.pickImage()),
+    EXPECT_EQ(await(images.pickImage(QStringLiteral("Images (*.png)"), {"png"})),
               std::optional<QString>(QStringLiteral("/home/u/icon.png")));
-    EXPECT_FALSE(engine.calls[1].arguments.toMap().value("multiple").toBool());
+    const QVariantMap imageArguments = engine.calls[1].arguments.toMap();
+    EXPECT_FALSE(imageArguments.value("multiple").toBool());
+    EXPECT_EQ(imageArguments.value("filterDescription").toString(),
+              QStringLiteral("Images (*.png)"));
+    EXPECT_EQ(imageArguments.value("extensions").toStringList(), QStringList{"png"});
     engine.answer.value = QStringList(); // cancelled
-    EXPECT_EQ(await(images.pickImage()), std::nullopt);
+    EXPECT_EQ(await(images.pickImage(QStringLiteral("Images (*.png)"), {"png"})), std::nullopt);
 
     engine.answer =
         PluginReply{{}, QStringLiteral("unavailable"), QStringLiteral("No plugin handles it")};
-    EXPECT_EQ(failureOf(files.pickFiles(QStringLiteral("x"), {}, false)),
+    EXPECT_EQ(failureOf(files.pickFiles(QStringLiteral("x"), {}, {}, false)),
               QStringLiteral("Exception: No plugin handles it"));
 
     // The launcher answers before the call returns.
