@@ -1,0 +1,7 @@
+#pragma once
+
+#include <QCoroTask>
+
+// Runs a session operation that nobody waits for. A failure that escapes the operation wrapper
+// (the repair loop itself failed) has already cleared the busy state; it only leaves a line.
+QCoro::Task<> runDetached(QCoro::Task<> operation);
