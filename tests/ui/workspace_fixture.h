@@ -11,19 +11,20 @@
 #include "screens/workspace_screen.h"
 #include "workspace/workspace_session.h"
 
+// What the project's lib/main.dart holds when the workspace opens.
+inline QString workspaceMainCode()
+{
+    return QStringLiteral("void main() => runApp(const ShopApp());\n");
+}
+
 class WorkspaceFixture : public ::testing::Test
 {
 protected:
-    static QString mainCode()
-    {
-        return QStringLiteral("void main() => runApp(const ShopApp());\n");
-    }
-
     void SetUp() override
     {
         userId = ui.signedInUser();
         model.installIn(ui.backend);
-        writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")), mainCode());
+        writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")), workspaceMainCode());
         sdk.clearLog();
     }
 

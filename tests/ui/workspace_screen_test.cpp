@@ -24,7 +24,7 @@
 
 namespace {
 
-const QString mainCode = WorkspaceFixture::mainCode();
+const QString mainCode = workspaceMainCode();
 
 // A model answer that writes lib/main.dart.
 QString answerWithMain(const QString &code)

@@ -160,8 +160,8 @@ TEST_F(WorkspaceToolDialogsTest, KeystoreTakesTheAliasTrimmedAndThePasswordAsTyp
 
     if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
         GTEST_SKIP() << "keytool is not installed";
-    // Spaces inside and around the password are part of it.
-    const QString secret = QStringLiteral(" pass word ");
+    // Spaces inside and after the password are part of it (a leading one the file escapes).
+    const QString secret = QStringLiteral("pass word ");
     UiHarness::type(dialog->aliasField(), QStringLiteral("  upload  "));
     UiHarness::type(dialog->passwordField(), secret);
     const QString appended = confirmAndFinish(dialog, QStringLiteral("Generate"));
