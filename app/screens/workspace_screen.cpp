@@ -1,18 +1,20 @@
 #include "screens/workspace_screen.h"
 
-#include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
 #include "screens/add_supabase_dialog.h"
 #include "screens/assets_dialog.h"
 #include "screens/blocking_overlay.h"
 #include "screens/branding_dialogs.h"
+#include "screens/build_target_dialog.h"
 #include "screens/busy_indicator.h"
 #include "screens/code_editor.h"
 #include "screens/detached_task.h"
 #include "screens/editor_tabs.h"
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
+#include "screens/identity_dialog.h"
+#include "screens/keystore_dialog.h"
 #include "screens/no_credits_dialog.h"
 #include "screens/permissions_dialog.h"
 #include "screens/prompt_panel.h"
@@ -20,6 +22,7 @@
 #include "screens/screen_style.h"
 #include "screens/side_pane.h"
 #include "screens/terminal_pane.h"
+#include "screens/version_dialog.h"
 #include "screens/workspace_dialogs.h"
 #include "screens/workspace_status_bar.h"
 #include "screens/workspace_style.h"
@@ -27,6 +30,9 @@
 #include "shell/navigator.h"
 #include "shell/notice.h"
 #include "shell/routes.h"
+#include "tools/app_identity.h"
+#include "tools/app_version.h"
+#include "tools/release_signing.h"
 #include "workspace/workspace_session.h"
 
 #include <QClipboard>
@@ -38,6 +44,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// The version as the manifest holds it; raises when the folder is no project or has none.
+QCoro::Task<QString> readCurrentVersion(QString folder)
+{
+    return AppVersion(ProjectFolder::check(folder)).currentVersion();
+}
 
 SidePane::Tab sideTabOf(WorkspaceSession::SidePane pane)
 {
@@ -164,7 +176,7 @@ void WorkspaceScreen::connectSession()
 void WorkspaceScreen::connectViews()
 {
     WorkspaceSession *session = m_session;
-    // Toolbar. The other tools' dialogs come later; their buttons exist and follow busy.
+    // Toolbar: each button opens its dialog.
     connect(m_toolbar, &WorkspaceToolbar::toolClicked, this, [this](const QString &label) {
         if (label == QLatin1String("Run"))
             openSelectPlatform();
@@ -176,6 +188,16 @@ void WorkspaceScreen::connectViews()
             BrandingDialogs::showAppIconOver(this, m_session);
         else if (label == QLatin1String("Splash Screen"))
             BrandingDialogs::showSplashScreenOver(this, m_session);
+        else if (label == QLatin1String("Build"))
+            openBuildTarget();
+        else if (label == QLatin1String("Android Signing"))
+            openKeystore();
+        else if (label == QLatin1String("Update Version"))
+            openUpdateVersion();
+        else if (label == QLatin1String("App Name"))
+            openAppName();
+        else if (label == QLatin1String("Package"))
+            openPackageName();
     });
     connect(m_toolbar, &WorkspaceToolbar::backClicked, this, [this] {
         Navigator *navigator = Navigator::of(this);
@@ -323,5 +345,100 @@ ScreenDialog *WorkspaceScreen::openAddSupabase()
                 if (session)
                     runDetached(session->addSupabase(trim(url), trim(anonKey)));
             });
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openBuildTarget()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    auto *dialog = new BuildTargetDialog;
+    connect(dialog, &BuildTargetDialog::targetChosen, m_session, [session](const QString &target) {
+        if (session)
+            runDetached(session->build(target));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openKeystore()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    auto *dialog = new KeystoreDialog;
+    connect(dialog, &KeystoreDialog::generateRequested, m_session,
+            [session](const QString &alias, const QString &password) {
+                if (!session)
+                    return;
+                WorkspaceSession::ToolAction tool = [alias, password](ProjectFolder folder) {
+                    return ReleaseSigning(std::move(folder)).generateKeystore(alias, password);
+                };
+                runDetached(session->runTool(QStringLiteral("Generate Keystore"), std::move(tool)));
+            });
+    dialog->openOver(this);
+    return dialog;
+}
+
+QCoro::Task<> WorkspaceScreen::openUpdateVersion()
+{
+    QPointer<WorkspaceScreen> self(this);
+    const QString folder = m_session->projectFolder();
+    QString current;
+    try {
+        QCoro::Task<QString> read = readCurrentVersion(folder);
+        current = co_await std::move(read);
+    } catch (const std::exception &) {
+        // Nothing to edit: the button does nothing and says nothing.
+        co_return;
+    }
+    if (self)
+        self->showVersionDialog(current);
+}
+
+ScreenDialog *WorkspaceScreen::showVersionDialog(const QString &currentVersion)
+{
+    QPointer<WorkspaceSession> session(m_session);
+    auto *dialog = new VersionDialog(currentVersion);
+    connect(dialog, &VersionDialog::updateRequested, m_session,
+            [session](const QString &version, const QString &buildNumber) {
+                if (!session)
+                    return;
+                WorkspaceSession::ToolAction tool = [version, buildNumber](ProjectFolder folder) {
+                    return AppVersion(std::move(folder)).updateVersion(version, buildNumber);
+                };
+                runDetached(session->runTool(QStringLiteral("Update Version"), std::move(tool)));
+            });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openAppName()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    IdentityDialog *dialog = IdentityDialog::appName();
+    connect(dialog, &IdentityDialog::updateRequested, m_session, [session](const QString &name) {
+        if (!session)
+            return;
+        WorkspaceSession::ToolAction tool = [name](ProjectFolder folder) {
+            return AppIdentity(std::move(folder)).renameApp(name);
+        };
+        runDetached(session->runTool(QStringLiteral("Change App Name"), std::move(tool)));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openPackageName()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    IdentityDialog *dialog = IdentityDialog::packageName();
+    connect(dialog, &IdentityDialog::updateRequested, m_session,
+            [session](const QString &packageName) {
+                if (!session)
+                    return;
+                WorkspaceSession::ToolAction tool = [packageName](ProjectFolder folder) {
+                    return AppIdentity(std::move(folder)).changePackageName(packageName);
+                };
+                runDetached(session->runTool(QStringLiteral("Change Package"), std::move(tool)));
+            });
+    dialog->openOver(this);
     return dialog;
 }

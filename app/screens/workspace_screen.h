@@ -54,6 +54,13 @@ public:
     ScreenDialog *openSelectPlatform();
     ScreenDialog *openSolveError(const QString &errorText);
     ScreenDialog *openAddSupabase();
+    ScreenDialog *openBuildTarget();
+    ScreenDialog *openKeystore();
+    // Reads the current version first; opens nothing when that fails.
+    QCoro::Task<> openUpdateVersion();
+    ScreenDialog *showVersionDialog(const QString &currentVersion);
+    ScreenDialog *openAppName();
+    ScreenDialog *openPackageName();
 
 Q_SIGNALS:
     // Every opening step has completed.

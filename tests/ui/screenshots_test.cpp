@@ -167,6 +167,29 @@ TEST(ScreenshotsTest, Workspace)
     screen->openSolveError(QStringLiteral("Exception: Failed to run app on Linux:\nCommand: "
                                           "flutter run -d linux\nExit code: 1\nStderr: boom"));
     save(ui.shell.get(), QStringLiteral("workspace_solve_error"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
+
+    // The toolbar's tools, each from its button.
+    const QList<std::pair<QString, QString>> tools{
+        {QStringLiteral("Build"), QStringLiteral("workspace_build_target")},
+        {QStringLiteral("Android Signing"), QStringLiteral("workspace_keystore")},
+        {QStringLiteral("Update Version"), QStringLiteral("workspace_version")},
+        {QStringLiteral("App Name"), QStringLiteral("workspace_app_name")},
+        {QStringLiteral("Package"), QStringLiteral("workspace_package_name")},
+    };
+    for (const auto &[button, name] : tools) {
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+        UiHarness::click(screen->toolbar()->toolButton(button));
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 1);
+        if (button == QLatin1String("Android Signing")) {
+            QTest::keyClicks(UiHarness::field(ui.dialog(), QStringLiteral("Alias")),
+                             QStringLiteral("upload"));
+            QTest::keyClicks(UiHarness::field(ui.dialog(), QStringLiteral("Password")),
+                             QStringLiteral("secret12"));
+        }
+        save(ui.shell.get(), name);
+        UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
+    }
 }
 
 TEST(ScreenshotsTest, WorkspaceToolDialogs)

@@ -120,7 +120,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 const QStringList imageExtensions{"bmp", "gif", "jpeg", "jpg", "png"};
 const QString imageFilter = QStringLiteral("Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)");
 
-class WorkspaceToolDialogsTest : public ::testing::Test
+class WorkspaceAssetDialogsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -184,7 +184,7 @@ protected:
 
 using namespace asset_dialogs_test;
 
-TEST_F(WorkspaceToolDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTickedOnes)
+TEST_F(WorkspaceAssetDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTickedOnes)
 {
     WorkspaceScreen *screen = openWorkspace();
     ASSERT_NE(screen, nullptr);
@@ -238,7 +238,7 @@ TEST_F(WorkspaceToolDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTicke
     EXPECT_TRUE(sdk.commandLines().isEmpty());
 }
 
-TEST_F(WorkspaceToolDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen)
+TEST_F(WorkspaceAssetDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen)
 {
     WorkspaceScreen *screen = openWorkspace();
     ASSERT_NE(screen, nullptr);
@@ -280,7 +280,7 @@ TEST_F(WorkspaceToolDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen)
     EXPECT_EQ(manifest(), before);
 }
 
-TEST_F(WorkspaceToolDialogsTest, AssetsPickEachKindWithItsFilterAndStayOpenThroughUploads)
+TEST_F(WorkspaceAssetDialogsTest, AssetsPickEachKindWithItsFilterAndStayOpenThroughUploads)
 {
     WorkspaceScreen *screen = openWorkspace();
     ASSERT_NE(screen, nullptr);
@@ -351,7 +351,7 @@ TEST_F(WorkspaceToolDialogsTest, AssetsPickEachKindWithItsFilterAndStayOpenThrou
     UI_WAIT_UNTIL(ui.dialog() == nullptr);
 }
 
-TEST_F(WorkspaceToolDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
+TEST_F(WorkspaceAssetDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
 {
     WorkspaceScreen *screen = openWorkspace();
     ASSERT_NE(screen, nullptr);
@@ -393,7 +393,7 @@ TEST_F(WorkspaceToolDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
             .contains(QStringLiteral("icons_launcher:\n  image_path: \"assets/Applogo.png\"")));
 }
 
-TEST_F(WorkspaceToolDialogsTest, SplashStartsAtTheDefaultBlueOnEveryOpening)
+TEST_F(WorkspaceAssetDialogsTest, SplashStartsAtTheDefaultBlueOnEveryOpening)
 {
     EXPECT_EQ(BrandingDialogs::colourText(QColor(0x21, 0x96, 0xF3)), QStringLiteral("#2196f3"));
     EXPECT_EQ(BrandingDialogs::colourText(QColor(0, 0, 0x0A)), QStringLiteral("#00000a"));

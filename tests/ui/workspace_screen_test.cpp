@@ -1,9 +1,5 @@
-#include "ui_harness.h"
+#include "workspace_fixture.h"
 
-#include "support/fake_generative_endpoint.h"
-#include "support/starter_project.h"
-
-#include "core/files.h"
 #include "screens/blocking_overlay.h"
 #include "screens/code_editor.h"
 #include "screens/editor_tabs.h"
@@ -16,11 +12,9 @@
 #include "screens/side_pane.h"
 #include "screens/terminal_pane.h"
 #include "screens/workspace_dialogs.h"
-#include "screens/workspace_screen.h"
 #include "screens/workspace_status_bar.h"
 #include "screens/workspace_toolbar.h"
 #include "toolchain/run_device.h"
-#include "workspace/workspace_session.h"
 
 #include <QClipboard>
 #include <QFileInfo>
@@ -30,7 +24,7 @@
 
 namespace {
 
-const QString mainCode = QStringLiteral("void main() => runApp(const ShopApp());\n");
+const QString mainCode = workspaceMainCode();
 
 // A model answer that writes lib/main.dart.
 QString answerWithMain(const QString &code)
@@ -58,37 +52,8 @@ QString paneText(TerminalPane *pane)
     return pane->toPlainText();
 }
 
-class WorkspaceScreenTest : public ::testing::Test
+class WorkspaceScreenTest : public WorkspaceFixture
 {
-protected:
-    void SetUp() override
-    {
-        userId = ui.signedInUser();
-        model.installIn(ui.backend);
-        writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")), mainCode);
-        sdk.clearLog();
-    }
-
-    // The workspace of the project on top of a plain screen, its opening steps done.
-    WorkspaceScreen *openWorkspace()
-    {
-        ui.open(new QWidget);
-        ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
-        auto *screen = ui.top<WorkspaceScreen>();
-        EXPECT_NE(screen, nullptr);
-        if (screen) {
-            UI_EXPECT_EVENTUALLY(screen->isOpened() && screen->session()->credits() == 20);
-        }
-        return screen;
-    }
-
-    qint64 storedCredits() const { return ui.backend.storedCredits(userId); }
-
-    UiHarness ui;
-    FakeSdk sdk;
-    StarterProject project{QStringLiteral("shop_app")};
-    FakeGenerativeEndpoint model;
-    QString userId;
 };
 
 } // namespace
