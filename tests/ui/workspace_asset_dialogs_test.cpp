@@ -1,7 +1,4 @@
-#include "ui_harness.h"
-
-#include "support/fake_generative_endpoint.h"
-#include "support/starter_project.h"
+#include "workspace_fixture.h"
 
 #include "core/errors.h"
 #include "core/files.h"
@@ -120,33 +117,19 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 const QStringList imageExtensions{"bmp", "gif", "jpeg", "jpg", "png"};
 const QString imageFilter = QStringLiteral("Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)");
 
-class WorkspaceAssetDialogsTest : public ::testing::Test
+class WorkspaceAssetDialogsTest : public WorkspaceFixture
 {
 protected:
     void SetUp() override
     {
-        ui.signedInUser();
-        model.installIn(ui.backend);
+        WorkspaceFixture::SetUp();
         Platform::setFilePicker(std::make_unique<RecordingFilePicker>(files));
         Platform::setImagePicker(std::make_unique<RecordingImagePicker>(images));
-        sdk.clearLog();
     }
     void TearDown() override
     {
         Platform::setFilePicker(nullptr);
         Platform::setImagePicker(nullptr);
-    }
-
-    WorkspaceScreen *openWorkspace()
-    {
-        ui.open(new QWidget);
-        ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
-        auto *screen = ui.top<WorkspaceScreen>();
-        EXPECT_NE(screen, nullptr);
-        if (screen) {
-            UI_EXPECT_EVENTUALLY(screen->isOpened());
-        }
-        return screen;
     }
 
     ScreenDialog *openTool(WorkspaceScreen *screen, const QString &tool)
@@ -172,10 +155,6 @@ protected:
             project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml")));
     }
 
-    UiHarness ui;
-    FakeSdk sdk;
-    StarterProject project{QStringLiteral("tools_app")};
-    FakeGenerativeEndpoint model;
     std::shared_ptr<PickerScript> files = std::make_shared<PickerScript>();
     std::shared_ptr<PickerScript> images = std::make_shared<PickerScript>();
 };
