@@ -32,6 +32,9 @@ QString takeRequiredOption(QStringList &arguments, const QString &name);
 bool takeFlag(QStringList &arguments, const QString &name);
 // Removes and returns the first remaining word.
 QString takeWord(QStringList &arguments, const QString &what);
+// The first remaining word as the name of a folder directly in the projects root, never a path
+// that leaves it.
+QString takeProjectFolderName(QStringList &arguments);
 void expectNoMoreArguments(const QStringList &arguments);
 
 // One line of standard input without its line break (passwords never come from arguments).

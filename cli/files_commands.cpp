@@ -3,7 +3,6 @@
 #include "cli_workspace.h"
 
 #include "core/text.h"
-#include "projects/project_store.h"
 
 namespace {
 
@@ -18,9 +17,7 @@ void printTree(const QList<FileTreeEntry> &entries, int depth)
 
 QCoro::Task<int> files(QStringList arguments)
 {
-    const QString name = takeWord(arguments, QStringLiteral("NAME"));
-    if (!ProjectStore::isFolderName(name))
-        throw UsageError(QStringLiteral("not a project name: ") + name);
+    const QString name = takeProjectFolderName(arguments);
     const QString step = takeWord(arguments, QStringLiteral("tree, new or delete"));
     CliWorkspace workspace(name, false);
     WorkspaceSession &session = workspace.session();

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/wait_for_task.h"
+#include "projects/project_store.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -91,6 +92,14 @@ QString takeWord(QStringList &arguments, const QString &what)
     if (arguments.isEmpty())
         throw UsageError(QStringLiteral("missing ") + what);
     return arguments.takeFirst();
+}
+
+QString takeProjectFolderName(QStringList &arguments)
+{
+    const QString name = takeWord(arguments, QStringLiteral("NAME"));
+    if (!ProjectStore::isFolderName(name))
+        throw UsageError(QStringLiteral("not a project name: ") + name);
+    return name;
 }
 
 void expectNoMoreArguments(const QStringList &arguments)

@@ -19,15 +19,6 @@
 
 namespace {
 
-// A name of a folder directly in the projects root, never a path that leaves it.
-QString takeProjectName(QStringList &arguments)
-{
-    const QString name = takeWord(arguments, QStringLiteral("NAME"));
-    if (!ProjectStore::isFolderName(name))
-        throw UsageError(QStringLiteral("not a project name: ") + name);
-    return name;
-}
-
 // The repair loop asks the model, and a build is counted: both need the backend.
 QCoro::Task<> openBackendFor(bool autoSolve)
 {
@@ -37,7 +28,7 @@ QCoro::Task<> openBackendFor(bool autoSolve)
 
 QCoro::Task<int> run(QStringList arguments)
 {
-    const QString name = takeProjectName(arguments);
+    const QString name = takeProjectFolderName(arguments);
     const QString device = takeRequiredOption(arguments, QStringLiteral("--device"));
     const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
@@ -49,7 +40,7 @@ QCoro::Task<int> run(QStringList arguments)
 
 QCoro::Task<int> build(QStringList arguments)
 {
-    const QString name = takeProjectName(arguments);
+    const QString name = takeProjectFolderName(arguments);
     const QString target = takeWord(arguments, QStringLiteral("apk, web or appbundle"));
     const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
@@ -190,7 +181,7 @@ QCoro::Task<int> readVersion(QString name)
 
 QCoro::Task<int> tool(QStringList arguments)
 {
-    const QString name = takeProjectName(arguments);
+    const QString name = takeProjectFolderName(arguments);
     const QString which = takeWord(arguments, QStringLiteral("tool"));
     const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     ParsedTool parsed;

@@ -1,5 +1,9 @@
 #include "run_device.h"
 
+#include "core/errors.h"
+
+#include <QStringList>
+
 namespace {
 
 RunDevice device(const QString &id, const QString &name)
@@ -34,4 +38,15 @@ std::optional<RunDevice> findRunDevice(const QString &id)
             return device;
     }
     return std::nullopt;
+}
+
+RunDevice requireRunDevice(const QString &id)
+{
+    if (std::optional<RunDevice> device = findRunDevice(id))
+        return *device;
+    QStringList known;
+    for (const RunDevice &each : runDevices())
+        known << each.id;
+    throw Failure(QStringLiteral("Unknown device: ") + id + QStringLiteral(" (expected ") +
+                  known.join(QStringLiteral(", ")) + u')');
 }

@@ -18,3 +18,5 @@ struct RunDevice
 // The desktop row first, then Edge and Chrome.
 const QList<RunDevice> &runDevices();
 std::optional<RunDevice> findRunDevice(const QString &id);
+// The device of an id; raises "Unknown device: ..." naming the known ones.
+RunDevice requireRunDevice(const QString &id);

@@ -34,22 +34,15 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
 QCoro::Task<QString> ToolchainService::runApp(QString device) const
 {
     const QString folder = m_folder.path();
-    const auto row = findRunDevice(device);
-    if (!row) {
-        QStringList known;
-        for (const RunDevice &each : runDevices())
-            known << each.id;
-        throw Failure(QStringLiteral("Unknown device: ") + device + QStringLiteral(" (expected ") +
-                      known.join(QStringLiteral(", ")) + u')');
-    }
+    const RunDevice row = requireRunDevice(device);
     QList<CommandResult> results;
     try {
         // Returns only when the launched app has been closed.
-        results = co_await CommandRunner::run(row->command, folder);
+        results = co_await CommandRunner::run(row.command, folder);
     } catch (const CommandFailure &failure) {
-        throw failureError(failure, row->failureLabel);
+        throw failureError(failure, row.failureLabel);
     }
-    co_return formatResults(results) + row->successLine;
+    co_return formatResults(results) + row.successLine;
 }
 
 QCoro::Task<QString> ToolchainService::build(QString target) const

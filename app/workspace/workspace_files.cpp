@@ -176,40 +176,50 @@ QString WorkspaceFiles::newFileText()
     return QStringLiteral("import 'package:flutter/material.dart';\n\n// Your code here\n");
 }
 
-bool WorkspaceFiles::createFile(const QString &fileName)
+bool WorkspaceFiles::runStep(const FileStep &step, const QString &subject,
+                             const std::function<void()> &work)
 {
     m_reporter.setBusy(true);
-    m_reporter.setStatus(QStringLiteral("Creating new file..."));
-    m_reporter.appendTerminal(QStringLiteral("\n> Creating new file: ") + fileName + u'\n');
-    bool created = false;
+    m_reporter.setStatus(step.runningStatus);
+    m_reporter.appendTerminal(QStringLiteral("\n> ") + step.startLine + subject + u'\n');
+    bool done = false;
     try {
+        work();
+        done = true;
+    } catch (const std::exception &error) {
+        m_reporter.setStatus(step.failedStatus);
+        m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
+    }
+    if (done) {
+        m_reporter.setStatus(step.doneMessage);
+        m_reporter.appendTerminal(QStringLiteral("> ") + step.doneMessage + u'\n');
+        loadTree();
+    }
+    m_reporter.setBusy(false);
+    return done;
+}
+
+bool WorkspaceFiles::createFile(const QString &fileName)
+{
+    static const FileStep step{
+        QStringLiteral("Creating new file..."), QStringLiteral("Creating new file: "),
+        QStringLiteral("File created successfully"), QStringLiteral("Error creating file")};
+    return runStep(step, fileName, [&] {
         if (!staysInside(fileName))
             throw Failure(QStringLiteral("File name leaves the lib folder: ") + fileName);
         const QString path = filePath(QStringLiteral("lib/") + fileName);
         if (QFileInfo::exists(path))
             throw Failure(QStringLiteral("File already exists"));
         writeUtf8FileAtomically(path, newFileText());
-        created = true;
-    } catch (const std::exception &error) {
-        m_reporter.setStatus(QStringLiteral("Error creating file"));
-        m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
-    }
-    if (created) {
-        m_reporter.setStatus(QStringLiteral("File created successfully"));
-        m_reporter.appendTerminal(QStringLiteral("> File created successfully\n"));
-        loadTree();
-    }
-    m_reporter.setBusy(false);
-    return created;
+    });
 }
 
 bool WorkspaceFiles::deleteFile(const QString &relPath)
 {
-    m_reporter.setBusy(true);
-    m_reporter.setStatus(QStringLiteral("Deleting file..."));
-    m_reporter.appendTerminal(QStringLiteral("\n> Deleting file: ") + relPath + u'\n');
-    bool deleted = false;
-    try {
+    static const FileStep step{
+        QStringLiteral("Deleting file..."), QStringLiteral("Deleting file: "),
+        QStringLiteral("File deleted successfully"), QStringLiteral("Error deleting file")};
+    return runStep(step, relPath, [&] {
         if (!staysInside(relPath))
             throw Failure(QStringLiteral("Path leaves the project folder: ") + relPath);
         const QString path = filePath(relPath);
@@ -218,18 +228,7 @@ bool WorkspaceFiles::deleteFile(const QString &relPath)
         QFile file(path);
         if (!file.remove())
             throw FileSystemError(QStringLiteral("Cannot delete file"), path, file.errorString());
-        deleted = true;
-    } catch (const std::exception &error) {
-        m_reporter.setStatus(QStringLiteral("Error deleting file"));
-        m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
-    }
-    if (deleted) {
-        m_reporter.setStatus(QStringLiteral("File deleted successfully"));
-        m_reporter.appendTerminal(QStringLiteral("> File deleted successfully\n"));
-        loadTree();
-    }
-    m_reporter.setBusy(false);
-    return deleted;
+    });
 }
 
 QString WorkspaceFiles::languageOf(const QString &path)

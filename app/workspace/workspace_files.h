@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The files of one open project as the workspace sees them: the explorer's tree, opening, saving,
@@ -50,6 +51,17 @@ signals:
     void treeChanged();
 
 private:
+    // The texts of a create or delete step.
+    struct FileStep
+    {
+        QString runningStatus;
+        QString startLine;
+        QString doneMessage;
+        QString failedStatus;
+    };
+    // Runs a create or delete: busy meanwhile, its start and outcome reported, the tree reloaded
+    // after a success; true when the work did not raise.
+    bool runStep(const FileStep &step, const QString &subject, const std::function<void()> &work);
     QString filePath(const QString &relPath) const;
 
     WorkspaceReporter &m_reporter;

@@ -345,32 +345,23 @@ QCoro::Task<> WorkspaceSession::rerun()
 {
     if (!m_runDevice)
         co_return;
-    const std::optional<RunDevice> device = findRunDevice(*m_runDevice);
-    const QString folder = projectFolder();
-    const QString id = *m_runDevice;
-    const QString label = device ? device->operationLabel : QStringLiteral("Run on ") + id;
-    Action action = [folder, id] {
-        return ToolchainService(ProjectFolder::check(folder)).runApp(id);
-    };
+    const QString label = requireRunDevice(*m_runDevice).operationLabel;
+    Action action = runAction(*m_runDevice);
     co_await runOperation(std::move(action), label, true);
+}
+
+WorkspaceSession::Action WorkspaceSession::runAction(const QString &deviceId) const
+{
+    return [folder = projectFolder(), deviceId] {
+        return ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
+    };
 }
 
 QCoro::Task<> WorkspaceSession::runApp(QString deviceId)
 {
-    const std::optional<RunDevice> device = findRunDevice(deviceId);
-    if (!device) {
-        QStringList known;
-        for (const RunDevice &each : runDevices())
-            known << each.id;
-        throw Failure(QStringLiteral("Unknown device: ") + deviceId +
-                      QStringLiteral(" (expected ") + known.join(QStringLiteral(", ")) + u')');
-    }
+    const QString label = requireRunDevice(deviceId).operationLabel;
     m_runDevice = deviceId;
-    const QString folder = projectFolder();
-    const QString label = device->operationLabel;
-    Action action = [folder, deviceId] {
-        return ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
-    };
+    Action action = runAction(deviceId);
     co_await runOperation(std::move(action), label);
 }
 

@@ -142,6 +142,8 @@ private:
     void replaceCode(const QString &text);
     // Writes the edit field's text to the selected file; the session outlives the call.
     Action saveAction();
+    // Runs the app on a device of runDevices() in the project folder.
+    Action runAction(const QString &deviceId) const;
     // After an AI change: the selected file as it is on disk, else the code shown before.
     Action changeThenShow(QCoro::Task<GeneratedCode> (AiCodeService::*operation)(QString),
                           QString argument);

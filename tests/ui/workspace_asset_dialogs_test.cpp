@@ -101,19 +101,6 @@ QStringList labelTexts(QWidget *widget)
     return texts;
 }
 
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
 const QStringList imageExtensions{"bmp", "gif", "jpeg", "jpg", "png"};
 const QString imageFilter = QStringLiteral("Images (*.bmp,*.gif,*.jpeg,*.jpg,*.png)");
 
@@ -306,9 +293,9 @@ TEST_F(WorkspaceAssetDialogsTest, AssetsPickEachKindWithItsFilterAndStayOpenThro
 
     // Two images, then a document: both runs copy and the dialog stays.
     QTemporaryDir picked;
-    writeBytes(picked.filePath(QStringLiteral("logo.png")), QByteArray("png bytes"));
-    writeBytes(picked.filePath(QStringLiteral("photo.jpg")), QByteArray("jpg bytes"));
-    writeBytes(picked.filePath(QStringLiteral("terms.pdf")), QByteArray("pdf bytes"));
+    writeFileAtomically(picked.filePath(QStringLiteral("logo.png")), QByteArray("png bytes"));
+    writeFileAtomically(picked.filePath(QStringLiteral("photo.jpg")), QByteArray("jpg bytes"));
+    writeFileAtomically(picked.filePath(QStringLiteral("terms.pdf")), QByteArray("pdf bytes"));
     files->answers.push_back(QStringList{picked.filePath(QStringLiteral("logo.png")),
                                          picked.filePath(QStringLiteral("photo.jpg"))});
     UiHarness::click(UiHarness::button(dialog, QStringLiteral("Images")));
@@ -319,9 +306,12 @@ TEST_F(WorkspaceAssetDialogsTest, AssetsPickEachKindWithItsFilterAndStayOpenThro
     UI_WAIT_UNTIL(screen->session()->terminal().text().count(QStringLiteral("Upload Assets")) == 2);
     expectRan(screen, QStringLiteral("Upload Assets"),
               QStringLiteral("Assets uploaded successfully to assets folder"));
-    EXPECT_EQ(readBytes(project.file(QStringLiteral("assets/logo.png"))), QByteArray("png bytes"));
-    EXPECT_EQ(readBytes(project.file(QStringLiteral("assets/photo.jpg"))), QByteArray("jpg bytes"));
-    EXPECT_EQ(readBytes(project.file(QStringLiteral("assets/terms.pdf"))), QByteArray("pdf bytes"));
+    EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/logo.png"))),
+              QByteArray("png bytes"));
+    EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/photo.jpg"))),
+              QByteArray("jpg bytes"));
+    EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/terms.pdf"))),
+              QByteArray("pdf bytes"));
     const QString pubspec = readUtf8File(project.file(QStringLiteral("pubspec.yaml")));
     EXPECT_EQ(pubspec.count(QStringLiteral("\n  assets:\n    - assets/")), 1);
     EXPECT_EQ(ui.dialog(), dialog);
@@ -357,13 +347,13 @@ TEST_F(WorkspaceAssetDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
     // A JPEG becomes Applogo.png unchanged.
     QTemporaryDir picked;
     const QString image = picked.filePath(QStringLiteral("icon.jpg"));
-    writeBytes(image, QByteArray("\xff\xd8 jpeg"));
+    writeFileAtomically(image, QByteArray("\xff\xd8 jpeg"));
     images->answers.push_back(QStringList{image});
     UiHarness::click(select);
     UI_WAIT_UNTIL(ui.dialog() == nullptr);
     expectRan(screen, QStringLiteral("Change App Icon"),
               QStringLiteral("App icon changed successfully"));
-    EXPECT_EQ(readBytes(project.file(QStringLiteral("assets/Applogo.png"))),
+    EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/Applogo.png"))),
               QByteArray("\xff\xd8 jpeg"));
     EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
                                                "dart run icons_launcher:create"}));
@@ -406,13 +396,13 @@ TEST_F(WorkspaceAssetDialogsTest, SplashStartsAtTheDefaultBlueOnEveryOpening)
 
     QTemporaryDir picked;
     const QString image = picked.filePath(QStringLiteral("splash.png"));
-    writeBytes(image, QByteArray("splash png"));
+    writeFileAtomically(image, QByteArray("splash png"));
     images->answers.push_back(QStringList{image});
     UiHarness::click(select);
     UI_WAIT_UNTIL(ui.dialog() == nullptr);
     expectRan(screen, QStringLiteral("Create Splash Screen"),
               QStringLiteral("Splash screen created successfully"));
-    EXPECT_EQ(readBytes(project.file(QStringLiteral("assets/Splashlogo.png"))),
+    EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/Splashlogo.png"))),
               QByteArray("splash png"));
     EXPECT_EQ(sdk.commandLines(),
               (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
