@@ -1,6 +1,7 @@
 #include "cli_workspace.h"
 
 #include "cli.h"
+#include "interrupt.h"
 
 #include "ai/ai_code_service.h"
 #include "core/console.h"
@@ -23,11 +24,24 @@ CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve) : m_sessi
                      [](const QString &, const QString &result) { printLine(result); });
     QObject::connect(&m_session, &WorkspaceSession::noCreditsRequested,
                      [this] { m_noCredits = true; });
+    Interrupt::setStopHandler([this] {
+        if (!m_session.busy())
+            return false;
+        m_session.stop();
+        return true;
+    });
+}
+
+CliWorkspace::~CliWorkspace()
+{
+    Interrupt::setStopHandler({});
 }
 
 int CliWorkspace::exitCode() const
 {
     if (m_noCredits)
         throw InsufficientCreditsFailure();
+    if (m_session.statusMessage() == u"Stopped")
+        return Interrupt::exitCode;
     return m_session.statusMessage() == u"Success" ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "core/wait_for_task.h"
+#include "interrupt.h"
 #include "projects/project_store.h"
+#include "toolchain/running_children.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -132,6 +134,7 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVO_VERSION));
     setConsoleStream(ConsoleStream::StandardError);
     Platform::registerCoreServices();
+    Interrupt::install();
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == u"--help" || arguments.first() == u"-h") {
@@ -146,6 +149,9 @@ int main(int argc, char **argv)
     }
     try {
         return waitForTask(command->second(arguments));
+    } catch (const StoppedByUser &) {
+        std::fputs(Interrupt::stoppedLine(), stderr);
+        return Interrupt::exitCode;
     } catch (const UsageError &error) {
         std::fprintf(stderr, "quelvo: %s\n\n%s", qPrintable(error.message), usage);
         return 2;

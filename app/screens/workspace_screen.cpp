@@ -7,7 +7,6 @@
 #include "screens/blocking_overlay.h"
 #include "screens/branding_dialogs.h"
 #include "screens/build_target_dialog.h"
-#include "screens/busy_indicator.h"
 #include "screens/code_editor.h"
 #include "screens/detached_task.h"
 #include "screens/editor_tabs.h"
@@ -16,6 +15,7 @@
 #include "screens/identity_dialog.h"
 #include "screens/keystore_dialog.h"
 #include "screens/no_credits_dialog.h"
+#include "screens/operation_progress.h"
 #include "screens/permissions_dialog.h"
 #include "screens/prompt_panel.h"
 #include "screens/resize_grip.h"
@@ -97,8 +97,11 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
     m_status = new WorkspaceStatusBar;
     layout->addWidget(m_status);
 
-    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 128), new BusyIndicator(Qt::white, 48), this);
+    m_progress = new OperationProgress(*m_session);
+    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 128), m_progress, this);
     m_overlay->setObjectName(QStringLiteral("busyLayer"));
+    // The keyboard reaches "Stop" and nothing else while the layer is up.
+    m_overlay->setFocusProxy(m_progress->stopButton());
 
     // The name is bound again when the workspace opens; a name that is no project folder is
     // reported there.

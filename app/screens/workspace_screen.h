@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class BlockingOverlay;
+class OperationProgress;
 class CodeEditor;
 class EditorTabs;
 class FileExplorer;
@@ -47,6 +48,7 @@ public:
     ResizeGrip *explorerGrip() const { return m_explorerGrip; }
     ResizeGrip *sidePaneGrip() const { return m_sideGrip; }
     BlockingOverlay *busyLayer() const { return m_overlay; }
+    OperationProgress *operationProgress() const { return m_progress; }
 
     // The dialogs, as their buttons open them.
     ScreenDialog *openCreateFile();
@@ -89,4 +91,5 @@ private:
     SidePane *m_side;
     WorkspaceStatusBar *m_status;
     BlockingOverlay *m_overlay;
+    OperationProgress *m_progress;
 };

@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "core/text.h"
 #include "process_end.h"
+#include "process_group.h"
+#include "running_children.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -18,6 +20,8 @@
 #ifdef Q_OS_LINUX
 #include <fcntl.h>
 #include <sys/mman.h>
+#endif
+#ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
 
@@ -55,6 +59,7 @@ public:
             if (read <= 0)
                 break;
             writeTo(m_stream, m_bytes.constData() + m_size, read);
+            RunningChildren::instance().output(m_bytes.constData() + m_size, read);
             m_size += read;
         }
     }
@@ -154,12 +159,41 @@ Launch launchFor(const QString &executable, const QStringList &arguments)
     return {path, path, arguments, {}};
 }
 
+// Keeps the child listed as running for exactly as long as the runner waits for it.
+class ListedChild
+{
+public:
+    ListedChild(ProcessGroup &group, const QString &line) : m_group(group)
+    {
+        RunningChildren::instance().add(m_group, line);
+    }
+    ~ListedChild() { RunningChildren::instance().remove(m_group); }
+    ListedChild(const ListedChild &) = delete;
+    ListedChild &operator=(const ListedChild &) = delete;
+
+private:
+    ProcessGroup &m_group;
+};
+
+// A child in a group of its own cannot read a terminal (the system stops it), so it gets no
+// input there; input from a pipe or a file still reaches it.
+bool inputIsTerminal()
+{
+#ifdef Q_OS_WIN
+    return false;
+#else
+    return isatty(STDIN_FILENO) == 1;
+#endif
+}
+
 // Runs one command: echo, start, copy-through capture, exit-code rule.
 QCoro::Task<CommandResult>
 execute(QString scriptLine, QString executable, QStringList arguments,
         std::optional<QString> workingDirectory, QSet<int> secret,
         std::optional<CommandRunner::EnvironmentSecrets> environmentSecrets = {})
 {
+    if (RunningChildren::instance().stopping())
+        throw StoppedByUser();
     const QString directory = workingDirectory.value_or(QDir::currentPath());
     writeTo(consoleFile(), (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
 
@@ -183,13 +217,18 @@ execute(QString scriptLine, QString executable, QStringList arguments,
             environment.insert(it.key(), it.value());
         process.setProcessEnvironment(environment);
     }
-    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    const bool noInput = inputIsTerminal();
+    process.setInputChannelMode(noInput ? QProcess::ManagedInputChannel
+                                        : QProcess::ForwardedInputChannel);
 
-#ifdef Q_OS_LINUX
-    // Bigger pipes mean fewer wake-ups for a chatty child such as a build.
+#ifndef Q_OS_WIN
     process.setChildProcessModifier([] {
+        ProcessGroup::becomeLeader();
+#ifdef Q_OS_LINUX
+        // Bigger pipes mean fewer wake-ups for a chatty child such as a build.
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);
         fcntl(STDERR_FILENO, F_SETPIPE_SZ, 1 << 20);
+#endif
     });
 #endif
 
@@ -201,9 +240,15 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     // Wait for the end of the run or of a failed start: QProcess reports a failed start only
     // through errorOccurred, never through finished, so both end in NotRunning.
     ProcessEnd end(process);
+    ProcessGroup group;
     process.start();
-    if (process.state() != QProcess::NotRunning)
+    if (process.state() != QProcess::NotRunning) {
+        group.adopt(process);
+        if (noInput)
+            process.closeWriteChannel();
+        const ListedChild listed(group, startedLine);
         co_await qCoro(&end, &ProcessEnd::ended);
+    }
 
     if (process.error() == QProcess::FailedToStart) {
         const QString diagnostic = QFileInfo(directory).isDir()
@@ -219,6 +264,11 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     // Whatever is still buffered after the last notification.
     out.drain(process);
     err.drain(process);
+
+    if (group.stopped()) {
+        group.killRemaining();
+        throw StoppedByUser();
+    }
 
     // A crash has no exit code of its own; report it as a failure all the same.
     const std::int64_t exitCode =

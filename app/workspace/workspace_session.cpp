@@ -6,6 +6,7 @@
 #include "core/text.h"
 #include "projects/project_store.h"
 #include "toolchain/run_device.h"
+#include "toolchain/running_children.h"
 #include "toolchain/toolchain_service.h"
 
 #include <QFileInfo>
@@ -46,6 +47,19 @@ WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, Q
     : QObject(parent), m_projectName(std::move(projectName)), m_files(*this), m_ai(client),
       m_usage(client)
 {
+    RunningChildren &children = RunningChildren::instance();
+    connect(&children, &RunningChildren::childStarted, this, [this] {
+        if (!m_busy)
+            return;
+        m_liveOutput.start();
+        emit liveOutputChanged();
+    });
+    connect(&children, &RunningChildren::outputArrived, this, [this](const QByteArray &bytes) {
+        if (!m_busy || !m_liveOutput.started())
+            return;
+        m_liveOutput.append(bytes);
+        emit liveOutputChanged();
+    });
 }
 
 WorkspaceSession::~WorkspaceSession() = default;
@@ -61,6 +75,11 @@ void WorkspaceSession::setBusy(bool busy)
     if (m_busy == busy)
         return;
     m_busy = busy;
+    // A stop belongs to the chain it was pressed in.
+    m_stopRequested = false;
+    RunningChildren::instance().allowStarts();
+    if (!busy)
+        m_liveOutput = LiveOutput();
     emit busyChanged(m_busy);
 }
 
@@ -239,16 +258,23 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     QString result;
     std::exception_ptr failure;
     bool noCredits = false;
+    bool stopped = false;
     try {
         QCoro::Task<QString> task = action();
         result = co_await std::move(task);
     } catch (const InsufficientCreditsFailure &) {
         noCredits = true;
+    } catch (const StoppedByUser &) {
+        stopped = true;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self)
         co_return;
+    if (stopped || (failure && m_stopRequested)) {
+        endStopped();
+        co_return;
+    }
 
     if (noCredits) {
         setBusy(false);
@@ -305,9 +331,29 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     emit operationSucceeded(label, result);
 }
 
+void WorkspaceSession::stop()
+{
+    if (!m_busy)
+        return;
+    m_stopRequested = true;
+    RunningChildren::instance().stopAll();
+}
+
+void WorkspaceSession::endStopped()
+{
+    setStatus(QStringLiteral("Stopped"));
+    appendTerminal(QStringLiteral("\n> Stopped by user\n"));
+    m_attemptCount = 0;
+    setBusy(false);
+}
+
 QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
 {
     QPointer<WorkspaceSession> self(this);
+    if (m_stopRequested) {
+        endStopped();
+        co_return;
+    }
     const int attempt = ++m_attemptCount;
     if (attempt > maxAttempts) {
         setStatus(QStringLiteral("Error"));
@@ -331,6 +377,10 @@ QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
         // A failed save left edits in the field; they stay.
         if (!hasUnsavedEdits())
             replaceCode(code);
+        if (m_stopRequested) {
+            endStopped();
+            co_return;
+        }
         setStatus(QStringLiteral("Error solved, re-running app..."));
         appendTerminal(QStringLiteral("> Error solved, re-running app...\n"));
         co_await rerun();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "live_output.h"
 #include "terminal_log.h"
 #include "workspace_files.h"
 #include "workspace_reporter.h"
@@ -60,6 +61,8 @@ public:
     const QString &promptText() const { return m_promptText; }
     bool backendFilePresent() const { return m_backendFilePresent; }
     TerminalLog &terminal() { return m_terminal; }
+    // The running child's last lines and time, while an operation runs one.
+    const LiveOutput &liveOutput() const { return m_liveOutput; }
     WorkspaceFiles &files() { return m_files; }
 
     // Off (the CLI without --auto-solve), a failed operation raises its failure instead of
@@ -94,6 +97,9 @@ public:
     // The operation wrapper: nothing while busy unless forced; the running line, the result or
     // the failure's way (the no-credits dialog, or automatic solving).
     QCoro::Task<> runOperation(Action action, QString label, bool force = false);
+    // "Stop": ends the running child with everything it started, and the operation chain with
+    // it: no automatic solving follows. Nothing when not busy.
+    void stop();
     // A run button of "Select Platform": sets the device even when busy.
     QCoro::Task<> runApp(QString deviceId);
     QCoro::Task<> build(QString target);
@@ -128,12 +134,16 @@ signals:
     void operationSucceeded(const QString &label, const QString &result);
     void noCreditsRequested();
     void solveErrorRequested(const QString &errorText);
+    // A child started (the output starts afresh) or wrote more.
+    void liveOutputChanged();
 
 private:
     void setStatus(const QString &message) override;
     void appendTerminal(const QString &text) override { m_terminal.append(text); }
     void setBusy(bool busy) override;
 
+    // Status "Stopped", the terminal line, the end of the chain.
+    void endStopped();
     QCoro::Task<> solveAutomatically(QString errorText);
     QCoro::Task<> rerun();
     // Writes the edit field's text to the selected file when it differs from what was last
@@ -163,8 +173,10 @@ private:
     QString m_promptText;
     bool m_backendFilePresent = false;
     bool m_autoSolve = true;
+    bool m_stopRequested = false;
 
     TerminalLog m_terminal;
+    LiveOutput m_liveOutput;
     WorkspaceFiles m_files;
     AiCodeService m_ai;
     UsageService m_usage;

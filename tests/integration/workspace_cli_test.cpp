@@ -8,6 +8,7 @@
 #include "support/task_helpers.h"
 #include "toolchain/run_device.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -171,3 +172,19 @@ TEST_F(WorkspaceCli, FilesPrintsTheTreeAndCreatesAndDeletes)
 }
 
 } // namespace
+
+TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
+{
+    sdk.setLongRun(60);
+    quelvo.interruptAt = QByteArray("Progress 3\n");
+    QElapsedTimer clock;
+    clock.start();
+    const CliRun run = quelvo({"build", name, "apk", "--auto-solve"});
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+    EXPECT_EQ(run.err, QLatin1String("\n> Running Build...\n\n> Stopped by user\n"));
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    const QList<qint64> processes = sdk.waitingProcessIds();
+    EXPECT_EQ(processes.size(), 2);
+    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
+}

@@ -16,7 +16,10 @@
 #include "toolchain/run_device.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +37,7 @@ QString answerWritingMain(const QString &code)
 {
     return QStringLiteral("```dart\n// File: main.dart\n") + code + QStringLiteral("```");
 }
+
 
 class WorkspaceSessionTest : public AiProjectTest
 {
@@ -350,3 +354,61 @@ TEST(WorkspacePromptHeight, GrowsTwentyPixelsALineBetween200And400)
 }
 
 } // namespace
+
+TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesNothing)
+{
+    sdk.setLongRun(60);
+    QCoro::Task<> build = session->build(QStringLiteral("apk"));
+    // Both streams reach the live lines while the build runs.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const QString shown = session->liveOutput().lines().join(u'\n');
+            return shown.contains(QLatin1String("Progress 3")) &&
+                   shown.contains(QLatin1String("Note 3"));
+        },
+        15000));
+    EXPECT_LE(session->liveOutput().lines().size(), LiveOutput::shownLines);
+    const QList<qint64> processes = sdk.waitingProcessIds();
+    ASSERT_EQ(processes.size(), 2);
+
+    QElapsedTimer clock;
+    clock.start();
+    session->stop();
+    await(std::move(build));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Stopped"));
+    EXPECT_TRUE(terminal().endsWith(QLatin1String("\n> Stopped by user\n")))
+        << terminal().toStdString();
+    EXPECT_FALSE(terminal().contains(QLatin1String("Solving error")));
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_EQ(session->attemptCount(), 0);
+    EXPECT_FALSE(session->busy());
+    EXPECT_EQ(appBuilds(), 0);
+    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
+
+    // The stop ended with its chain: the next operation runs.
+    sdk.setDelay(0);
+    await(session->build(QStringLiteral("apk")));
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Success"));
+}
+
+TEST_F(WorkspaceSessionTest, StopWhileTheModelFixesAnErrorRunsNothingAfterTheFix)
+{
+    sdk.failOn(QStringLiteral("flutter run"));
+    CannedResponse slowFix = FakeGenerativeEndpoint::answerResponse(answerWritingMain(solvedMain(1)));
+    slowFix.delay = std::chrono::milliseconds(800);
+    endpoint.server().enqueue(slowFix);
+
+    QCoro::Task<> run = session->runApp(desktop.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session->attemptCount() == 1; }, 10000));
+    session->stop();
+    await(std::move(run));
+
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Stopped"));
+    EXPECT_TRUE(terminal().endsWith(QLatin1String("\n> Stopped by user\n")));
+    EXPECT_FALSE(terminal().contains(QLatin1String("re-running app")));
+    EXPECT_EQ(runCalls().size(), 1);
+    EXPECT_EQ(endpoint.prompts().size(), 1);
+    EXPECT_TRUE(solveDialogs.isEmpty());
+    EXPECT_FALSE(session->busy());
+}

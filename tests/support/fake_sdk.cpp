@@ -15,15 +15,28 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
+// A killed process that the container's first process never reaps still shows, as a zombie.
+bool processAlive(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype close = text.lastIndexOf(')');
+    return close < 0 || text.mid(close + 2, 1) != "Z";
+}
+
 const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",    "QUELVO_FAKE_SDK_CWD_LOG",
                                  "QUELVO_FAKE_SDK_FAIL",   "QUELVO_FAKE_SDK_EXIT_CODE",
-                                 "QUELVO_FAKE_SDK_STDERR", "QUELVO_FAKE_SDK_SLEEP"};
+                                 "QUELVO_FAKE_SDK_STDERR", "QUELVO_FAKE_SDK_SLEEP",
+                                 "QUELVO_FAKE_SDK_CHATTER", "QUELVO_FAKE_SDK_PID_LOG"};
 
 } // namespace
 
 FakeSdk::FakeSdk()
 {
     qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
+    qputenv("QUELVO_FAKE_SDK_PID_LOG", (m_dir.path() + QStringLiteral("/pids.log")).toUtf8());
     qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());
 }
 
@@ -95,4 +108,25 @@ void FakeSdk::stopFailing()
 void FakeSdk::setDelay(double seconds)
 {
     qputenv("QUELVO_FAKE_SDK_SLEEP", QByteArray::number(seconds));
+}
+
+void FakeSdk::setLongRun(double seconds)
+{
+    setDelay(seconds);
+    qputenv("QUELVO_FAKE_SDK_CHATTER", "1");
+}
+
+QList<qint64> FakeSdk::waitingProcessIds() const
+{
+    QList<qint64> ids;
+    for (const QString &line : readLines(m_dir.path() + QStringLiteral("/pids.log")))
+        ids << line.toLongLong();
+    return ids;
+}
+
+QList<qint64> FakeSdk::livingWaitingProcesses() const
+{
+    QList<qint64> living = waitingProcessIds();
+    living.removeIf([](qint64 pid) { return !processAlive(pid); });
+    return living;
 }

@@ -38,6 +38,13 @@ public:
     void stopFailing();
     // Every call waits this long before it acts (a child that is still running a moment later).
     void setDelay(double seconds);
+    // As setDelay, and every call writes a line to each of its streams ten times a second
+    // while it waits, as a long build does.
+    void setLongRun(double seconds);
+    // The processes of the calls that waited: each tool itself and the child it waited in.
+    QList<qint64> waitingProcessIds() const;
+    // Those of them still running (Linux).
+    QList<qint64> livingWaitingProcesses() const;
 
     QString logPath() const;
 

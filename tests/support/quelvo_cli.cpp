@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 QString QuelvoCli::program()
 {
     return QStringLiteral(QUELVO_BUILD_DIR "/quelvo");
@@ -45,6 +47,18 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
         if (error == QProcess::FailedToStart)
             loop.quit();
     });
+    QByteArray out;
+    QByteArray err;
+    bool interrupted = false;
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
+        out += process.readAllStandardOutput();
+        if (interruptAt && !interrupted && out.contains(*interruptAt)) {
+            interrupted = true;
+            ::kill(pid_t(process.processId()), SIGINT);
+        }
+    });
+    QObject::connect(&process, &QProcess::readyReadStandardError,
+                     [&] { err += process.readAllStandardError(); });
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
@@ -69,7 +83,9 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
     } else if (process.exitStatus() == QProcess::NormalExit) {
         run.exitCode = process.exitCode();
     }
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
-    run.err = QString::fromUtf8(process.readAllStandardError());
+    out += process.readAllStandardOutput();
+    err += process.readAllStandardError();
+    run.out = QString::fromUtf8(out);
+    run.err = QString::fromUtf8(err);
     return run;
 }

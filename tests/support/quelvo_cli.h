@@ -36,6 +36,8 @@ public:
     void unsetEnvironment(const QString &name);
 
     std::chrono::milliseconds deadline{30000};
+    // Ctrl-C (SIGINT) once standard output holds this text.
+    std::optional<QByteArray> interruptAt;
 
 private:
     QMap<QString, std::optional<QString>> m_environment;

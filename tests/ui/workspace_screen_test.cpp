@@ -7,6 +7,7 @@
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
 #include "screens/home_screen.h"
+#include "screens/operation_progress.h"
 #include "screens/prompt_panel.h"
 #include "screens/resize_grip.h"
 #include "screens/side_pane.h"
@@ -16,7 +17,9 @@
 #include "screens/workspace_toolbar.h"
 #include "toolchain/run_device.h"
 
+#include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMouseEvent>
@@ -483,4 +486,43 @@ TEST_F(WorkspaceScreenTest, LeavingWhileARunGoesOnDropsItsOutcome)
     EXPECT_EQ(ui.navigator()->screenCount(), 1);
     EXPECT_EQ(ui.navigator()->dialogCount(), 0);
     EXPECT_TRUE(model.prompts().isEmpty());
+}
+
+TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKeyboard)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    sdk.setLongRun(60);
+    const RunDevice desktop = runDevices().first();
+    UiHarness::click(screen->toolbar()->toolButton(QStringLiteral("Run")));
+    ASSERT_EQ(ui.dialogName(), QStringLiteral("selectPlatformDialog"));
+    UiHarness::click(UiHarness::button(ui.dialog(), desktop.operationLabel));
+
+    OperationProgress *progress = screen->operationProgress();
+    QLabel *lines = progress->linesLabel();
+    UI_WAIT_UNTIL(lines->isVisible() && lines->text().contains(QLatin1String("Progress 3")));
+    EXPECT_TRUE(lines->text().contains(QLatin1String("Note 3")));
+    EXPECT_LE(lines->text().count(u'\n'), 11);
+    EXPECT_EQ(lines->font().family(), themeFont(ThemeFont::RobotoMono, 12).family());
+    EXPECT_TRUE(progress->elapsedLabel()->isVisible());
+    EXPECT_TRUE(progress->elapsedLabel()->text().startsWith(QLatin1String("0:0")))
+        << progress->elapsedLabel()->text().toStdString();
+
+    // Tab and other keys stay on "Stop".
+    QPushButton *stop = progress->stopButton();
+    EXPECT_EQ(QApplication::focusWidget(), stop);
+    QTest::keyClick(stop, Qt::Key_Tab);
+    QTest::keyClick(stop, Qt::Key_Backtab);
+    QTest::keyClick(stop, Qt::Key_A);
+    EXPECT_EQ(QApplication::focusWidget(), stop);
+    EXPECT_TRUE(screen->session()->busy());
+
+    QTest::keyClick(stop, Qt::Key_Space);
+    UI_WAIT_UNTIL(!screen->session()->busy());
+    EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Stopped"));
+    EXPECT_FALSE(screen->busyLayer()->isActive());
+    const QString terminal = screen->session()->terminal().text();
+    EXPECT_TRUE(terminal.endsWith(QLatin1String("\n> Stopped by user\n")));
+    EXPECT_TRUE(model.prompts().isEmpty());
+    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
 }

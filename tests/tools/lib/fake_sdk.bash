@@ -10,6 +10,8 @@
 #   QUELVO_FAKE_SDK_STDERR     standard error text of a requested failure (default a short line;
 #                              set it empty for an empty standard error)
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
+#   QUELVO_FAKE_SDK_CHATTER    set: a line to each stream ten times a second while waiting
+#   QUELVO_FAKE_SDK_PID_LOG    append the process ids of a call that waits: its own, its sleep's
 #
 # Only bash and coreutils are needed: a fresh machine may have no python.
 
@@ -49,8 +51,24 @@ fake_maybe_fail() { # tool args...
     done
 }
 
+# The wait runs in a child of its own, as a real build's daemons do: stopping this script alone
+# would leave it behind.
 fake_sleep() {
-    if [[ -n "${QUELVO_FAKE_SDK_SLEEP:-}" ]]; then sleep "$QUELVO_FAKE_SDK_SLEEP"; fi
+    [[ -n "${QUELVO_FAKE_SDK_SLEEP:-}" ]] || return 0
+    sleep "$QUELVO_FAKE_SDK_SLEEP" &
+    local sleeper=$! tick=0
+    if [[ -n "${QUELVO_FAKE_SDK_PID_LOG:-}" ]]; then
+        printf '%s\n%s\n' "$$" "$sleeper" >>"$QUELVO_FAKE_SDK_PID_LOG"
+    fi
+    if [[ -n "${QUELVO_FAKE_SDK_CHATTER:-}" ]]; then
+        while kill -0 "$sleeper" 2>/dev/null; do
+            tick=$((tick + 1))
+            printf 'Progress %d\n' "$tick"
+            printf 'Note %d\n' "$tick" >&2
+            sleep 0.1
+        done
+    fi
+    wait "$sleeper"
 }
 
 die() { # code message

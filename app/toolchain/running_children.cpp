@@ -1,0 +1,28 @@
+#include "running_children.h"
+
+#include "process_group.h"
+
+RunningChildren &RunningChildren::instance()
+{
+    static RunningChildren children;
+    return children;
+}
+
+void RunningChildren::stopAll()
+{
+    m_stopping = true;
+    for (ProcessGroup *group : std::as_const(m_groups))
+        group->stop();
+}
+
+void RunningChildren::add(ProcessGroup &group, const QString &line)
+{
+    m_groups << &group;
+    emit childStarted(line);
+}
+
+void RunningChildren::remove(ProcessGroup &group)
+{
+    if (m_groups.removeOne(&group))
+        emit childEnded();
+}

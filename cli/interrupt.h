@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+// Ctrl-C. The first one stops the running operation as the window's "Stop" does, when the
+// command has one that takes it; otherwise the running children are ended and, when there are
+// none, the program ends at once. The exit code is 130 either way.
+namespace Interrupt {
+
+inline constexpr int exitCode = 130;
+
+// Called once from main, with the application object in place.
+void install();
+// The command's own way to stop; it returns false when it had nothing to stop. An empty
+// function removes it.
+void setStopHandler(std::function<bool()> handler);
+// The line the terminal shows for a stop.
+const char *stoppedLine();
+
+} // namespace Interrupt
