@@ -173,6 +173,14 @@ TEST_F(ModelProviderCli, AnOpenAiErrorKeepsItsStatusAndMessageWithoutTheKey)
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/lib/main.dart")));
 }
 
+// As the service calls the function (the local backend takes its token as a user's).
+TestHttpHeaders serviceHeaders(const LocalBackend &backend)
+{
+    return {{"Content-Type", "application/json"},
+            {"apikey", backend.anonKey().toLatin1()},
+            {"Authorization", "Bearer " + backend.serviceKey().toLatin1()}};
+}
+
 // The function's own answers with the openai provider, as the program's request reaches it.
 TEST(ModelProviderFunction, OpenAiEdges)
 {
@@ -221,9 +229,7 @@ TEST(ModelProviderFunction, OpenAiEdges)
         LocalBackend backend(openAiBackend(model, c.key));
         const TestHttpReply reply =
             TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
-                           {{"Content-Type", "application/json"},
-                            {"Authorization", "Bearer " + backend.serviceKey().toLatin1()}},
-                           c.body);
+                           serviceHeaders(backend), c.body);
         EXPECT_EQ(reply.status, c.status);
         EXPECT_EQ(reply.json(), c.answer);
         const std::vector<RecordedRequest> sent = model.chatRequests();
@@ -243,9 +249,7 @@ TEST(ModelProviderFunction, SaysHowToEnableEitherProvider)
     LocalBackend backend(options);
     const TestHttpReply reply =
         TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
-                       {{"Content-Type", "application/json"},
-                        {"Authorization", "Bearer " + backend.serviceKey().toLatin1()}},
-                       R"({"contents":[{"parts":[{"text":"x"}]}]})");
+                       serviceHeaders(backend), R"({"contents":[{"parts":[{"text":"x"}]}]})");
     EXPECT_EQ(reply.status, 503);
     const std::string message = reply.json().value("message", std::string());
     EXPECT_EQ(message.rfind("Generation is not enabled on this backend: set GEMINI_API_KEY", 0), 0u)
