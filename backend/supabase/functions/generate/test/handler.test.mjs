@@ -43,7 +43,12 @@ async function startFake() {
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   fake.url = `http://127.0.0.1:${server.address().port}`;
-  fake.close = () => new Promise((resolve) => server.close(resolve));
+  // Node 18 keeps the client's idle keep-alive connections open on close() otherwise.
+  fake.close = () =>
+    new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections?.();
+    });
   return fake;
 }
 
