@@ -1,7 +1,9 @@
 #include "functions_proxy.h"
 
 #include "api_errors.h"
+#include "chat_completions.h"
 #include "request_caller.h"
+#include "upstream_api.h"
 #include "url_text.h"
 
 #include <httplib.h>
@@ -9,24 +11,6 @@
 #include <openssl/crypto.h>
 
 namespace {
-
-struct Upstream
-{
-    std::string origin; // scheme://host[:port]
-    std::string prefix; // path before /v1beta, without a trailing slash
-};
-
-Upstream splitBaseUrl(const std::string &url)
-{
-    const size_t scheme = url.find("://");
-    const size_t pathStart =
-        scheme == std::string::npos ? std::string::npos : url.find('/', scheme + 3);
-    Upstream upstream{url.substr(0, pathStart),
-                      pathStart == std::string::npos ? "" : url.substr(pathStart)};
-    while (!upstream.prefix.empty() && upstream.prefix.back() == '/')
-        upstream.prefix.pop_back();
-    return upstream;
-}
 
 // The function's key (the "key" parameter of the "apiUrl" row, readable by signed-in users
 // only), or a signed-in user's or the service's token.
@@ -42,6 +26,58 @@ bool authorized(const ServerContext &context, const httplib::Request &request)
             (check.caller.role == Role::Authenticated && !check.caller.userId.empty()));
 }
 
+const char *const notEnabled =
+    "Generation is not enabled on this backend: set GEMINI_API_KEY in the environment of "
+    "quelvo-backend (and optionally QUELVO_GEMINI_MODEL, default gemini-2.5-flash), or set "
+    "QUELVO_MODEL_PROVIDER=openai with QUELVO_OPENAI_BASE_URL, QUELVO_OPENAI_MODEL and, when "
+    "the model server needs one, QUELVO_OPENAI_API_KEY; then restart it.";
+
+void sendUnreachable(httplib::Response &response, const UpstreamApi::Reply &reply)
+{
+    sendJson(response, 502,
+             Json{{"message", "The generative API could not be reached: " + reply.failure}});
+}
+
+void forwardToGemini(const ServerOptions &options, const httplib::Request &request,
+                     httplib::Response &response)
+{
+    std::string contentType = request.get_header_value("Content-Type");
+    if (contentType.empty())
+        contentType = "application/json";
+    const std::string path =
+        "/v1beta/models/" + percentEncode(options.geminiModel) + ":generateContent";
+    const UpstreamApi::Reply reply =
+        UpstreamApi(options.geminiBaseUrl)
+            .post(path, {{"x-goog-api-key", options.geminiApiKey}}, request.body, contentType);
+    if (!reply.reached)
+        return sendUnreachable(response, reply);
+    response.status = reply.status;
+    response.set_content(reply.body, reply.contentType.empty() ? "application/json"
+                                                               : reply.contentType.c_str());
+}
+
+void forwardToOpenAi(const ServerOptions &options, const httplib::Request &request,
+                     httplib::Response &response)
+{
+    const ChatCompletions::Request chat =
+        ChatCompletions::fromGenerateContent(request.body, options.openaiModel);
+    if (!chat.ok)
+        return sendJson(response, 400,
+                        Json{{"error", Json{{"code", 400}, {"message", chat.problem}}}});
+    UpstreamApi::Headers headers;
+    if (!options.openaiApiKey.empty())
+        headers.emplace_back("Authorization", "Bearer " + options.openaiApiKey);
+    const UpstreamApi::Reply reply =
+        UpstreamApi(options.openaiBaseUrl)
+            .post("/chat/completions", headers, chat.body, "application/json");
+    if (!reply.reached)
+        return sendUnreachable(response, reply);
+    const ChatCompletions::Answer answer =
+        ChatCompletions::toGenerateContent(reply.status, reply.body, options.openaiApiKey);
+    response.status = answer.status;
+    response.set_content(answer.body, "application/json; charset=utf-8");
+}
+
 void handleGenerate(const ServerContext &context, const httplib::Request &request,
                     httplib::Response &response)
 {
@@ -50,34 +86,15 @@ void handleGenerate(const ServerContext &context, const httplib::Request &reques
             response, 401,
             Json{{"code", 401}, {"message", "Missing or invalid key for this function"}});
     const ServerOptions &options = context.options;
-    if (options.geminiApiKey.empty())
-        return sendJson(
-            response, 503,
-            Json{{"message", "Generation is not enabled on this backend: set GEMINI_API_KEY in the "
-                             "environment of quelvo-backend (and optionally QUELVO_GEMINI_MODEL, "
-                             "default gemini-2.5-flash), then restart it."}});
-
-    const Upstream upstream = splitBaseUrl(options.geminiBaseUrl);
-    httplib::Client client(upstream.origin);
-    client.set_connection_timeout(30);
-    client.set_read_timeout(600);
-    client.set_write_timeout(60);
-    client.set_follow_location(false);
-    const httplib::Headers headers{{"x-goog-api-key", options.geminiApiKey}};
-    std::string contentType = request.get_header_value("Content-Type");
-    if (contentType.empty())
-        contentType = "application/json";
-    const std::string path = upstream.prefix + "/v1beta/models/" +
-                             percentEncode(options.geminiModel) + ":generateContent";
-    const httplib::Result result = client.Post(path, headers, request.body, contentType);
-    if (!result)
-        return sendJson(response, 502,
-                        Json{{"message", "The generative API could not be reached: " +
-                                             httplib::to_string(result.error())}});
-    response.status = result->status;
-    const std::string upstreamType = result->get_header_value("Content-Type");
-    response.set_content(result->body,
-                         upstreamType.empty() ? "application/json" : upstreamType.c_str());
+    const bool openAi = options.modelProvider == ModelProvider::OpenAi;
+    const bool enabled = openAi ? !options.openaiBaseUrl.empty() && !options.openaiModel.empty()
+                                : !options.geminiApiKey.empty();
+    if (!enabled)
+        return sendJson(response, 503, Json{{"message", notEnabled}});
+    if (openAi)
+        forwardToOpenAi(options, request, response);
+    else
+        forwardToGemini(options, request, response);
 }
 
 } // namespace

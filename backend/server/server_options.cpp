@@ -38,7 +38,9 @@ const char *ServerOptions::usage()
            "SIGTERM or SIGINT (and with --watch-stdin when standard input closes).\n"
            "Environment: QUELVO_JWT_SECRET, QUELVO_ACCESS_TOKEN_TTL, QUELVO_DEFAULT_PROJECTS,\n"
            "QUELVO_PBKDF2_ITERATIONS, QUELVO_SIGNUP_PROFILE_WINDOW, QUELVO_SITE_URL,\n"
-           "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL.\n"
+           "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL,\n"
+           "QUELVO_MODEL_PROVIDER (gemini or openai), QUELVO_OPENAI_BASE_URL,\n"
+           "QUELVO_OPENAI_API_KEY, QUELVO_OPENAI_MODEL.\n"
            "--clock-offset is for tests only: it moves the server's clock by SECONDS (negative\n"
            "for the past), so tokens and sign-up windows expire without waiting.\n";
 }
@@ -89,6 +91,15 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
     options.geminiApiKey = environment("GEMINI_API_KEY").value_or("");
     options.geminiModel = environment("QUELVO_GEMINI_MODEL").value_or(options.geminiModel);
     options.geminiBaseUrl = environment("QUELVO_GEMINI_BASE_URL").value_or(options.geminiBaseUrl);
+    if (auto provider = environment("QUELVO_MODEL_PROVIDER")) {
+        if (*provider == "openai")
+            options.modelProvider = ModelProvider::OpenAi;
+        else if (*provider != "gemini")
+            throw std::invalid_argument("QUELVO_MODEL_PROVIDER must be gemini or openai");
+    }
+    options.openaiBaseUrl = environment("QUELVO_OPENAI_BASE_URL").value_or("");
+    options.openaiApiKey = environment("QUELVO_OPENAI_API_KEY").value_or("");
+    options.openaiModel = environment("QUELVO_OPENAI_MODEL").value_or("");
     options.siteUrl = environment("QUELVO_SITE_URL").value_or("");
     return options;
 }

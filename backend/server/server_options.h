@@ -3,6 +3,12 @@
 #include <optional>
 #include <string>
 
+// Which API the generate function forwards to.
+enum class ModelProvider {
+    Gemini, // generateContent, the program's own request shape
+    OpenAi, // an OpenAI-compatible chat-completions API, translated both ways
+};
+
 // Command line and environment of quelvo-backend.
 struct ServerOptions
 {
@@ -25,8 +31,12 @@ struct ServerOptions
     std::string geminiApiKey;                     // GEMINI_API_KEY (never logged)
     std::string geminiModel = "gemini-2.5-flash"; // QUELVO_GEMINI_MODEL
     std::string geminiBaseUrl =
-        "https://generativelanguage.googleapis.com"; // QUELVO_GEMINI_BASE_URL
-    std::string siteUrl; // QUELVO_SITE_URL: where e-mail links land by default
+        "https://generativelanguage.googleapis.com";     // QUELVO_GEMINI_BASE_URL
+    ModelProvider modelProvider = ModelProvider::Gemini; // QUELVO_MODEL_PROVIDER
+    std::string openaiBaseUrl;                           // QUELVO_OPENAI_BASE_URL, e.g. ".../v1"
+    std::string openaiApiKey; // QUELVO_OPENAI_API_KEY (never logged; may stay empty)
+    std::string openaiModel;  // QUELVO_OPENAI_MODEL
+    std::string siteUrl;      // QUELVO_SITE_URL: where e-mail links land by default
 
     // Throws std::invalid_argument with a usage message on a bad command line.
     static ServerOptions parse(int argc, char **argv);

@@ -197,12 +197,14 @@ create trigger quelvo_guard_analytics
     before update on public.analytics
     for each row execute function public.quelvo_guard_analytics();
 
--- The program's configuration. Replace YOUR-PROJECT with the project's reference: "apiUrl" names
--- a generate function that holds the generative API's key (the program reads "apiKey" only to
--- check that it exists, so it holds no key).
+-- The program's configuration. "apiUrl" names the project's generate function
+-- (functions/generate) with the function's key, QUELVO_FUNCTION_KEY of its secrets: the program
+-- sends no user token with a generation. A migration cannot learn its project's address, so the
+-- deployer sets the row once (README, "Deploying to Supabase"); a re-run keeps what was set.
+-- The program reads "apiKey" only to check that it exists: the model's key stays in the secrets.
 insert into public."Important" (name, value) values
     ('apiKey', 'held-by-the-backend'),
-    ('apiUrl', 'https://YOUR-PROJECT.supabase.co/functions/v1/generate'),
+    ('apiUrl', 'https://YOUR-PROJECT.supabase.co/functions/v1/generate?key=YOUR-FUNCTION-KEY'),
     ('version', '0.0.1'),
     ('video', 'https://www.youtube.com/@flutterdev')
 on conflict (name) do nothing;

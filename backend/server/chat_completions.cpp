@@ -1,0 +1,117 @@
+#include "chat_completions.h"
+
+#include "json_value.h"
+
+namespace ChatCompletions {
+
+namespace {
+
+const Json *member(const Json &object, const char *name)
+{
+    if (!object.is_object())
+        return nullptr;
+    const auto found = object.find(name);
+    return found == object.end() ? nullptr : &*found;
+}
+
+const Json *firstElement(const Json *array)
+{
+    return array && array->is_array() && !array->empty() ? &array->front() : nullptr;
+}
+
+std::string withoutSecret(std::string text, const std::string &secret)
+{
+    if (secret.empty())
+        return text;
+    for (size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at))
+        text.replace(at, secret.size(), "[hidden]");
+    return text;
+}
+
+long long count(const Json *usage, const char *name)
+{
+    const Json *value = usage ? member(*usage, name) : nullptr;
+    return value && value->is_number_integer() ? value->get<long long>() : 0;
+}
+
+// What the upstream said went wrong: OpenAI's {"error":{"message"}}, a plain {"error":"…"} or
+// {"message":"…"} of some model servers, else the body itself (an HTML page of a proxy, say).
+std::string errorMessage(int status, std::string_view body)
+{
+    const Json parsed = Json::parse(body, nullptr, false);
+    if (!parsed.is_discarded()) {
+        const Json *error = member(parsed, "error");
+        const Json *message = error ? member(*error, "message") : nullptr;
+        if (message && message->is_string())
+            return message->get<std::string>();
+        if (error && error->is_string())
+            return error->get<std::string>();
+        message = member(parsed, "message");
+        if (message && message->is_string())
+            return message->get<std::string>();
+    }
+    constexpr size_t longest = 2000;
+    if (!body.empty())
+        return std::string(body.substr(0, longest));
+    return "The model server answered with status " + std::to_string(status);
+}
+
+Answer error(int status, const std::string &message)
+{
+    const Json body{{"error", Json{{"code", status}, {"message", message}}}};
+    return {status, body.dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+} // namespace
+
+Request fromGenerateContent(std::string_view body, const std::string &model)
+{
+    const Json parsed = Json::parse(body, nullptr, false);
+    const Json *content =
+        parsed.is_discarded() ? nullptr : firstElement(member(parsed, "contents"));
+    const Json *part = content ? firstElement(member(*content, "parts")) : nullptr;
+    const Json *text = part ? member(*part, "text") : nullptr;
+    if (!text || !text->is_string())
+        return {false, {}, "The request has no prompt text (contents[0].parts[0].text)"};
+
+    Json request{{"model", model},
+                 {"messages", Json::array({Json{{"role", "user"}, {"content", *text}}})}};
+    const Json *config = member(parsed, "generationConfig");
+    const Json *temperature = config ? member(*config, "temperature") : nullptr;
+    if (temperature && temperature->is_number())
+        request["temperature"] = *temperature;
+    return {true, request.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+Answer toGenerateContent(int status, std::string_view body, const std::string &secret)
+{
+    if (status < 200 || status > 299)
+        return error(status, withoutSecret(errorMessage(status, body), secret));
+
+    const Json parsed = Json::parse(body, nullptr, false);
+    const Json *choice = parsed.is_discarded() ? nullptr : firstElement(member(parsed, "choices"));
+    const Json *message = choice ? member(*choice, "message") : nullptr;
+    const Json *text = message ? member(*message, "content") : nullptr;
+    if (!text || !text->is_string())
+        return error(502, "The model server's answer has no text (choices[0].message.content)");
+
+    const Json *usage = member(parsed, "usage");
+    const long long promptTokens = count(usage, "prompt_tokens");
+    const long long outputTokens = count(usage, "completion_tokens");
+    const Json *total = usage ? member(*usage, "total_tokens") : nullptr;
+    long long totalTokens = 0;
+    if (total && total->is_number_integer())
+        totalTokens = total->get<long long>();
+    else if (__builtin_add_overflow(promptTokens, outputTokens, &totalTokens))
+        totalTokens = 0;
+    const Json answer{
+        {"candidates",
+         Json::array({Json{{"content", Json{{"parts", Json::array({Json{{"text", *text}}})},
+                                            {"role", "model"}}}}})},
+        {"usageMetadata", Json{{"promptTokenCount", promptTokens},
+                               {"candidatesTokenCount", outputTokens},
+                               {"totalTokenCount", totalTokens}}}};
+    return {status, answer.dump(-1, ' ', false, Json::error_handler_t::replace)};
+}
+
+} // namespace ChatCompletions

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+// An HTTP(S) API this server calls on a client's behalf (the generative model), at a base
+// address that may carry a path prefix ("http://127.0.0.1:8080/v1").
+class UpstreamApi
+{
+public:
+    struct Reply
+    {
+        bool reached = false;
+        int status = 0;
+        std::string body;
+        std::string contentType;
+        std::string failure; // why it was not reached
+    };
+    using Headers = std::vector<std::pair<std::string, std::string>>;
+
+    explicit UpstreamApi(const std::string &baseUrl);
+
+    // `path` starts with '/' and follows the base address's own path. Redirects are answers.
+    Reply post(const std::string &path, const Headers &headers, const std::string &body,
+               const std::string &contentType) const;
+
+private:
+    std::string m_origin; // scheme://host[:port]
+    std::string m_prefix; // the base address's path, without a trailing slash
+};
