@@ -3,6 +3,8 @@
 #include "core/allocator.h"
 #include "core/wait_for_task.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/running_children.h"
+#include "workspace/live_output.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,7 +66,7 @@ private:
     int m_saved;
 };
 
-void CaptureByRunner(benchmark::State &state)
+void captureRepeatedly(benchmark::State &state)
 {
     const QString file = sourceFile();
     for (auto _ : state) {
@@ -74,6 +76,24 @@ void CaptureByRunner(benchmark::State &state)
         benchmark::DoNotOptimize(result.stdoutBytes.size());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
+}
+
+void CaptureByRunner(benchmark::State &state)
+{
+    captureRepeatedly(state);
+}
+
+// As the workspace runs a child: every piece also reaches the busy layer's last lines.
+void CaptureFollowedLive(benchmark::State &state)
+{
+    LiveOutput live;
+    live.start();
+    const QMetaObject::Connection following =
+        QObject::connect(&RunningChildren::instance(), &RunningChildren::outputArrived,
+                         [&live](const QByteArray &bytes) { live.append(bytes); });
+    captureRepeatedly(state);
+    QObject::disconnect(following);
+    benchmark::DoNotOptimize(live.lines().size());
 }
 
 void CatThroughPipe(benchmark::State &state)
@@ -93,6 +113,7 @@ void CatThroughPipe(benchmark::State &state)
 
 BENCHMARK(CatThroughPipe)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(CaptureByRunner)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+BENCHMARK(CaptureFollowedLive)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 int main(int argc, char **argv)
 {
