@@ -38,7 +38,6 @@ QString answerWritingMain(const QString &code)
     return QStringLiteral("```dart\n// File: main.dart\n") + code + QStringLiteral("```");
 }
 
-
 class WorkspaceSessionTest : public AiProjectTest
 {
 protected:
@@ -395,7 +394,8 @@ TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesN
 TEST_F(WorkspaceSessionTest, StopWhileTheModelFixesAnErrorRunsNothingAfterTheFix)
 {
     sdk.failOn(QStringLiteral("flutter run"));
-    CannedResponse slowFix = FakeGenerativeEndpoint::answerResponse(answerWritingMain(solvedMain(1)));
+    CannedResponse slowFix =
+        FakeGenerativeEndpoint::answerResponse(answerWritingMain(solvedMain(1)));
     slowFix.delay = std::chrono::milliseconds(800);
     endpoint.server().enqueue(slowFix);
 

@@ -26,9 +26,9 @@ bool processAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",    "QUELVO_FAKE_SDK_CWD_LOG",
-                                 "QUELVO_FAKE_SDK_FAIL",   "QUELVO_FAKE_SDK_EXIT_CODE",
-                                 "QUELVO_FAKE_SDK_STDERR", "QUELVO_FAKE_SDK_SLEEP",
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",     "QUELVO_FAKE_SDK_CWD_LOG",
+                                 "QUELVO_FAKE_SDK_FAIL",    "QUELVO_FAKE_SDK_EXIT_CODE",
+                                 "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_SLEEP",
                                  "QUELVO_FAKE_SDK_CHATTER", "QUELVO_FAKE_SDK_PID_LOG"};
 
 } // namespace

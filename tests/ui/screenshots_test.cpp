@@ -11,6 +11,7 @@
 #include "screens/home_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
+#include "screens/operation_progress.h"
 #include "screens/prompt_panel.h"
 #include "screens/register_screen.h"
 #include "screens/side_pane.h"
@@ -20,6 +21,7 @@
 #include "workspace/workspace_session.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 namespace {
@@ -158,9 +160,10 @@ TEST(ScreenshotsTest, Workspace)
 
     screen->openSelectPlatform();
     save(ui.shell.get(), QStringLiteral("workspace_select_platform"));
-    sdk.setDelay(3);
+    sdk.setLongRun(3);
     UiHarness::click(UiHarness::button(ui.dialog(), runDevices().first().operationLabel));
-    UI_WAIT_UNTIL(screen->session()->busy());
+    UI_WAIT_UNTIL(screen->session()->busy() &&
+                  screen->operationProgress()->linesLabel()->text().contains(u"Progress 14"));
     save(ui.shell.get(), QStringLiteral("workspace_busy"));
     UI_WAIT_UNTIL(!screen->session()->busy());
 

@@ -19,9 +19,9 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 

@@ -35,7 +35,8 @@ TEST(LiveOutputTest, ShowsTheLastLinesHoweverThePiecesFall)
 {
     // "é" is two bytes in UTF-8; the second piece starts inside it.
     const QByteArray accented = QStringLiteral("Résumé\n").toUtf8();
-    EXPECT_EQ(linesAfter({accented.left(2), accented.mid(2)}), QStringList{QStringLiteral("Résumé")});
+    EXPECT_EQ(linesAfter({accented.left(2), accented.mid(2)}),
+              QStringList{QStringLiteral("Résumé")});
     EXPECT_EQ(linesAfter({"Compil", "ing\nRunn", "ing"}),
               (QStringList{QStringLiteral("Compiling"), QStringLiteral("Running")}));
     EXPECT_EQ(linesAfter({"a\r\nb\r\n"}), (QStringList{QStringLiteral("a"), QStringLiteral("b")}));
@@ -50,8 +51,8 @@ TEST(LiveOutputTest, KeepsTwelveLinesWhenManyArriveInOnePieceOrInMany)
     EXPECT_EQ(linesAfter({numberedBytes(1, 1000)}), numbered(989, 1000));
     EXPECT_EQ(linesAfter({numberedBytes(1, 5), numberedBytes(6, 20)}), numbered(9, 20));
     // The unfinished line counts as the last one shown.
-    EXPECT_EQ(linesAfter({numberedBytes(1, 20), "partial"}),
-              numbered(10, 20) << QStringLiteral("partial"));
+    EXPECT_EQ(linesAfter({numberedBytes(1, 20), "partial"}), numbered(10, 20)
+                                                                 << QStringLiteral("partial"));
 
     LiveOutput output;
     output.start();
@@ -65,9 +66,9 @@ TEST(LiveOutputTest, KeepsTwelveLinesWhenManyArriveInOnePieceOrInMany)
 
 TEST(LiveOutputTest, FormatsTheElapsedTime)
 {
-    const std::pair<qint64, const char *> cases[] = {
-        {0, "0:00"}, {999, "0:00"}, {61000, "1:01"}, {3599000, "59:59"}, {3600000, "1:00:00"},
-        {36061000, "10:01:01"}};
+    const std::pair<qint64, const char *> cases[] = {{0, "0:00"},          {999, "0:00"},
+                                                     {61000, "1:01"},      {3599000, "59:59"},
+                                                     {3600000, "1:00:00"}, {36061000, "10:01:01"}};
     for (const auto &[milliseconds, text] : cases)
         EXPECT_EQ(LiveOutput::formatElapsed(milliseconds), QLatin1String(text)) << milliseconds;
 }
