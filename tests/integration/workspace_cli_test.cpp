@@ -186,5 +186,5 @@ TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
     EXPECT_TRUE(endpoint.prompts().isEmpty());
     const QList<qint64> processes = sdk.waitingProcessIds();
     EXPECT_EQ(processes.size(), 2);
-    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
+    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
 }

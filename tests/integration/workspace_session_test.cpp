@@ -383,7 +383,7 @@ TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesN
     EXPECT_EQ(session->attemptCount(), 0);
     EXPECT_FALSE(session->busy());
     EXPECT_EQ(appBuilds(), 0);
-    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
+    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
 
     // The stop ended with its chain: the next operation runs.
     sdk.setDelay(0);

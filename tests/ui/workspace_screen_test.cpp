@@ -524,5 +524,5 @@ TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKe
     const QString terminal = screen->session()->terminal().text();
     EXPECT_TRUE(terminal.endsWith(QLatin1String("\n> Stopped by user\n")));
     EXPECT_TRUE(model.prompts().isEmpty());
-    EXPECT_EQ(sdk.livingWaitingProcesses(), QList<qint64>());
+    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
 }
