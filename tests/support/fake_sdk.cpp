@@ -15,14 +15,28 @@ QStringList readLines(const QString &path)
     return lines;
 }
 
-const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",    "QUELVO_FAKE_SDK_CWD_LOG",
-                                 "QUELVO_FAKE_SDK_FAIL",   "QUELVO_FAKE_SDK_EXIT_CODE",
-                                 "QUELVO_FAKE_SDK_STDERR", "QUELVO_FAKE_SDK_SLEEP"};
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",        "QUELVO_FAKE_SDK_CWD_LOG",
+                                 "QUELVO_FAKE_SDK_FAIL",       "QUELVO_FAKE_SDK_EXIT_CODE",
+                                 "QUELVO_FAKE_SDK_STDERR",     "QUELVO_FAKE_SDK_SLEEP",
+                                 "QUELVO_FAKE_FLUTTER_STARTER"};
 
 } // namespace
 
-FakeSdk::FakeSdk()
+std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info)
 {
+    return info.param == FlutterStarter::Kotlin ? "Kotlin" : "Groovy";
+}
+
+QString appBuildScript(FlutterStarter starter)
+{
+    return starter == FlutterStarter::Kotlin ? QStringLiteral("android/app/build.gradle.kts")
+                                             : QStringLiteral("android/app/build.gradle");
+}
+
+FakeSdk::FakeSdk(FlutterStarter starter)
+{
+    if (starter == FlutterStarter::Kotlin)
+        qputenv("QUELVO_FAKE_FLUTTER_STARTER", "kotlin");
     qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
     qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());
 }
