@@ -22,9 +22,14 @@ const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",        "QUELVO_FAKE_SDK_
 
 } // namespace
 
+void PrintTo(FlutterStarter starter, std::ostream *out)
+{
+    *out << (starter == FlutterStarter::Kotlin ? "Kotlin" : "Groovy");
+}
+
 std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info)
 {
-    return info.param == FlutterStarter::Kotlin ? "Kotlin" : "Groovy";
+    return ::testing::PrintToString(info.param);
 }
 
 QString appBuildScript(FlutterStarter starter)

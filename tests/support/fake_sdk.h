@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,7 +15,8 @@
 // Flutter releases, or Kotlin DSL (build.gradle.kts) as current ones.
 enum class FlutterStarter { Groovy, Kotlin };
 
-// "Groovy" or "Kotlin", for the names of parameterised tests.
+// "Groovy" or "Kotlin", for the names of parameterised tests and in their messages.
+void PrintTo(FlutterStarter starter, std::ostream *out);
 std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info);
 
 // The app module's build script of a starter, relative to the project folder.
