@@ -1,7 +1,6 @@
 #include "build_gradle_signing.h"
 
 #include "gradle_signing_patch.h"
-#include "pattern_characters.h"
 
 namespace BuildGradleSigning {
 
@@ -31,22 +30,11 @@ namespace {
 // Length of a match of \s*signingConfig\s+signingConfigs\.\w+ starting at `at`, or 0.
 qsizetype namingStatementAt(QStringView text, qsizetype at)
 {
-    using GradleSigningPatch::skipSpaces;
-    static const QString statement = QStringLiteral("signingConfig");
-    static const QString reference = QStringLiteral("signingConfigs.");
-    qsizetype i = skipSpaces(text, at);
-    if (!text.sliced(i).startsWith(statement))
-        return 0;
-    i += statement.size();
-    const qsizetype afterStatement = i;
-    i = skipSpaces(text, i);
-    if (i == afterStatement || !text.sliced(i).startsWith(reference))
-        return 0;
-    i += reference.size();
-    const qsizetype nameStart = i;
-    while (i < text.size() && isPatternWordCharacter(text[i]))
-        ++i;
-    return i == nameStart ? 0 : i - at;
+    GradleSigningPatch::StatementScanner statement(text, at);
+    return statement.word(u"signingConfig") && statement.word(u"signingConfigs.", true) &&
+                   statement.name()
+               ? statement.length()
+               : 0;
 }
 
 qsizetype scriptStart(QStringView)

@@ -15,6 +15,31 @@ qsizetype skipSpaces(QStringView text, qsizetype at)
     return at;
 }
 
+bool StatementScanner::word(QStringView word, bool spaceRequired)
+{
+    const qsizetype after = skipSpaces(m_text, m_at);
+    if ((spaceRequired && after == m_at) || !m_text.sliced(after).startsWith(word))
+        return false;
+    m_at = after + word.size();
+    return true;
+}
+
+bool StatementScanner::here(QStringView word)
+{
+    if (!m_text.sliced(m_at).startsWith(word))
+        return false;
+    m_at += word.size();
+    return true;
+}
+
+bool StatementScanner::name()
+{
+    const qsizetype start = m_at;
+    while (m_at < m_text.size() && isPatternWordCharacter(m_text[m_at]))
+        ++m_at;
+    return m_at > start;
+}
+
 namespace {
 
 const QString kAndroidBlock = QStringLiteral("android {");

@@ -35,4 +35,25 @@ QString apply(const QString &text, const Dialect &dialect);
 // The first position at or after `at` that is no pattern white space.
 qsizetype skipSpaces(QStringView text, qsizetype at);
 
+// Reads a statement word by word from a start, for the dialects' naming statements.
+class StatementScanner
+{
+public:
+    StatementScanner(QStringView text, qsizetype at) : m_text(text), m_start(at), m_at(at) {}
+
+    // \s*word, or \s+word when the space is required.
+    bool word(QStringView word, bool spaceRequired = false);
+    // The word right here, without white space before it.
+    bool here(QStringView word);
+    // \w+ right here.
+    bool name();
+    // What was read so far.
+    qsizetype length() const { return m_at - m_start; }
+
+private:
+    QStringView m_text;
+    qsizetype m_start;
+    qsizetype m_at;
+};
+
 } // namespace GradleSigningPatch

@@ -2,7 +2,6 @@
 
 #include "gradle_signing_patch.h"
 #include "kotlin_script_imports.h"
-#include "pattern_characters.h"
 
 namespace KotlinGradleSigning {
 
@@ -35,24 +34,12 @@ namespace {
 // at `at`, or 0.
 qsizetype namingStatementAt(QStringView text, qsizetype at)
 {
-    using GradleSigningPatch::skipSpaces;
-    qsizetype i = at;
-    const auto expect = [&](QStringView word) {
-        i = skipSpaces(text, i);
-        if (!text.sliced(i).startsWith(word))
-            return false;
-        i += word.size();
-        return true;
-    };
-    if (!expect(u"signingConfig") || !expect(u"=") || !expect(u"signingConfigs.getByName(") ||
-        !expect(u"\""))
-        return 0;
-    const qsizetype nameStart = i;
-    while (i < text.size() && isPatternWordCharacter(text[i]))
-        ++i;
-    if (i == nameStart || !expect(u"\"") || !expect(u")"))
-        return 0;
-    return i - at;
+    GradleSigningPatch::StatementScanner statement(text, at);
+    return statement.word(u"signingConfig") && statement.word(u"=") &&
+                   statement.word(u"signingConfigs.getByName(") && statement.word(u"\"") &&
+                   statement.name() && statement.here(u"\"") && statement.word(u")")
+               ? statement.length()
+               : 0;
 }
 
 } // namespace

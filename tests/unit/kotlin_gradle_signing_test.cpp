@@ -109,6 +109,13 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
              QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n    release {"
                             " signingConfig signingConfigs.debug\n    ") +
              releaseLine + QStringLiteral("}\n}\n")},
+        {"a quoted name with a blank in it names nothing",
+         QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n release { "
+                        "signingConfig = signingConfigs.getByName(\"de bug\") }\n}"),
+         kImports + u'\n' +
+             QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n release { "
+                            "signingConfig = signingConfigs.getByName(\"de bug\") ") +
+             releaseLine + QStringLiteral("}\n}")},
         {"a release line already there is put back once",
          kImports + QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n"
                                    "    release {\n        signingConfig = "
