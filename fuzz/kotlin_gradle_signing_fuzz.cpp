@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     for (const QString &line : KotlinGradleSigning::importLines)
         require(patched.count(line + u'\n') == 1);
-    require(patched.count(QStringLiteral("val keystoreProperties")) == 1);
+    require(patched.count(QStringLiteral("val keystoreProperties = ")) == 1);
     require(patched.count(QStringLiteral("signingConfigs {")) == 1);
     const qsizetype releases = patched.count(kReleaseStatement);
     require(releases <= 1 && (releases == 1 || !hasPlainReleaseBlock(text)));
