@@ -59,12 +59,24 @@ bool startsWithKeyword(QStringView text, QStringView keyword)
            isPatternSpace(text[keyword.size()]);
 }
 
+bool blankSinceLineStart(QStringView text, qsizetype at)
+{
+    while (at > 0 && text[at - 1] != u'\n' && isPatternSpace(text[at - 1]))
+        --at;
+    return at == 0 || text[at - 1] == u'\n';
+}
+
+bool blankUntilLineEnd(QStringView text, qsizetype at)
+{
+    while (at < text.size() && text[at] != u'\n' && isPatternSpace(text[at]))
+        ++at;
+    return at == text.size() || text[at] == u'\n';
+}
+
 bool holdsLine(const QString &text, const QString &line)
 {
     for (qsizetype at = text.indexOf(line); at >= 0; at = text.indexOf(line, at + 1)) {
-        const qsizetype before = at == 0 ? 0 : text.lastIndexOf(u'\n', at - 1) + 1;
-        const qsizetype after = lineEnd(text, at + line.size());
-        if (skipSpaces(text, before) == at && skipSpaces(text, at + line.size()) >= after)
+        if (blankSinceLineStart(text, at) && blankUntilLineEnd(text, at + line.size()))
             return true;
     }
     return false;

@@ -175,6 +175,10 @@ TEST(KotlinScriptImports, LongInputsStayLinear)
     const QString comment = QStringLiteral("/*") + QString(10'000'000, u'x');
     EXPECT_EQ(KotlinScriptImports::withImports(comment, {QStringLiteral("import a.B")}),
               comment + QStringLiteral("import a.B\n\n"));
+    // The import on one line, a million times, and never on a line of its own.
+    const QString oneLine = QStringLiteral("import a.B ").repeated(1'000'000) + u'x';
+    EXPECT_EQ(KotlinScriptImports::withImports(oneLine, {QStringLiteral("import a.B")}),
+              oneLine + QStringLiteral("\nimport a.B\n"));
     const QString blanks = QString(10'000'000, u' ') + QStringLiteral("android {\n}");
     EXPECT_TRUE(KotlinGradleSigning::patch(blanks).startsWith(QString(10'000'000, u' ') +
                                                               KotlinGradleSigning::importLines[0]));
