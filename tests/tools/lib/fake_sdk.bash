@@ -10,6 +10,8 @@
 #   QUELVO_FAKE_SDK_STDERR     standard error text of a requested failure (default a short line;
 #                              set it empty for an empty standard error)
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
+#   QUELVO_FAKE_FLUTTER_STARTER  build scripts of the project `flutter create` writes: groovy
+#                              (build.gradle, the default) or kotlin (build.gradle.kts)
 #
 # Only bash and coreutils are needed: a fresh machine may have no python.
 
