@@ -2,6 +2,7 @@
 
 #include "build_gradle_signing.h"
 #include "core/files.h"
+#include "kotlin_gradle_signing.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
@@ -105,21 +106,40 @@ QCoro::Task<CommandResult> generateKey(QString folder, QString keystore, QString
     }
 }
 
-// Steps that may fail after the checks; the command line masks the password by position.
-QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString alias, QString password)
+// The app module's build script: the Groovy one when there is one, else the Kotlin one that
+// current Flutter releases write; empty when there is neither.
+QString appBuildScript(const QString &folder)
 {
     const QString appFolder = folder + QStringLiteral("/android/app");
+    for (const QString &name :
+         {QStringLiteral("build.gradle"), QStringLiteral("build.gradle.kts")}) {
+        const QString path = appFolder + u'/' + name;
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return {};
+}
+
+QString patchedBuildScript(const QString &path, const QString &text)
+{
+    return path.endsWith(QStringLiteral(".kts")) ? KotlinGradleSigning::patch(text)
+                                                 : BuildGradleSigning::patch(text);
+}
+
+// Steps that may fail after the checks; the command line masks the password by position.
+QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString gradle, QString alias,
+                                                QString password)
+{
     const QString keystore =
-        QDir::toNativeSeparators(appFolder + QStringLiteral("/upload-keystore.jks"));
+        QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
 
     // The build script first: a project that cannot be patched gets no keystore and no file
     // holding the password.
-    const QString gradle = appFolder + QStringLiteral("/build.gradle");
-    if (!QFileInfo(gradle).isFile())
+    if (gradle.isEmpty())
         throw Failure(QStringLiteral(
             "build.gradle file not found. This may not be a valid Flutter Android project."));
     const QString text = readUtf8File(gradle);
-    const QString patched = BuildGradleSigning::patch(text);
+    const QString patched = patchedBuildScript(gradle, text);
 
     if (QFileInfo::exists(keystore) && !QFile::remove(keystore))
         throw FileSystemError(QStringLiteral("Deletion failed"), keystore);
@@ -154,9 +174,10 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
             QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 
+    const QString script = appBuildScript(folder);
     QString commandText;
     try {
-        commandText = co_await createKeystoreAndConfigure(folder, alias, password);
+        commandText = co_await createKeystoreAndConfigure(folder, script, alias, password);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure, kFailureLabel);
     } catch (const std::exception &error) {
@@ -167,8 +188,7 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
         QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
     const QString keyProperties =
         QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
-    const QString gradle =
-        QDir::toNativeSeparators(folder + QStringLiteral("/android/app/build.gradle"));
+    const QString gradle = QDir::toNativeSeparators(script);
 
     QStringList checks;
     const QFileInfo keystoreInfo(keystore);

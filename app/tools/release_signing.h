@@ -7,7 +7,8 @@
 #include <QString>
 
 // Signs a project's Android release builds with an upload key of the user's own: a keystore made
-// with the JDK's keytool, the build's key.properties, and the signing blocks in build.gradle.
+// with the JDK's keytool, the build's key.properties, and the signing blocks in the app module's
+// build script (build.gradle, or build.gradle.kts where it is the only one).
 // The password never appears in the report or a failure. The operation copies the folder before
 // its first suspension, so the object may go while it runs.
 class ReleaseSigning

@@ -109,3 +109,90 @@ TEST_F(FakeSdkTest, BuildsWriteTheArtefactsAndFailuresFollowTheSwitches)
 }
 
 } // namespace
+
+namespace {
+
+// The Kotlin-DSL starter of current Flutter releases, chosen through the helper.
+class FakeSdkKotlinStarter : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(runTool("flutter", {"create", "demo"}, root.path()).exitCode, 0);
+        project = root.path() + "/demo";
+    }
+
+    QString script() const { return readText(project + "/android/app/build.gradle.kts"); }
+    void writeScript(const QString &text) const
+    {
+        QFile file(project + "/android/app/build.gradle.kts");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text.toUtf8());
+    }
+
+    FakeSdk sdk{FlutterStarter::Kotlin};
+    QTemporaryDir root;
+    QString project;
+};
+
+TEST_F(FakeSdkKotlinStarter, CreateWritesKotlinScriptsOnly)
+{
+    for (const char *line :
+         {"\nandroid {\n    namespace = \"com.example.demo\"\n",
+          "        applicationId = \"com.example.demo\"\n",
+          "        versionCode = flutter.versionCode\n        versionName = flutter.versionName\n",
+          "    buildTypes {\n        release {\n",
+          "            signingConfig = signingConfigs.getByName(\"debug\")\n        }\n    }\n"})
+        EXPECT_TRUE(script().contains(QString::fromUtf8(line))) << line;
+    for (const char *file : {"android/build.gradle.kts", "android/settings.gradle.kts",
+                             "android/app/src/main/kotlin/com/example/demo/MainActivity.kt",
+                             "android/app/src/main/AndroidManifest.xml", "pubspec.yaml"})
+        EXPECT_TRUE(QFile::exists(project + "/" + file)) << file;
+    for (const char *file :
+         {"android/build.gradle", "android/settings.gradle", "android/app/build.gradle"})
+        EXPECT_FALSE(QFile::exists(project + "/" + file)) << file;
+}
+
+TEST_F(FakeSdkKotlinStarter, PackageToolKeepsTheKotlinAssignments)
+{
+    ASSERT_EQ(runTool("flutter", {"pub", "add", "change_app_package_name"}, project).exitCode, 0);
+    ASSERT_EQ(runTool("dart", {"run", "change_app_package_name:main", "org.sample.app"}, project)
+                  .exitCode,
+              0);
+    EXPECT_TRUE(script().contains("    namespace = \"org.sample.app\"\n"));
+    EXPECT_TRUE(script().contains("        applicationId = \"org.sample.app\"\n"));
+    EXPECT_TRUE(
+        QFile::exists(project + "/android/app/src/main/kotlin/org/sample/app/MainActivity.kt"));
+}
+
+TEST_F(FakeSdkKotlinStarter, BuildRefusesWhatGradleWouldRefuse)
+{
+    const QString starter = script();
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QString error; // empty: the build succeeds
+    };
+    const QString imports = "import java.util.Properties\nimport java.io.FileInputStream\n";
+    const QString loader = "val p = Properties()\nval s = FileInputStream(file(\"x\"))\n";
+    const Case cases[] = {
+        {"the starter", starter, {}},
+        {"imports first", "// c\n" + imports + "\n" + loader + starter, {}},
+        {"an import after a statement", loader + imports + starter,
+         "e: file://" + project + "/android/app/build.gradle.kts:3:1: Expecting an element\n"},
+        {"a class without its import", "import java.util.Properties\n" + loader + starter,
+         "e: file://" + project +
+             "/android/app/build.gradle.kts: Unresolved reference: "
+             "FileInputStream\n"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeScript(c.text);
+        const Outcome built = runTool("flutter", {"build", "apk", "--release"}, project);
+        EXPECT_EQ(built.exitCode, c.error.isEmpty() ? 0 : 1);
+        EXPECT_EQ(built.err, c.error);
+    }
+}
+
+} // namespace

@@ -48,10 +48,11 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     writeFileAtomically(path, bytes);
 }
 
-class ProjectOperations : public StarterProjectTest
+// The project's tools, on a starter of the base fixture.
+template <typename Starter> class WithTools : public Starter
 {
 protected:
-    const ProjectFolder checked = ProjectFolder::check(folder);
+    const ProjectFolder checked = ProjectFolder::check(this->folder);
     ToolchainService service{checked};
     AppVersion appVersion{checked};
     AppIdentity identity{checked};
@@ -61,6 +62,18 @@ protected:
     ReleaseSigning signing{checked};
     QTemporaryDir scratch;
 };
+
+// What does not depend on the build scripts, on the Groovy starter.
+using ProjectOperations = WithTools<StarterProjectTest>;
+
+// The tools, on the Groovy and the Kotlin-DSL starter alike.
+class ProjectTools : public WithTools<EachStarterTest>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Starters, ProjectTools,
+                         ::testing::Values(FlutterStarter::Groovy, FlutterStarter::Kotlin),
+                         starterName);
 
 TEST_F(ProjectOperations, RunOnEachDevice)
 {
@@ -98,7 +111,7 @@ TEST_F(ProjectOperations, RunOnEachDevice)
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
-TEST_F(ProjectOperations, BuildEachTarget)
+TEST_P(ProjectTools, BuildEachTarget)
 {
     struct Case
     {
@@ -154,7 +167,7 @@ TEST_F(ProjectOperations, ProjectChecksComeFirstAndStartNothing)
 
 // A screen closed mid-operation destroys its tool; the operation's task runs on and must not
 // read the tool after a suspension (ASan reports the use after free in the asan preset).
-TEST_F(ProjectOperations, OperationsOutliveTheirTool)
+TEST_P(ProjectTools, OperationsOutliveTheirTool)
 {
     writeBytes(scratch.filePath("logo.png"), "png");
     const QString logo = scratch.filePath("logo.png");
@@ -210,7 +223,7 @@ TEST_F(ProjectOperations, OperationsOutliveTheirTool)
     }
 }
 
-TEST_F(ProjectOperations, VersionReadAndUpdated)
+TEST_P(ProjectTools, VersionReadAndUpdated)
 {
     const QByteArray before = fileBytes(file("pubspec.yaml"));
     EXPECT_EQ(await(appVersion.currentVersion()), QStringLiteral("1.0.0+1"));
@@ -254,7 +267,7 @@ TEST_F(ProjectOperations, VersionReadAndUpdated)
             .startsWith(QStringLiteral("Failed to get current version: FileSystemException: ")));
 }
 
-TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
+TEST_P(ProjectTools, AppNameReachesTheToolWhole)
 {
     const QString appName = QStringLiteral("  My \"App\" & 'co' | $(rm -rf x) ; `id` %PATH% \\");
     const QString result = await(identity.renameApp(appName));
@@ -282,7 +295,7 @@ TEST_F(ProjectOperations, AppNameReachesTheToolWhole)
     EXPECT_EQ(sdk.calls().size(), 1);
 }
 
-TEST_F(ProjectOperations, PackageName)
+TEST_P(ProjectTools, PackageName)
 {
     for (const char *bad : {"Org.sample.app", "org", "org.app;touch x"}) {
         EXPECT_EQ(failureMessageOf(identity.changePackageName(QString::fromUtf8(bad))),
@@ -295,8 +308,14 @@ TEST_F(ProjectOperations, PackageName)
     EXPECT_EQ(sdk.commandLines(),
               (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
                            "dart run change_app_package_name:main org.sample.my_app"}));
-    EXPECT_TRUE(fileBytes(file("android/app/build.gradle"))
-                    .contains("applicationId \"org.sample.my_app\""));
+    const QString script = QString::fromUtf8(fileBytes(file(buildScript())));
+    EXPECT_TRUE(script.contains(gradleSetting("applicationId", "org.sample.my_app")))
+        << script.toStdString();
+    EXPECT_TRUE(script.contains(gradleSetting("namespace", "org.sample.my_app")));
+    EXPECT_EQ(fileBytes(file("android/app/src/main/kotlin/org/sample/my_app/MainActivity.kt")),
+              QByteArray("package org.sample.my_app\n\nimport "
+                         "io.flutter.embedding.android.FlutterActivity\n\nclass MainActivity: "
+                         "FlutterActivity()\n"));
 
     sdk.failOn(QStringLiteral("dart run"), 255, QString());
     EXPECT_EQ(failureMessageOf(identity.changePackageName(QStringLiteral("org.sample.other"))),
@@ -305,7 +324,7 @@ TEST_F(ProjectOperations, PackageName)
                              "Exit code: 255\nStderr: \n"));
 }
 
-TEST_F(ProjectOperations, Permissions)
+TEST_P(ProjectTools, Permissions)
 {
     const QString manifest = permissions.manifestPath();
     const QByteArray starter = fileBytes(manifest);
@@ -361,7 +380,7 @@ TEST_F(ProjectOperations, Permissions)
               QStringLiteral("AndroidManifest.xml not found"));
 }
 
-TEST_F(ProjectOperations, Assets)
+TEST_P(ProjectTools, Assets)
 {
     QDir().mkpath(scratch.filePath("a"));
     QDir().mkpath(scratch.filePath("b"));
@@ -432,7 +451,7 @@ TEST_F(ProjectOperations, ALargeAssetIsCopiedWithTheEventLoopRunning)
     QFile::remove(file("assets/film.mp4"));
 }
 
-TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
+TEST_P(ProjectTools, EveryEditKeepsAByteOrderMark)
 {
     const QByteArray mark = "\xEF\xBB\xBF";
     writeBytes(scratch.filePath("logo.png"), "png");
@@ -485,8 +504,8 @@ TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
          "lib/main.dart",
          {},
          [&] { await(CodeApplier::saveFiles(folder, mainFile)); }},
-        {"release signing of build.gradle",
-         "android/app/build.gradle",
+        {"release signing of the app's build script",
+         buildScript(),
          {},
          [&] {
              if (keytool)
@@ -505,7 +524,7 @@ TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
         c.edit();
         // The same edit, with the mark in front, and only one.
         EXPECT_EQ(fileBytes(path).toStdString(), (mark + plain).toStdString());
-        if (c.relative != u"android/app/build.gradle" || keytool) {
+        if (c.relative != buildScript() || keytool) {
             EXPECT_NE(plain, original);
         }
         writeBytes(path, starter);
@@ -520,7 +539,7 @@ TEST_F(ProjectOperations, EveryEditKeepsAByteOrderMark)
     EXPECT_EQ(await(CodeApplier::readMainFile(folder)), QStringLiteral("void main() {}\n"));
 }
 
-TEST_F(ProjectOperations, AppIcon)
+TEST_P(ProjectTools, AppIcon)
 {
     const QByteArray jpeg("\xff\xd8\xff\xe0 not really a png");
     writeBytes(scratch.filePath("photo.jpg"), jpeg);
@@ -557,7 +576,7 @@ TEST_F(ProjectOperations, AppIcon)
     Q_UNUSED(starter);
 }
 
-TEST_F(ProjectOperations, SplashScreen)
+TEST_P(ProjectTools, SplashScreen)
 {
     writeBytes(scratch.filePath("logo.png"), "logo one");
     writeBytes(scratch.filePath("logo2.png"), "logo two");

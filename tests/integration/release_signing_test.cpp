@@ -5,7 +5,9 @@
 #include "support/task_helpers.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/project_folder.h"
+#include "toolchain/toolchain_service.h"
 #include "tools/build_gradle_signing.h"
+#include "tools/kotlin_gradle_signing.h"
 #include "tools/release_signing.h"
 
 #include <QDir>
@@ -43,7 +45,7 @@ struct PathGuard
     ~PathGuard() { qputenv("PATH", saved); }
 };
 
-class ReleaseSigningTest : public StarterProjectTest
+template <typename Starter> class WithSigning : public Starter
 {
 protected:
     void SetUp() override
@@ -52,14 +54,49 @@ protected:
             GTEST_SKIP() << "keytool is not installed";
     }
 
-    const ReleaseSigning signing{ProjectFolder::check(folder)};
+    const ReleaseSigning signing{ProjectFolder::check(this->folder)};
 };
 
-TEST_F(ReleaseSigningTest, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
+using ReleaseSigningTest = WithSigning<StarterProjectTest>;
+
+class ReleaseSigningOfEachStarter : public WithSigning<EachStarterTest>
+{
+protected:
+    // The starter's app build script as the signing edit leaves it.
+    QByteArray patchedStarterScript(QByteArray script) const
+    {
+        if (starter() == FlutterStarter::Groovy) {
+            script.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" +
+                                                signingConfigsBlock.toUtf8() + "\n");
+            script.replace("works.\n            signingConfig signingConfigs.debug\n        }",
+                           "works.\n        " + releaseLine.toUtf8() + "}");
+            return script;
+        }
+        // The starter begins with its plugins block: the imports go before it.
+        script.prepend("import java.util.Properties\nimport java.io.FileInputStream\n\n");
+        script.replace("\nandroid {\n",
+                       "\n" + KotlinGradleSigning::keystoreLoaderBlock.toUtf8() + "android {\n" +
+                           KotlinGradleSigning::signingConfigsBlock.toUtf8() + "\n");
+        script.replace(
+            "works.\n            signingConfig = signingConfigs.getByName(\"debug\")\n        }",
+            "works.\n        " + KotlinGradleSigning::releaseLine.toUtf8() + "}");
+        return script;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Starters, ReleaseSigningOfEachStarter,
+                         ::testing::Values(FlutterStarter::Groovy, FlutterStarter::Kotlin),
+                         starterName);
+
+TEST_P(ReleaseSigningOfEachStarter, MakesAKeystoreKeyPropertiesAndPatchesTheBuildScript)
 {
     const QString alias = QStringLiteral("upload \"key\" & | ; $(id) `x` %PATH%");
     const QString password = QStringLiteral("s3cr3t \"pw\" & | ;");
-    const QByteArray starterGradle = fileBytes(file("android/app/build.gradle"));
+    const QByteArray starterScript = fileBytes(file(buildScript()));
+    ASSERT_FALSE(starterScript.isEmpty());
+    // Only the starter's own script is there.
+    EXPECT_NE(QFileInfo::exists(file("android/app/build.gradle")),
+              QFileInfo::exists(file("android/app/build.gradle.kts")));
 
     const QString report = await(signing.generateKeystore(alias, password));
 
@@ -83,12 +120,9 @@ TEST_F(ReleaseSigningTest, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
 
     // The starter script: loader before android {, signing block opening it, release line
     // instead of the debug statement.
-    QByteArray expected = starterGradle;
-    expected.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" +
-                                          signingConfigsBlock.toUtf8() + "\n");
-    expected.replace("works.\n            signingConfig signingConfigs.debug\n        }",
-                     "works.\n        " + releaseLine.toUtf8() + "}");
-    EXPECT_EQ(fileBytes(file("android/app/build.gradle")).toStdString(), expected.toStdString());
+    const QByteArray expected = patchedStarterScript(starterScript);
+    ASSERT_NE(expected, starterScript);
+    EXPECT_EQ(fileBytes(file(buildScript())).toStdString(), expected.toStdString());
 
     const qint64 size = QFileInfo(file("android/app/upload-keystore.jks")).size();
     const QString command = QStringLiteral("Command: keytool -genkeypair -v -keystore ");
@@ -103,22 +137,29 @@ TEST_F(ReleaseSigningTest, MakesAKeystoreKeyPropertiesAndPatchesBuildGradle)
                        "✓ build.gradle updated with signing configuration\n\n"
                        "Files created/modified:\n- ") +
         native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") +
-        native("android/key.properties") + QStringLiteral("\n- ") +
-        native("android/app/build.gradle") +
+        native("android/key.properties") + QStringLiteral("\n- ") + native(buildScript()) +
         QStringLiteral("\n\nYour app is now configured for release signing. You can build a signed "
                        "APK using:\n"
                        "flutter build apk --release");
     EXPECT_TRUE(report.endsWith(tail)) << report.toStdString();
     EXPECT_FALSE(report.contains(QStringLiteral("s3cr3t")));
 
-    // Again: a new keystore, the script keeps one loader, one signing block, one release line.
-    const QByteArray patched = fileBytes(file("android/app/build.gradle"));
-    await(signing.generateKeystore(alias, QStringLiteral("another-password")));
-    EXPECT_EQ(fileBytes(file("android/app/build.gradle")), patched);
+    // Again: a new keystore, the same report, and the script keeps one of each piece.
+    const QString again =
+        await(signing.generateKeystore(alias, QStringLiteral("another-password")));
+    EXPECT_TRUE(again.endsWith(tail.sliced(tail.indexOf(QStringLiteral(" bytes)\n")))))
+        << again.toStdString();
+    EXPECT_EQ(fileBytes(file(buildScript())).toStdString(), expected.toStdString());
     EXPECT_EQ(runProgram(QStringLiteral("keytool"),
                          {"-list", "-keystore", file("android/app/upload-keystore.jks"),
                           "-storepass", "another-password"}),
               0);
+
+    // The stand-in build reads the script as Gradle would (for Kotlin: imports before every
+    // statement, the loader's classes imported) and signs with the release key.
+    await(ToolchainService(ProjectFolder::check(folder)).build(QStringLiteral("apk")));
+    EXPECT_TRUE(fileBytes(file("build/app/outputs/apk/release/app-release.apk"))
+                    .contains("signed with the release key"));
 }
 
 TEST_F(ReleaseSigningTest, ChecksInOrder)
@@ -162,15 +203,18 @@ TEST_F(ReleaseSigningTest, AProjectThatCannotBePatchedGetsNoPasswordFile)
     const Case cases[] = {
         {"no android folder",
          [](const StarterProject &p) { QDir(p.file("android")).removeRecursively(); }, notFound},
-        {"a Kotlin build script only",
-         [](const StarterProject &p) {
-             QFile::rename(p.file("android/app/build.gradle"),
-                           p.file("android/app/build.gradle.kts"));
-         },
+        {"neither build script",
+         [](const StarterProject &p) { QFile::remove(p.file("android/app/build.gradle")); },
          notFound},
         {"a build script without an android block",
          [](const StarterProject &p) {
              writeFileAtomically(p.file("android/app/build.gradle"), "plugins {\n}\n");
+         },
+         noAndroidBlock},
+        {"a Kotlin build script without an android block",
+         [](const StarterProject &p) {
+             QFile::remove(p.file("android/app/build.gradle"));
+             writeFileAtomically(p.file("android/app/build.gradle.kts"), "plugins {\n}\n");
          },
          noAndroidBlock},
     };
@@ -180,12 +224,14 @@ TEST_F(ReleaseSigningTest, AProjectThatCannotBePatchedGetsNoPasswordFile)
         const ReleaseSigning otherSigning(ProjectFolder::check(other.folder()));
         c.prepare(other);
         const QByteArray gradle = fileBytes(other.file("android/app/build.gradle"));
+        const QByteArray kotlin = fileBytes(other.file("android/app/build.gradle.kts"));
         EXPECT_EQ(failureMessageOf(
                       otherSigning.generateKeystore(QStringLiteral("a"), QStringLiteral("123456"))),
                   c.failure);
         EXPECT_FALSE(QFileInfo::exists(other.file("android/app/upload-keystore.jks")));
         EXPECT_FALSE(QFileInfo::exists(other.file("android/key.properties")));
         EXPECT_EQ(fileBytes(other.file("android/app/build.gradle")), gradle);
+        EXPECT_EQ(fileBytes(other.file("android/app/build.gradle.kts")), kotlin);
     }
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-class ToolchainCli : public StarterProjectTest
+template <typename Starter> class WithCli : public Starter
 {
 protected:
     void SetUp() override
@@ -29,6 +29,54 @@ protected:
     QuelvoCli quelvo;
     QTemporaryDir scratch;
 };
+
+using ToolchainCli = WithCli<StarterProjectTest>;
+
+class ToolchainCliOnEachStarter : public WithCli<EachStarterTest>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Starters, ToolchainCliOnEachStarter,
+                         ::testing::Values(FlutterStarter::Groovy, FlutterStarter::Kotlin),
+                         starterName);
+
+TEST_P(ToolchainCliOnEachStarter, SigningMakesTheApkBuildWithTheReleaseKey)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
+        GTEST_SKIP() << "keytool is not installed";
+    const CliRun run = quelvo({"tool", name, "signing", "--alias", "upload"}, "Pw-Secret-123!\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.contains(QStringLiteral("\n✓ key.properties file created\n"
+                                        "✓ build.gradle updated with signing configuration\n"
+                                        "\nFiles created/modified:\n- ") +
+                         native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") +
+                         native("android/key.properties") + QStringLiteral("\n- ") +
+                         native(buildScript()) + QStringLiteral("\n\n")))
+        << run.out.toStdString();
+    EXPECT_FALSE(run.out.contains(QStringLiteral("Pw-Secret")));
+    const QString script = QString::fromUtf8(fileBytes(file(buildScript())));
+    EXPECT_EQ(
+        script.count(starter() == FlutterStarter::Kotlin
+                         ? QStringLiteral("signingConfig = signingConfigs.getByName(\"release\")")
+                         : QStringLiteral("signingConfig signingConfigs.release")),
+        1)
+        << script.toStdString();
+    QProcess list;
+    list.start(QStringLiteral("keytool"),
+               {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
+                "Pw-Secret-123!", "-alias", "upload"});
+    list.waitForFinished(60000);
+    const QString listing = QString::fromUtf8(list.readAll());
+    EXPECT_EQ(list.exitCode(), 0) << listing.toStdString();
+    EXPECT_TRUE(listing.startsWith(QStringLiteral("upload, "))) << listing.toStdString();
+
+    // The stand-in Gradle accepts the script and signs with the release key.
+    const CliRun build = quelvo({"build", name, "apk"});
+    ASSERT_EQ(build.exitCode, 0) << build.err.toStdString();
+    EXPECT_TRUE(fileBytes(file("build/app/outputs/apk/release/app-release.apk"))
+                    .contains("signed with the release key"));
+}
 
 TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
 {
@@ -104,7 +152,7 @@ TEST_F(ToolchainCli, RunAndBuild)
     EXPECT_EQ(quelvo({"build", "../" + name, "apk"}).exitCode, 2);
 }
 
-TEST_F(ToolchainCli, ProjectTools)
+TEST_P(ToolchainCliOnEachStarter, ProjectTools)
 {
     CliRun run = quelvo({"tool", name, "version"});
     EXPECT_EQ(run.out, QStringLiteral("1.0.0+1\n"));
@@ -116,6 +164,8 @@ TEST_F(ToolchainCli, ProjectTools)
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(run.out.endsWith(
         QStringLiteral("\nPackage name changed successfully to org.sample.my_app\n")));
+    EXPECT_TRUE(fileBytes(file(buildScript()))
+                    .contains(gradleSetting("applicationId", "org.sample.my_app").toUtf8()));
 
     run = quelvo(
         {"tool", name, "permissions", "android.permission.INTERNET", "android.permission.CAMERA"});

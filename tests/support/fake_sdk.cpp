@@ -26,15 +26,33 @@ bool processAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",     "QUELVO_FAKE_SDK_CWD_LOG",
-                                 "QUELVO_FAKE_SDK_FAIL",    "QUELVO_FAKE_SDK_EXIT_CODE",
-                                 "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_SLEEP",
-                                 "QUELVO_FAKE_SDK_CHATTER", "QUELVO_FAKE_SDK_PID_LOG"};
+const char *const kSwitches[] = {
+    "QUELVO_FAKE_SDK_LOG",       "QUELVO_FAKE_SDK_CWD_LOG", "QUELVO_FAKE_SDK_FAIL",
+    "QUELVO_FAKE_SDK_EXIT_CODE", "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_SLEEP",
+    "QUELVO_FAKE_SDK_CHATTER",   "QUELVO_FAKE_SDK_PID_LOG", "QUELVO_FAKE_FLUTTER_STARTER"};
 
 } // namespace
 
-FakeSdk::FakeSdk()
+void PrintTo(FlutterStarter starter, std::ostream *out)
 {
+    *out << (starter == FlutterStarter::Kotlin ? "Kotlin" : "Groovy");
+}
+
+std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info)
+{
+    return ::testing::PrintToString(info.param);
+}
+
+QString appBuildScript(FlutterStarter starter)
+{
+    return starter == FlutterStarter::Kotlin ? QStringLiteral("android/app/build.gradle.kts")
+                                             : QStringLiteral("android/app/build.gradle");
+}
+
+FakeSdk::FakeSdk(FlutterStarter starter)
+{
+    if (starter == FlutterStarter::Kotlin)
+        qputenv("QUELVO_FAKE_FLUTTER_STARTER", "kotlin");
     qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
     qputenv("QUELVO_FAKE_SDK_PID_LOG", (m_dir.path() + QStringLiteral("/pids.log")).toUtf8());
     qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());

@@ -6,6 +6,21 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <ostream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+// The build scripts of the starter that the stand-in `flutter create` writes: Groovy as older
+// Flutter releases, or Kotlin DSL (build.gradle.kts) as current ones.
+enum class FlutterStarter { Groovy, Kotlin };
+
+// "Groovy" or "Kotlin", for the names of parameterised tests and in their messages.
+void PrintTo(FlutterStarter starter, std::ostream *out);
+std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info);
+
+// The app module's build script of a starter, relative to the project folder.
+QString appBuildScript(FlutterStarter starter);
 
 // One call of the stand-in flutter/dart as its log recorded it.
 struct FakeSdkCall
@@ -21,7 +36,7 @@ struct FakeSdkCall
 class FakeSdk
 {
 public:
-    FakeSdk();
+    explicit FakeSdk(FlutterStarter starter = FlutterStarter::Groovy);
     ~FakeSdk();
     FakeSdk(const FakeSdk &) = delete;
     FakeSdk &operator=(const FakeSdk &) = delete;

@@ -34,7 +34,10 @@ private:
 class StarterProjectTest : public ::testing::Test
 {
 protected:
-    StarterProjectTest() { sdk.clearLog(); }
+    explicit StarterProjectTest(FlutterStarter starter = FlutterStarter::Groovy) : sdk(starter)
+    {
+        sdk.clearLog();
+    }
 
     QString file(const QString &relative) const { return project.file(relative); }
     QString native(const QString &relative) const { return project.native(relative); }
@@ -43,4 +46,26 @@ protected:
     StarterProject project;
     const QString name = project.name();
     const QString folder = project.folder();
+};
+
+// The same on each starter: TEST_P with INSTANTIATE_TEST_SUITE_P(Starters, Suite,
+// ::testing::Values(FlutterStarter::Groovy, FlutterStarter::Kotlin), starterName).
+class EachStarterTest : public ::testing::WithParamInterface<FlutterStarter>,
+                        public StarterProjectTest
+{
+protected:
+    EachStarterTest() : StarterProjectTest(GetParam()) {}
+
+    FlutterStarter starter() const { return GetParam(); }
+    // The app module's build script of this starter, relative to the project.
+    QString buildScript() const { return appBuildScript(GetParam()); }
+    // A quoted setting as this starter's build script writes it: `key "value"` in Groovy,
+    // `key = "value"` in Kotlin.
+    QString gradleSetting(const QString &key, const QString &value) const
+    {
+        return key +
+               (GetParam() == FlutterStarter::Kotlin ? QStringLiteral(" = \"")
+                                                     : QStringLiteral(" \"")) +
+               value + u'"';
+    }
 };

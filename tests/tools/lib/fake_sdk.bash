@@ -12,6 +12,8 @@
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
 #   QUELVO_FAKE_SDK_CHATTER    set: a line to each stream ten times a second while waiting
 #   QUELVO_FAKE_SDK_PID_LOG    append the process ids of a call that waits: its own, its sleep's
+#   QUELVO_FAKE_FLUTTER_STARTER  build scripts of the project `flutter create` writes: groovy
+#                              (build.gradle, the default) or kotlin (build.gradle.kts)
 #
 # Only bash and coreutils are needed: a fresh machine may have no python.
 
@@ -264,7 +266,21 @@ pub_command() {
 # --- the tool packages that `dart run` starts --------------------------------------------------
 
 MANIFEST=android/app/src/main/AndroidManifest.xml
-APP_GRADLE=android/app/build.gradle
+
+# The app module's build script: Groovy, or Kotlin DSL where that is the only one.
+app_gradle() {
+    if [[ ! -f android/app/build.gradle && -f android/app/build.gradle.kts ]]; then
+        printf '%s' android/app/build.gradle.kts
+    else
+        printf '%s' android/app/build.gradle
+    fi
+}
+
+# Sets KEY's quoted value in FILE_TEXT, keeping what separates them (a blank, or " = " in Kotlin).
+set_gradle_value() { # key value
+    [[ "$FILE_TEXT" =~ $1([[:space:]=]+)\"[^\"]*\" ]] || return 0
+    FILE_TEXT=${FILE_TEXT/"${BASH_REMATCH[0]}"/"$1${BASH_REMATCH[1]}\"$2\""}
+}
 
 set_app_label() { # name
     local label
@@ -326,17 +342,18 @@ tool_rename() { # setAppName|setBundleId --targets T --value V
 }
 
 change_package() { # id
-    local id=$1 old="" line
-    [[ -f $APP_GRADLE ]] || die 255 "ERROR:: build.gradle file not found, Check if you have a correct android directory present in your project"
+    local id=$1 old="" line gradle
+    gradle=$(app_gradle)
+    [[ -f $gradle ]] || die 255 "ERROR:: build.gradle file not found, Check if you have a correct android directory present in your project"
     while IFS= read -r line; do
         if [[ "$line" =~ applicationId[[:space:]=]+\"([^\"]*)\" ]]; then old=${BASH_REMATCH[1]}; break; fi
-    done <"$APP_GRADLE"
+    done <"$gradle"
     echo "Old Package Name: $old"
     echo "Updating build.gradle File"
-    read_file "$APP_GRADLE"
-    FILE_TEXT=${FILE_TEXT/applicationId+([[:space:]=])\"*([^\"])\"/"applicationId \"$id\""}
-    FILE_TEXT=${FILE_TEXT/namespace+([[:space:]=])\"*([^\"])\"/"namespace \"$id\""}
-    printf '%s' "$FILE_TEXT" >"$APP_GRADLE"
+    read_file "$gradle"
+    set_gradle_value applicationId "$id"
+    set_gradle_value namespace "$id"
+    printf '%s' "$FILE_TEXT" >"$gradle"
     if [[ -n "$old" ]]; then
         local source
         for source in android/app/src/main/kotlin/"${old//.//}"/MainActivity.kt android/app/src/main/java/"${old//.//}"/MainActivity.java; do

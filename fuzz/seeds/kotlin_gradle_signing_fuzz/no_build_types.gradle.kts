@@ -1,0 +1,6 @@
+// header
+import org.a.B
+
+android {
+    namespace = "x"
+}
