@@ -4,8 +4,25 @@
 #include "prompt_builder.h"
 #include "response_parser.h"
 
+#include "core/console.h"
 #include "core/errors.h"
+#include "projects/project_history.h"
 #include "projects/project_store.h"
+
+namespace {
+
+// The files as they were before the model's files are written; a failure of the history is
+// reported and the operation goes on.
+void recordHistory(const QString &folder, const QString &label)
+{
+    try {
+        ProjectHistory(folder).record(label);
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("History: ") + errorString(error));
+    }
+}
+
+} // namespace
 
 AiCodeService::AiCodeService(BackendClient *client) : m_usage(client), m_gemini(client) {}
 
@@ -43,6 +60,7 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     const QString prompt = PromptBuilder::generationPrompt(description);
     const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);
+    recordHistory(folder, QStringLiteral("Generate App"));
     co_await CodeApplier::saveFiles(folder, record);
     co_await CodeApplier::applyDependencies(folder, record);
     co_return record;
@@ -79,15 +97,19 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString
 
     const QString currentJson = current.toJsonText();
     QString prompt;
+    QString historyLabel;
     switch (operation) {
     case Operation::Update:
         prompt = PromptBuilder::updatePrompt(currentJson, first);
+        historyLabel = QStringLiteral("Update App");
         break;
     case Operation::Solve:
         prompt = PromptBuilder::solvePrompt(first, currentJson);
+        historyLabel = QStringLiteral("Solve Error");
         break;
     case Operation::AddBackend:
         prompt = PromptBuilder::addBackendPrompt(currentJson, second, first);
+        historyLabel = QStringLiteral("Add Supabase");
         break;
     }
     const QString answer = co_await gemini.generate(prompt, folder);
@@ -99,6 +121,10 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString
             "The AI response contained no usable code; the project files were left unchanged"));
 
     GeneratedCode merged = co_await CodeApplier::mergeWithCurrent(folder, parsed);
+    // The workspace records before its operations too; this one covers the repair loop's
+    // attempts and the command line's add-backend (a second record of the same files adds
+    // nothing).
+    recordHistory(folder, historyLabel);
     co_await CodeApplier::saveFiles(folder, merged);
     co_await CodeApplier::applyDependencies(folder, merged);
     co_return merged;

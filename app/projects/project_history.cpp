@@ -34,9 +34,9 @@ void check(int code)
     if (code >= 0)
         return;
     const git_error *error = git_error_last();
-    throw Failure(error && error->message ? QString::fromUtf8(error->message).trimmed()
-                                          : QStringLiteral("Project history error ") +
-                                                QString::number(code));
+    throw Failure(error && error->message
+                      ? QString::fromUtf8(error->message).trimmed()
+                      : QStringLiteral("Project history error ") + QString::number(code));
 }
 
 template <typename T, void (*release)(T *)> struct Release
@@ -191,10 +191,10 @@ std::vector<HistorySnapshot> snapshotsOf(git_repository *repository,
         const int changed = newer ? changesBetween(repository, tree.get(), newer.get())
                                   : changesToWorkdir(repository, tree.get());
         const QString message = QString::fromUtf8(git_commit_message(commit.get()));
-        snapshots.push_back(HistorySnapshot{
-            shortId(commit.get()),
-            QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit.get()))),
-            message.endsWith(u'\n') ? message.chopped(1) : message, changed});
+        snapshots.push_back(
+            HistorySnapshot{shortId(commit.get()),
+                            QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit.get()))),
+                            message.endsWith(u'\n') ? message.chopped(1) : message, changed});
         newer = std::move(tree);
     }
     return snapshots;
@@ -293,4 +293,9 @@ HistorySnapshot ProjectHistory::restoreLast()
     if (list.empty())
         throw Failure(QStringLiteral("No snapshot to restore yet"));
     return restore(list.front().id);
+}
+
+QString ProjectHistory::timeText(const QDateTime &time)
+{
+    return time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }

@@ -39,6 +39,9 @@ public:
     // Restores the newest snapshot: undoes the last operation.
     HistorySnapshot restoreLast();
 
+    // A snapshot's time as shown: "2026-12-16 14:05:09", local time.
+    static QString timeText(const QDateTime &time);
+
 private:
     QString m_projectFolder;
 };

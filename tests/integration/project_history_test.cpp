@@ -6,44 +6,16 @@
 #include "core/errors.h"
 #include "core/files.h"
 
-#include <QDirIterator>
+#include "support/git_command.h"
+
 #include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 namespace {
-
-// The git command in a folder: its standard output; fails the test when git fails.
-QString git(const QString &folder, const QStringList &arguments)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("git"),
-                  QStringList{QStringLiteral("-c"), QStringLiteral("user.name=Tester"),
-                              QStringLiteral("-c"), QStringLiteral("user.email=t@example.com")} +
-                      arguments);
-    const bool finished = process.waitForFinished(30000);
-    EXPECT_TRUE(finished && process.exitCode() == 0)
-        << arguments.join(u' ').toStdString() << ": " << process.readAllStandardError().toStdString();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
-// Every file under a folder with its bytes.
-std::map<QString, QByteArray> contentsOf(const QString &folder)
-{
-    std::map<QString, QByteArray> contents;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        contents[QDir(folder).relativeFilePath(path)] = readFileBytes(path);
-    }
-    return contents;
-}
 
 class ProjectHistoryTest : public ::testing::Test
 {
@@ -58,12 +30,12 @@ protected:
     // The paths the history holds in a snapshot, through the git command on its folder.
     QStringList recordedFiles(const QString &id)
     {
-        return git(dir.path(), {QStringLiteral("--git-dir=") + ProjectHistory::folderName,
+        return GitCommand::run(dir.path(),
+                               {QStringLiteral("--git-dir=") + ProjectHistory::folderName,
                                 QStringLiteral("ls-tree"), QStringLiteral("-r"),
                                 QStringLiteral("--name-only"), id})
             .split(u'\n', Qt::SkipEmptyParts);
     }
-    static bool hasGit() { return !QStandardPaths::findExecutable(QStringLiteral("git")).isEmpty(); }
 
     QTemporaryDir dir;
     ProjectHistory history{dir.path()};
@@ -71,17 +43,12 @@ protected:
 
 TEST_F(ProjectHistoryTest, AProjectsOwnRepositoryIsNeverTouchedAndSeesNothingOfTheHistory)
 {
-    if (!hasGit())
+    if (!GitCommand::isInstalled())
         GTEST_SKIP() << "git is not installed";
     write("lib/main.dart", "void main() {}\n");
     write(".gitignore", "/build/\n");
-    git(dir.path(), {QStringLiteral("init"), QStringLiteral("-q")});
-    git(dir.path(), {QStringLiteral("add"), QStringLiteral("-A")});
-    git(dir.path(), {QStringLiteral("commit"), QStringLiteral("-q"), QStringLiteral("-m"),
-                     QStringLiteral("start")});
-    // git refreshes its own index on a status; settled before the comparison.
-    git(dir.path(), {QStringLiteral("status"), QStringLiteral("--porcelain")});
-    const auto before = contentsOf(dir.filePath(QStringLiteral(".git")));
+    GitCommand::initCommitted(dir.path());
+    const auto before = GitCommand::filesUnder(dir.filePath(QStringLiteral(".git")));
 
     const std::optional<QString> first = history.record(QStringLiteral("Update App"));
     ASSERT_TRUE(first);
@@ -93,23 +60,22 @@ TEST_F(ProjectHistoryTest, AProjectsOwnRepositoryIsNeverTouchedAndSeesNothingOfT
 
     EXPECT_EQ(read("lib/main.dart"), "void main() {}\n");
     EXPECT_FALSE(exists("lib/added.dart"));
-    EXPECT_EQ(contentsOf(dir.filePath(QStringLiteral(".git"))), before);
-    EXPECT_EQ(git(dir.path(), {QStringLiteral("status"), QStringLiteral("--porcelain"),
-                               QStringLiteral("--untracked-files=all")}),
+    EXPECT_EQ(GitCommand::filesUnder(dir.filePath(QStringLiteral(".git"))), before);
+    EXPECT_EQ(GitCommand::run(dir.path(), {QStringLiteral("status"), QStringLiteral("--porcelain"),
+                                           QStringLiteral("--untracked-files=all")}),
               QString());
 }
 
 TEST_F(ProjectHistoryTest, RecordsWhatGitWouldAndNeverBuildOutputToolCachesOrIgnoredFiles)
 {
-    if (!hasGit())
+    if (!GitCommand::isInstalled())
         GTEST_SKIP() << "git is not installed";
     write(".gitignore", "*.log\n");
     write("android/.gitignore", "local.properties\n");
-    for (const char *path :
-         {"lib/main.dart", "pubspec.yaml", "android/app/build.gradle", "assets/images/logo.png",
-          "build/app.apk", "android/app/build/out.dex", ".dart_tool/package_config.json",
-          "android/.gradle/cache.bin", ".idea/workspace.xml", "debug.log",
-          "android/local.properties"})
+    for (const char *path : {"lib/main.dart", "pubspec.yaml", "android/app/build.gradle",
+                             "assets/images/logo.png", "build/app.apk", "android/app/build/out.dex",
+                             ".dart_tool/package_config.json", "android/.gradle/cache.bin",
+                             ".idea/workspace.xml", "debug.log", "android/local.properties"})
         write(QString::fromLatin1(path), "x");
 
     const std::optional<QString> id = history.record(QStringLiteral("Generate App"));
@@ -162,9 +128,8 @@ TEST_F(ProjectHistoryTest, SnapshotsAreNewestFirstWithLabelTimeAndTheFilesTheirO
         EXPECT_EQ(snapshots[i].label, expected[i].first);
         EXPECT_EQ(snapshots[i].filesChanged, expected[i].second);
         EXPECT_GE(snapshots[i].id.size(), 7);
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-f]+$"))
-                        .match(snapshots[i].id)
-                        .hasMatch());
+        EXPECT_TRUE(
+            QRegularExpression(QStringLiteral("^[0-9a-f]+$")).match(snapshots[i].id).hasMatch());
         EXPECT_GE(snapshots[i].time, start);
         EXPECT_LE(snapshots[i].time, QDateTime::currentDateTime());
         ids.insert(snapshots[i].id);
