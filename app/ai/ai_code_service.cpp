@@ -56,11 +56,13 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     UsageService usage = m_usage;
     GeminiClient gemini = m_gemini;
     requireProject(folder);
+    // The starter project, before anything of the model's (its answer's log among them) is
+    // written.
+    recordHistory(folder, QStringLiteral("Generate App"));
     co_await spendCredit(usage);
     const QString prompt = PromptBuilder::generationPrompt(description);
     const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);
-    recordHistory(folder, QStringLiteral("Generate App"));
     co_await CodeApplier::saveFiles(folder, record);
     co_await CodeApplier::applyDependencies(folder, record);
     co_return record;
@@ -84,11 +86,28 @@ QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString
                      std::move(projectUrl), std::move(anonKey));
 }
 
+QString AiCodeService::historyLabel(Operation operation)
+{
+    switch (operation) {
+    case Operation::Update:
+        return QStringLiteral("Update App");
+    case Operation::Solve:
+        return QStringLiteral("Solve Error");
+    case Operation::AddBackend:
+        break;
+    }
+    return QStringLiteral("Add Supabase");
+}
+
 QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString folder,
                                                     UsageService usage, GeminiClient gemini,
                                                     QString first, QString second)
 {
     requireProject(folder);
+    // Before the model's answer is logged into the project. The workspace records before its
+    // operations too; this one covers the repair loop's attempts and the command line's
+    // add-backend (a second record of the same files adds nothing).
+    recordHistory(folder, historyLabel(operation));
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));
@@ -97,19 +116,15 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString
 
     const QString currentJson = current.toJsonText();
     QString prompt;
-    QString historyLabel;
     switch (operation) {
     case Operation::Update:
         prompt = PromptBuilder::updatePrompt(currentJson, first);
-        historyLabel = QStringLiteral("Update App");
         break;
     case Operation::Solve:
         prompt = PromptBuilder::solvePrompt(first, currentJson);
-        historyLabel = QStringLiteral("Solve Error");
         break;
     case Operation::AddBackend:
         prompt = PromptBuilder::addBackendPrompt(currentJson, second, first);
-        historyLabel = QStringLiteral("Add Supabase");
         break;
     }
     const QString answer = co_await gemini.generate(prompt, folder);
@@ -121,10 +136,6 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString
             "The AI response contained no usable code; the project files were left unchanged"));
 
     GeneratedCode merged = co_await CodeApplier::mergeWithCurrent(folder, parsed);
-    // The workspace records before its operations too; this one covers the repair loop's
-    // attempts and the command line's add-backend (a second record of the same files adds
-    // nothing).
-    recordHistory(folder, historyLabel);
     co_await CodeApplier::saveFiles(folder, merged);
     co_await CodeApplier::applyDependencies(folder, merged);
     co_return merged;

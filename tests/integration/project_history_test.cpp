@@ -60,7 +60,7 @@ TEST_F(ProjectHistoryTest, AProjectsOwnRepositoryIsNeverTouchedAndSeesNothingOfT
 
     EXPECT_EQ(read("lib/main.dart"), "void main() {}\n");
     EXPECT_FALSE(exists("lib/added.dart"));
-    EXPECT_EQ(GitCommand::filesUnder(dir.filePath(QStringLiteral(".git"))), before);
+    EXPECT_TRUE(GitCommand::filesUnder(dir.filePath(QStringLiteral(".git"))) == before);
     EXPECT_EQ(GitCommand::run(dir.path(), {QStringLiteral("status"), QStringLiteral("--porcelain"),
                                            QStringLiteral("--untracked-files=all")}),
               QString());
