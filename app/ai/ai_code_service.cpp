@@ -56,10 +56,10 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     UsageService usage = m_usage;
     GeminiClient gemini = m_gemini;
     requireProject(folder);
+    co_await spendCredit(usage);
     // The starter project, before anything of the model's (its answer's log among them) is
     // written.
     recordHistory(folder, QStringLiteral("Generate App"));
-    co_await spendCredit(usage);
     const QString prompt = PromptBuilder::generationPrompt(description);
     const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);

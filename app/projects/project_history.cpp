@@ -2,7 +2,6 @@
 
 #include "core/errors.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 
@@ -87,12 +86,10 @@ void createRepository(const QString &gitDir)
 Repository openRepository(const QString &projectFolder, bool create)
 {
     initLibrary();
-    if (!QFileInfo(projectFolder).isDir())
-        throw Failure(QStringLiteral("Project directory not found: ") +
-                      QDir::toNativeSeparators(projectFolder));
     const QString gitDir = historyFolder(projectFolder);
     if (!QFileInfo::exists(gitDir)) {
-        if (!create)
+        // A missing project is the operation's to report, in its own words.
+        if (!create || !QFileInfo(projectFolder).isDir())
             return nullptr;
         createRepository(gitDir);
     }
@@ -241,6 +238,8 @@ ProjectHistory::ProjectHistory(QString projectFolder) : m_projectFolder(std::mov
 std::optional<QString> ProjectHistory::record(const QString &label)
 {
     const Repository repository = openRepository(m_projectFolder, true);
+    if (!repository)
+        return std::nullopt;
     return recordIn(repository.get(), label);
 }
 

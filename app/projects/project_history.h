@@ -28,7 +28,8 @@ public:
     explicit ProjectHistory(QString projectFolder);
 
     // Records the project's files as a snapshot labelled with the operation about to run; its id,
-    // or nothing when nothing changed since the last snapshot (then nothing is added).
+    // or nothing when nothing changed since the last snapshot (then nothing is added) or there is
+    // no project folder (then nothing is created).
     std::optional<QString> record(const QString &label);
     // Newest first.
     std::vector<HistorySnapshot> snapshots() const;

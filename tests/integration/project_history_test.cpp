@@ -213,10 +213,13 @@ TEST_F(ProjectHistoryTest, RestoringAnUnknownSnapshotSaysSoAndChangesNothing)
     EXPECT_EQ(history.snapshots().size(), 1u);
 }
 
-TEST_F(ProjectHistoryTest, AMissingProjectFolderIsAFailure)
+TEST_F(ProjectHistoryTest, AMissingProjectFolderIsLeftToTheOperationToReport)
 {
-    ProjectHistory missing(dir.filePath(QStringLiteral("nowhere")));
-    EXPECT_THROW(missing.record(QStringLiteral("Save")), Failure);
+    const QString nowhere = dir.filePath(QStringLiteral("nowhere"));
+    ProjectHistory missing(nowhere);
+    EXPECT_EQ(missing.record(QStringLiteral("Save")), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(nowhere));
+    EXPECT_TRUE(missing.snapshots().empty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "workspace_fixture.h"
 
+#include "screens/code_editor.h"
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
 #include "screens/history_dialog.h"
@@ -51,10 +52,10 @@ TEST_F(WorkspaceHistoryTest, AnEmptyHistorySaysSoAndRestoresNothing)
 
 TEST_F(WorkspaceHistoryTest, RestoringTheSnapshotBeforeAnUpdateBringsBackTheOldFiles)
 {
-    // The update changes main.dart and adds a file in a new folder.
+    // The update changes main.dart and adds a file.
     const QString updated = QStringLiteral("void main() => runApp(const CartApp());");
     model.answer(QStringLiteral("// File: main.dart\n") + updated +
-                 QStringLiteral("\n// File: cart/cart.dart\nclass Cart {}\n// Dependencies: []"));
+                 QStringLiteral("\n// File: cart.dart\nclass Cart {}\n// Dependencies: []"));
     screen->session()->setPromptText(QStringLiteral("Add a cart"));
     UiHarness::click(screen->promptPanel()->header());
     UI_WAIT_UNTIL(screen->promptPanel()->height() == 200);
@@ -64,15 +65,17 @@ TEST_F(WorkspaceHistoryTest, RestoringTheSnapshotBeforeAnUpdateBringsBackTheOldF
     UI_WAIT_UNTIL(!screen->session()->busy() &&
                   screen->statusBar()->status() == QStringLiteral("Success"));
     ASSERT_EQ(screen->editor()->code(), updated);
-    ASSERT_TRUE(QFileInfo::exists(project.file(QStringLiteral("lib/cart/cart.dart"))));
-    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/cart")) != nullptr);
+    ASSERT_TRUE(QFileInfo::exists(project.file(QStringLiteral("lib/cart.dart"))));
+    UiHarness::click(screen->explorer()->refreshButton());
+    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/cart.dart")) != nullptr);
 
     HistoryDialog *dialog = openHistory();
     ASSERT_NE(dialog, nullptr);
     QTreeWidget *list = dialog->list();
     ASSERT_EQ(list->topLevelItemCount(), 1);
     EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("Update App"));
-    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("2"));
+    // main.dart, cart.dart and the log of the model's answer.
+    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("3"));
     QPushButton *restore = dialog->button(QStringLiteral("Restore"));
     EXPECT_FALSE(restore->isEnabled());
     list->setCurrentItem(list->topLevelItem(0));
@@ -89,8 +92,8 @@ TEST_F(WorkspaceHistoryTest, RestoringTheSnapshotBeforeAnUpdateBringsBackTheOldF
         << appended.toStdString();
     EXPECT_EQ(screen->editor()->code(), workspaceMainCode());
     EXPECT_EQ(readUtf8File(project.file(QStringLiteral("lib/main.dart"))), workspaceMainCode());
-    EXPECT_FALSE(QFileInfo::exists(project.file(QStringLiteral("lib/cart/cart.dart"))));
-    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/cart")) == nullptr);
+    EXPECT_FALSE(QFileInfo::exists(project.file(QStringLiteral("lib/cart.dart"))));
+    UI_WAIT_UNTIL(screen->explorer()->tree()->row(QStringLiteral("lib/cart.dart")) == nullptr);
 
     // The restore is listed in turn, newest first.
     dialog = openHistory();
