@@ -87,6 +87,7 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
 {
     setCredits(1);
     endpoint.answer(kAnswer);
+    const QByteArray starterMain = readFileBytes(lib(QStringLiteral("main.dart")));
     ConsoleCapture console;
     const GeneratedCode result =
         await(service->generateApp(QStringLiteral("A greeting app\nwith \"two\" screens")));
@@ -119,8 +120,7 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
     history.restore(snapshots[0].id);
     EXPECT_FALSE(QFileInfo::exists(lib(QStringLiteral("home_page.dart"))));
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/api_response.txt")));
-    EXPECT_FALSE(
-        readUtf8File(lib(QStringLiteral("main.dart"))).contains(QLatin1String("HomePage")));
+    EXPECT_EQ(readFileBytes(lib(QStringLiteral("main.dart"))), starterMain);
 }
 
 TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
