@@ -59,8 +59,10 @@ bool runGit(const QString &folder, const QString &script)
     return process.waitForFinished(-1) && process.exitCode() == 0;
 }
 
+// Without git's automatic gc, which would go on in the background into the next round.
 const QString gitCommit = QStringLiteral(
-    "git add -A && git -c user.name=Bench -c user.email=b@example.com commit -q -m change");
+    "git add -A && git -c user.name=Bench -c user.email=b@example.com -c gc.auto=0 commit -q -m "
+    "change");
 
 double elapsedMs(const QElapsedTimer &timer)
 {

@@ -197,17 +197,37 @@ std::vector<HistorySnapshot> snapshotsOf(git_repository *repository,
     return snapshots;
 }
 
+// The index made to match the files, as `git add -A` does, in one pass over the work tree: the
+// index keeps each file's stat data, so only files whose stat changed are read again.
+void stageWorkdir(git_repository *repository, git_index *index)
+{
+    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
+    options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
+                    GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_UPDATE_INDEX;
+    git_diff *created = nullptr;
+    check(git_diff_index_to_workdir(&created, repository, index, &options));
+    const Diff diff(created);
+    const size_t count = git_diff_num_deltas(diff.get());
+    for (size_t i = 0; i < count; ++i) {
+        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        if (delta->status == GIT_DELTA_DELETED)
+            check(git_index_remove_bypath(index, delta->old_file.path));
+        else
+            check(git_index_add_bypath(index, delta->new_file.path));
+    }
+}
+
 std::optional<QString> recordIn(git_repository *repository, const QString &label)
 {
     git_index *opened = nullptr;
     check(git_repository_index(&opened, repository));
     const Index index(opened);
-    // The index keeps each file's stat data: only files whose stat changed are read again.
-    check(git_index_add_all(index.get(), nullptr, GIT_INDEX_ADD_DEFAULT, nullptr, nullptr));
-    check(git_index_update_all(index.get(), nullptr, nullptr, nullptr));
-    check(git_index_write(index.get()));
+    stageWorkdir(repository, index.get());
     git_oid treeId;
     check(git_index_write_tree(&treeId, index.get()));
+    // Written after the tree: the index then keeps the tree of each folder, and the next record
+    // builds only the trees of folders that changed.
+    check(git_index_write(index.get()));
 
     const std::optional<git_oid> head = headId(repository);
     Commit parent;
