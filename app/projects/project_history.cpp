@@ -1,9 +1,9 @@
 #include "project_history.h"
 
 #include "core/errors.h"
+#include "core/files.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <git2.h>
 
@@ -14,12 +14,12 @@ const QString ProjectHistory::folderName = QStringLiteral(".quelvo_history");
 namespace {
 
 // Build output, tool caches and the history itself, wherever they are in the project.
-const char excludedPatterns[] = "# Never recorded: build output, tool caches, the history itself\n"
-                                "build/\n"
-                                ".dart_tool/\n"
-                                ".gradle/\n"
-                                ".idea/\n"
-                                "/.quelvo_history/\n";
+QByteArray excludedPatterns()
+{
+    return QByteArrayLiteral("# Never recorded: build output, tool caches, the history itself\n"
+                             "build/\n.dart_tool/\n.gradle/\n.idea/\n/") +
+           ProjectHistory::folderName.toUtf8() + "/\n";
+}
 
 void initLibrary()
 {
@@ -55,14 +55,6 @@ QString historyFolder(const QString &projectFolder)
     return projectFolder + u'/' + ProjectHistory::folderName;
 }
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Failure(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") +
-                      file.errorString());
-}
-
 // A bare repository at first: given a work tree, libgit2 would write a ".git" link file into
 // the project. The work tree is set each time it is opened instead.
 void createRepository(const QString &gitDir)
@@ -77,9 +69,9 @@ void createRepository(const QString &gitDir)
     const Config config(opened);
     // The files go back byte for byte, whatever the user's global settings say.
     check(git_config_set_bool(config.get(), "core.autocrlf", false));
-    writeFile(gitDir + QStringLiteral("/info/exclude"), QByteArray(excludedPatterns));
+    writeFileAtomically(gitDir + QStringLiteral("/info/exclude"), excludedPatterns());
     // The project's own git repository then sees nothing of the history.
-    writeFile(gitDir + QStringLiteral("/.gitignore"), QByteArrayLiteral("*\n"));
+    writeFileAtomically(gitDir + QStringLiteral("/.gitignore"), QByteArrayLiteral("*\n"));
 }
 
 // The project's history repository; nothing when there is none and create is off.
