@@ -402,4 +402,27 @@ TEST_F(WorkspaceSessionTest, AFailureOfTheHistoryIsShownAndTheOperationGoesOn)
     EXPECT_TRUE(solveDialogs.isEmpty());
 }
 
+TEST_F(WorkspaceSessionTest, ARestoreThatRemovesTheSelectedFileSelectsTheMainFile)
+{
+    await(session->open());
+    await(session->createFile(QStringLiteral("card.dart")));
+    ASSERT_EQ(session->selectedFile(), u"lib/card.dart");
+    const std::vector<HistorySnapshot> snapshots = ProjectHistory(folder).snapshots();
+    ASSERT_EQ(snapshots.size(), 1u);
+
+    await(session->restoreSnapshot(snapshots[0].id));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/lib/card.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/main.dart");
+    EXPECT_FALSE(session->openTabs().contains(QStringLiteral("lib/card.dart")));
+    EXPECT_EQ(session->editorText(), readUtf8File(folder + QStringLiteral("/lib/main.dart")));
+
+    // Without an id, the newest snapshot: the restore itself is undone.
+    await(session->restoreSnapshot(QString()));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/lib/card.dart")));
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Loaded file: lib/main.dart\n")))
+        << terminal().toStdString();
+}
+
 } // namespace
