@@ -45,6 +45,10 @@ const char usage[] =
   run NAME --device D [--auto-solve]
   build NAME apk|web|appbundle [--auto-solve]
   files NAME tree | new FILE | delete RELPATH               (tree: 2 spaces a level, folders end in /)
+  history NAME                       (snapshots taken before each change, newest first, one a line:
+                                      ID  YYYY-MM-DD HH:MM:SS  LABEL  N files changed)
+  undo NAME [ID]                     (the files as they were before that snapshot's operation;
+                                      without ID, before the last operation)
   tool NAME signing --alias A [--auto-solve]               (password on stdin)
   tool NAME version [--set X.Y.Z --build N]
   tool NAME app-name TEXT | package ID

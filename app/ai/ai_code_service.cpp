@@ -4,8 +4,25 @@
 #include "prompt_builder.h"
 #include "response_parser.h"
 
+#include "core/console.h"
 #include "core/errors.h"
+#include "projects/project_history.h"
 #include "projects/project_store.h"
+
+namespace {
+
+// The files as they were before the model's files are written; a failure of the history is
+// reported and the operation goes on.
+void recordHistory(const QString &folder, const QString &label)
+{
+    try {
+        ProjectHistory(folder).record(label);
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("History: ") + errorString(error));
+    }
+}
+
+} // namespace
 
 AiCodeService::AiCodeService(BackendClient *client) : m_usage(client), m_gemini(client) {}
 
@@ -40,6 +57,9 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     GeminiClient gemini = m_gemini;
     requireProject(folder);
     co_await spendCredit(usage);
+    // The starter project, before anything of the model's (its answer's log among them) is
+    // written.
+    recordHistory(folder, QStringLiteral("Generate App"));
     const QString prompt = PromptBuilder::generationPrompt(description);
     const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);
@@ -66,11 +86,28 @@ QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString
                      std::move(projectUrl), std::move(anonKey));
 }
 
+QString AiCodeService::historyLabel(Operation operation)
+{
+    switch (operation) {
+    case Operation::Update:
+        return QStringLiteral("Update App");
+    case Operation::Solve:
+        return QStringLiteral("Solve Error");
+    case Operation::AddBackend:
+        break;
+    }
+    return QStringLiteral("Add Supabase");
+}
+
 QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString folder,
                                                     UsageService usage, GeminiClient gemini,
                                                     QString first, QString second)
 {
     requireProject(folder);
+    // Before the model's answer is logged into the project. The workspace records before its
+    // operations too; this one covers the repair loop's attempts and the command line's
+    // add-backend (a second record of the same files adds nothing).
+    recordHistory(folder, historyLabel(operation));
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));

@@ -48,6 +48,8 @@ private:
                                                 UsageService usage, GeminiClient gemini,
                                                 QString first, QString second);
     static QCoro::Task<> spendCredit(UsageService usage);
+    // The label of the snapshot taken before the operation.
+    static QString historyLabel(Operation operation);
     static void requireProject(const QString &folder);
 
     QString m_projectFolder;

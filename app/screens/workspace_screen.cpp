@@ -12,6 +12,7 @@
 #include "screens/editor_tabs.h"
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
+#include "screens/history_dialog.h"
 #include "screens/identity_dialog.h"
 #include "screens/keystore_dialog.h"
 #include "screens/no_credits_dialog.h"
@@ -214,6 +215,7 @@ void WorkspaceScreen::connectViews()
     });
     connect(m_toolbar, &WorkspaceToolbar::refreshClicked, session,
             [session] { runDetached(session->refresh()); });
+    connect(m_toolbar, &WorkspaceToolbar::historyClicked, this, &WorkspaceScreen::openHistory);
 
     // Explorer.
     connect(m_explorer, &FileExplorer::refreshClicked, session, &WorkspaceSession::reloadTree);
@@ -358,6 +360,25 @@ ScreenDialog *WorkspaceScreen::openBuildTarget()
     connect(dialog, &BuildTargetDialog::targetChosen, m_session, [session](const QString &target) {
         if (session)
             runDetached(session->build(target));
+    });
+    dialog->openOver(this);
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openHistory()
+{
+    std::vector<HistorySnapshot> snapshots;
+    QString failure;
+    try {
+        snapshots = ProjectHistory(m_session->projectFolder()).snapshots();
+    } catch (const std::exception &error) {
+        failure = errorString(error);
+    }
+    QPointer<WorkspaceSession> session(m_session);
+    auto *dialog = new HistoryDialog(snapshots, failure);
+    connect(dialog, &HistoryDialog::restoreChosen, m_session, [session](const QString &id) {
+        if (session)
+            runDetached(session->restoreSnapshot(id));
     });
     dialog->openOver(this);
     return dialog;

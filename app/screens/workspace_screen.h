@@ -57,6 +57,7 @@ public:
     ScreenDialog *openSolveError(const QString &errorText);
     ScreenDialog *openAddSupabase();
     ScreenDialog *openBuildTarget();
+    ScreenDialog *openHistory();
     ScreenDialog *openKeystore();
     // Reads the current version first; opens nothing when that fails.
     QCoro::Task<> openUpdateVersion();

@@ -92,10 +92,14 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
                                QStringLiteral("Back to Projects"));
     m_refresh = toolbarIconButton(QStringLiteral("refreshWorkspace"), QStringLiteral("refresh"),
                                   QStringLiteral("Refresh"));
+    m_history = toolbarIconButton(QStringLiteral("projectHistory"), QStringLiteral("history"),
+                                  QStringLiteral("History"));
     layout->addWidget(m_back);
     layout->addWidget(m_refresh);
+    layout->addWidget(m_history);
     connect(m_back, &QPushButton::clicked, this, &WorkspaceToolbar::backClicked);
     connect(m_refresh, &QPushButton::clicked, this, &WorkspaceToolbar::refreshClicked);
+    connect(m_history, &QPushButton::clicked, this, &WorkspaceToolbar::historyClicked);
 }
 
 QPushButton *WorkspaceToolbar::toolButton(const QString &label) const
@@ -113,6 +117,7 @@ void WorkspaceToolbar::setBusy(bool busy)
         button->setEnabled(!busy);
     m_back->setEnabled(!busy);
     m_refresh->setEnabled(!busy);
+    m_history->setEnabled(!busy);
 }
 
 QSize WorkspaceToolbar::minimumSizeHint() const

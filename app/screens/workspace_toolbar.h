@@ -6,7 +6,8 @@
 class QPushButton;
 
 // The workspace's 40 pixel bar: the project name, five bordered pairs of tool buttons, and at
-// the right "Back to Projects" and "Refresh". While busy every button is disabled and dimmed.
+// the right "Back to Projects", "Refresh" and "History". While busy every button is disabled and
+// dimmed.
 class WorkspaceToolbar : public QFrame
 {
     Q_OBJECT
@@ -17,6 +18,7 @@ public:
     QPushButton *toolButton(const QString &label) const;
     QPushButton *backButton() const { return m_back; }
     QPushButton *refreshButton() const { return m_refresh; }
+    QPushButton *historyButton() const { return m_history; }
     void setBusy(bool busy);
     // Icons only, the labels in tooltips: the bar is narrower than its buttons with labels.
     bool isCompact() const { return m_compact; }
@@ -31,6 +33,7 @@ signals:
     void toolClicked(const QString &label);
     void backClicked();
     void refreshClicked();
+    void historyClicked();
 
 private:
     void setCompact(bool compact);
@@ -40,4 +43,5 @@ private:
     bool m_compact = false;
     QPushButton *m_back;
     QPushButton *m_refresh;
+    QPushButton *m_history;
 };

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/text.h"
+#include "projects/project_history.h"
 #include "projects/project_store.h"
 #include "toolchain/run_device.h"
 #include "toolchain/running_children.h"
@@ -20,6 +21,7 @@ const QString saveLabel = QStringLiteral("Save");
 const QString updateLabel = QStringLiteral("Update App");
 const QString solveLabel = QStringLiteral("Solve Error");
 const QString buildLabel = QStringLiteral("Build");
+const QString restoreLabel = QStringLiteral("Restore");
 const QString successStatus = QStringLiteral("Success");
 
 QCoro::Task<QString> ready(QString text)
@@ -199,12 +201,14 @@ void WorkspaceSession::reloadTree()
 
 QCoro::Task<> WorkspaceSession::createFile(QString fileName)
 {
+    recordHistory(QStringLiteral("Create File"));
     if (m_files.createFile(fileName))
         co_await selectFile(QStringLiteral("lib/") + fileName);
 }
 
 QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
 {
+    recordHistory(QStringLiteral("Delete File"));
     if (!m_files.deleteFile(relPath) || relPath != m_selectedFile)
         co_return;
     // Edits of a file the user deleted are not written back into it.
@@ -254,6 +258,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     setBusy(true);
     setStatus(QStringLiteral("Processing..."));
     appendTerminal(QStringLiteral("\n> Running ") + label + QStringLiteral("...\n"));
+    recordHistory(label);
 
     QString result;
     std::exception_ptr failure;
@@ -345,6 +350,70 @@ void WorkspaceSession::endStopped()
     appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
     setBusy(false);
+}
+
+void WorkspaceSession::recordHistory(const QString &label)
+{
+    // Runs and builds write only output the history never records; a restore records itself.
+    if (label == buildLabel || label == restoreLabel)
+        return;
+    for (const RunDevice &device : runDevices())
+        if (label == device.operationLabel)
+            return;
+    try {
+        ProjectHistory(projectFolder()).record(label);
+    } catch (const std::exception &error) {
+        appendTerminal(QStringLiteral("\n> History: ") + errorString(error) + u'\n');
+    }
+}
+
+QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
+{
+    QPointer<WorkspaceSession> self(this);
+    const QString folder = projectFolder();
+    Action action = [folder, id] {
+        ProjectHistory history(folder);
+        const HistorySnapshot restored = id.isEmpty() ? history.restoreLast() : history.restore(id);
+        return ready(QStringLiteral("Restored the files as they were before ") + restored.label +
+                     QStringLiteral(" (") + ProjectHistory::timeText(restored.time) + u')');
+    };
+    // Not an error of the app's code: never sent to the model.
+    const bool autoSolve = m_autoSolve;
+    m_autoSolve = false;
+    std::exception_ptr failure;
+    try {
+        co_await runOperation(std::move(action), restoreLabel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    m_autoSolve = autoSolve;
+    m_files.loadTree();
+    // A save that failed before the restore left the typed text in the field; it stays.
+    if (!hasUnsavedEdits()) {
+        if (QFileInfo(folder + u'/' + m_selectedFile).isFile()) {
+            if (const std::optional<QString> text = m_files.openFile(m_selectedFile))
+                replaceCode(*text);
+        } else {
+            m_openTabs.removeOne(m_selectedFile);
+            co_await selectFile(QStringLiteral("lib/main.dart"));
+            if (!self)
+                co_return;
+        }
+    }
+    if (!failure)
+        co_return;
+    if (!autoSolve)
+        std::rethrow_exception(failure);
+    QString failureText;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception &error) {
+        failureText = errorString(error);
+    }
+    setStatus(failureText);
+    appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
 }
 
 QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)

@@ -87,6 +87,11 @@ public:
     void reloadTree();
     QCoro::Task<> createFile(QString fileName);
     QCoro::Task<> deleteFile(QString relPath);
+    // Puts the project's files back as they were in a snapshot of its history (an id or its
+    // start; empty: the newest, undoing the last operation), through the operation wrapper as
+    // "Restore"; then the tree and the selected file again from disk. A failure is never sent to
+    // the model: it is shown, or raised when automatic solving is off.
+    QCoro::Task<> restoreSnapshot(QString id);
 
     // The side pane.
     void showTerminal();
@@ -144,6 +149,9 @@ private:
 
     // Status "Stopped", the terminal line, the end of the chain.
     void endStopped();
+    // A snapshot of the files before an operation that writes into the project; a failure of
+    // the history is shown in the terminal and the operation goes on.
+    void recordHistory(const QString &label);
     QCoro::Task<> solveAutomatically(QString errorText);
     QCoro::Task<> rerun();
     // Writes the edit field's text to the selected file when it differs from what was last

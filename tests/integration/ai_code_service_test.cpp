@@ -18,6 +18,8 @@
 #include "support/local_backend.h"
 #include "support/task_helpers.h"
 
+#include "projects/project_history.h"
+
 #include <QCoroTask>
 #include <QDir>
 #include <QDirIterator>
@@ -51,14 +53,16 @@ const QString kAnswer =
                    "// Dependencies: [http, provider, device_preview]\n"
                    "```");
 
-// Every file of a folder with its content, for before/after comparisons.
+// Every file of a folder with its content, for before/after comparisons; the project history's
+// own folder is left out.
 QMap<QString, QByteArray> snapshot(const QString &folder)
 {
     QMap<QString, QByteArray> files;
     QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QString path = it.next();
-        files.insert(QDir(folder).relativeFilePath(path), readFileBytes(path));
+        const QString path = QDir(folder).relativeFilePath(it.next());
+        if (!path.startsWith(ProjectHistory::folderName + u'/'))
+            files.insert(path, readFileBytes(folder + u'/' + path));
     }
     return files;
 }
@@ -83,6 +87,7 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
 {
     setCredits(1);
     endpoint.answer(kAnswer);
+    const QByteArray starterMain = readFileBytes(lib(QStringLiteral("main.dart")));
     ConsoleCapture console;
     const GeneratedCode result =
         await(service->generateApp(QStringLiteral("A greeting app\nwith \"two\" screens")));
@@ -106,6 +111,16 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
     EXPECT_EQ(sdk.commandLines(), QStringList{QStringLiteral("flutter pub get")});
     EXPECT_EQ(credits(), 0);
     EXPECT_FALSE(console.text().contains(FakeGenerativeEndpoint::key()));
+
+    // The starter project was recorded first: restoring it takes the model's files away.
+    ProjectHistory history(folder);
+    const std::vector<HistorySnapshot> snapshots = history.snapshots();
+    ASSERT_EQ(snapshots.size(), 1u);
+    EXPECT_EQ(snapshots[0].label, QStringLiteral("Generate App"));
+    history.restore(snapshots[0].id);
+    EXPECT_FALSE(QFileInfo::exists(lib(QStringLiteral("home_page.dart"))));
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/api_response.txt")));
+    EXPECT_EQ(readFileBytes(lib(QStringLiteral("main.dart"))), starterMain);
 }
 
 TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
@@ -121,6 +136,7 @@ TEST_F(AiCodeServiceTest, GenerateWithoutCreditsSendsNothing)
     }
     EXPECT_TRUE(endpoint.generateRequests().empty());
     EXPECT_EQ(snapshot(folder), before);
+    EXPECT_FALSE(QFileInfo::exists(folder + u'/' + ProjectHistory::folderName));
     EXPECT_EQ(credits(), 0);
 }
 

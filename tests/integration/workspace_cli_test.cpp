@@ -2,6 +2,7 @@
 // model, the failures of build and tools without it, and `quelvo files`.
 #include "core/files.h"
 #include "support/fake_generative_endpoint.h"
+#include "support/git_command.h"
 #include "support/local_backend.h"
 #include "support/quelvo_cli.h"
 #include "support/starter_project.h"
@@ -11,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,74 @@ TEST_F(WorkspaceCli, FilesPrintsTheTreeAndCreatesAndDeletes)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(QFileInfo::exists(file(QStringLiteral("pubspec.yaml"))));
     EXPECT_EQ(quelvo({"files", name, "rename"}).exitCode, 2);
+}
+
+TEST_F(WorkspaceCli, UndoRestoresTheFilesBeforeAnUpdateOrAToolAndLeavesTheProjectsGitAlone)
+{
+    if (!GitCommand::isInstalled())
+        GTEST_SKIP() << "git is not installed";
+    GitCommand::initCommitted(folder);
+    auto gitBefore = GitCommand::filesUnder(folder + QStringLiteral("/.git"));
+    const QString mainBefore = readUtf8File(file(QStringLiteral("lib/main.dart")));
+    const QString pubspecBefore = readUtf8File(file(QStringLiteral("pubspec.yaml")));
+
+    writeUtf8FileAtomically(file(QStringLiteral("description.txt")), QStringLiteral("Fix it"));
+    answerFix();
+    CliRun run = quelvo({"update", name, "--description-file", file("description.txt")});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_TRUE(readUtf8File(file(QStringLiteral("lib/main.dart")))
+                    .contains(QLatin1String("Text('fixed')")));
+
+    run = quelvo({"undo", name});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.startsWith(QLatin1String("\n> Running Restore...\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(
+        run.out.startsWith(QLatin1String("Restored the files as they were before Update App (")))
+        << run.out.toStdString();
+    EXPECT_EQ(readUtf8File(file(QStringLiteral("lib/main.dart"))), mainBefore);
+    EXPECT_TRUE(GitCommand::filesUnder(folder + QStringLiteral("/.git")) == gitBefore);
+    EXPECT_EQ(GitCommand::run(folder, {QStringLiteral("status"), QStringLiteral("--porcelain")}),
+              QStringLiteral("?? description.txt\n"));
+    // git's status refreshed its own index.
+    gitBefore = GitCommand::filesUnder(folder + QStringLiteral("/.git"));
+
+    run = quelvo({"tool", name, "version", "--set", "2.0.0", "--build", "7"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    ASSERT_NE(readUtf8File(file(QStringLiteral("pubspec.yaml"))), pubspecBefore);
+
+    run = quelvo({"history", name});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
+    const QStringList labels{"Update Version", "Restore", "Update App"};
+    // The update changed main.dart and logged the model's answer; the restore changed both
+    // back; the tool's change is not recorded yet.
+    const QStringList counts{"1 file changed", "2 files changed", "2 files changed"};
+    const QRegularExpression line(
+        QStringLiteral("^([0-9a-f]{7,})  \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d  (.+?) *  (\\d+ "
+                       "files? changed)$"));
+    QStringList ids;
+    for (int i = 0; i < 3; ++i) {
+        const QRegularExpressionMatch match = line.match(lines[i]);
+        ASSERT_TRUE(match.hasMatch()) << lines[i].toStdString();
+        EXPECT_EQ(match.captured(2), labels[i]);
+        EXPECT_EQ(match.captured(3), counts[i]) << lines[i].toStdString();
+        ids << match.captured(1);
+    }
+
+    run = quelvo({"undo", name, ids[0]});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readUtf8File(file(QStringLiteral("pubspec.yaml"))), pubspecBefore);
+    EXPECT_EQ(readUtf8File(file(QStringLiteral("lib/main.dart"))), mainBefore);
+    EXPECT_TRUE(GitCommand::filesUnder(folder + QStringLiteral("/.git")) == gitBefore);
+
+    run = quelvo({"undo", name, "0000000"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("Exception: No snapshot with id 0000000")))
+        << run.err.toStdString();
+    EXPECT_EQ(quelvo({"undo"}).exitCode, 2);
+    EXPECT_EQ(quelvo({"history", name, "more"}).exitCode, 2);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "backend/backend_client.h"
 #include "core/errors.h"
 #include "core/files.h"
+#include "projects/project_history.h"
 #include "projects/project_store.h"
 #include "support/ai_project_test.h"
 #include "support/fake_generative_endpoint.h"
@@ -14,6 +15,7 @@
 #include "support/local_backend.h"
 #include "support/task_helpers.h"
 #include "toolchain/run_device.h"
+#include "tools/app_version.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -350,6 +352,80 @@ TEST(WorkspacePromptHeight, GrowsTwentyPixelsALineBetween200And400)
         const QString text = QString(c.lines - 1, u'\n');
         EXPECT_EQ(WorkspaceSession::promptHeightFor(text), c.height) << c.lines;
     }
+}
+
+TEST_F(WorkspaceSessionTest, WritingOperationsAreRecordedFirstRunsAndBuildsAreNot)
+{
+    await(session->open());
+    const auto labels = [this] {
+        QStringList labels;
+        for (const HistorySnapshot &snapshot : ProjectHistory(folder).snapshots())
+            labels << snapshot.label;
+        return labels;
+    };
+    session->setEditorText(QStringLiteral("void main() {}\n"));
+    await(session->save());
+    await(session->createFile(QStringLiteral("card.dart")));
+    await(session->deleteFile(QStringLiteral("lib/card.dart")));
+    WorkspaceSession::ToolAction version = [](ProjectFolder project) {
+        return AppVersion(std::move(project))
+            .updateVersion(QStringLiteral("2.0.0"), QStringLiteral("3"));
+    };
+    await(session->runTool(QStringLiteral("Update Version"), version));
+    EXPECT_EQ(labels(), (QStringList{"Update Version", "Delete File", "Create File", "Save"}));
+
+    // A change before a run or a build is recorded by the next writing operation, not by them.
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/extra.dart"), QStringLiteral("x"));
+    await(session->runApp(desktop.id));
+    await(session->build(QStringLiteral("apk")));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_EQ(labels().size(), 4);
+    EXPECT_FALSE(terminal().contains(QLatin1String("> History:")));
+}
+
+TEST_F(WorkspaceSessionTest, AFailureOfTheHistoryIsShownAndTheOperationGoesOn)
+{
+    await(session->open());
+    // Something in the history's place that is no repository.
+    writeUtf8FileAtomically(folder + u'/' + ProjectHistory::folderName, QStringLiteral("x"));
+    session->setEditorText(QStringLiteral("void main() {}\n"));
+    await(session->save());
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")), u"void main() {}\n");
+    EXPECT_TRUE(terminal().contains(QLatin1String("\n> Running Save...\n\n> History: Exception: ")))
+        << terminal().toStdString();
+
+    // A restore that fails is shown, never sent to the model.
+    await(session->restoreSnapshot(QStringLiteral("0000000")));
+    EXPECT_TRUE(session->statusMessage().startsWith(u"Exception: "))
+        << session->statusMessage().toStdString();
+    EXPECT_TRUE(terminal().contains(QLatin1String("\n> Running Restore...\n")));
+    EXPECT_FALSE(session->busy());
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_TRUE(solveDialogs.isEmpty());
+}
+
+TEST_F(WorkspaceSessionTest, ARestoreThatRemovesTheSelectedFileSelectsTheMainFile)
+{
+    await(session->open());
+    await(session->createFile(QStringLiteral("card.dart")));
+    ASSERT_EQ(session->selectedFile(), u"lib/card.dart");
+    const std::vector<HistorySnapshot> snapshots = ProjectHistory(folder).snapshots();
+    ASSERT_EQ(snapshots.size(), 1u);
+
+    await(session->restoreSnapshot(snapshots[0].id));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/lib/card.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/main.dart");
+    EXPECT_FALSE(session->openTabs().contains(QStringLiteral("lib/card.dart")));
+    EXPECT_EQ(session->editorText(), readUtf8File(folder + QStringLiteral("/lib/main.dart")));
+
+    // Without an id, the newest snapshot: the restore itself is undone.
+    await(session->restoreSnapshot(QString()));
+    EXPECT_EQ(session->statusMessage(), u"Success");
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/lib/card.dart")));
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Loaded file: lib/main.dart\n")))
+        << terminal().toStdString();
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "support/starter_project.h"
 
 #include "core/files.h"
+#include "projects/project_history.h"
 #include "screens/code_gen_screen.h"
 #include "screens/home_dialogs.h"
 #include "screens/home_screen.h"
@@ -23,6 +24,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 namespace {
 
@@ -232,5 +234,17 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     closeTop("Cancel");
     openTool("Splash Screen");
     save(ui.shell.get(), QStringLiteral("tool_splash_screen"));
+    closeTop("Cancel");
+
+    // Two snapshots, the newer with one file changed since.
+    ProjectHistory history(project.folder());
+    history.record(QStringLiteral("Update App"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("lib/cart.dart")), QStringLiteral("x"));
+    history.record(QStringLiteral("Update Version"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("pubspec.yaml")), QStringLiteral("x"));
+    UiHarness::click(screen->toolbar()->historyButton());
+    auto *list = ui.dialog()->findChild<QTreeWidget *>(QStringLiteral("historyList"));
+    list->setCurrentItem(list->topLevelItem(1));
+    save(ui.shell.get(), QStringLiteral("tool_history"));
     closeTop("Cancel");
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "projects/project_history.h"
+#include "screens/screen_dialog.h"
+
+#include <vector>
+
+class QTreeWidget;
+
+// "History": the project's snapshots newest first (time, label, files changed), "Cancel" and
+// "Restore", which closes the dialog and asks for the selected snapshot. An empty history, or
+// one that could not be read, shows a line that says so.
+class HistoryDialog : public ScreenDialog
+{
+    Q_OBJECT
+public:
+    static QString titleText() { return QStringLiteral("History"); }
+    static QString emptyText()
+    {
+        return QStringLiteral("No changes recorded yet: a snapshot of the files is taken before "
+                              "every operation that changes them.");
+    }
+
+    explicit HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
+                           const QString &failure = QString(), QWidget *parent = nullptr);
+
+    QTreeWidget *list() const { return m_list; }
+
+Q_SIGNALS:
+    void restoreChosen(const QString &id);
+
+private:
+    QTreeWidget *m_list;
+};
