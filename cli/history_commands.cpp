@@ -5,6 +5,7 @@
 
 #include "projects/project_history.h"
 #include "projects/project_store.h"
+#include "toolchain/project_folder.h"
 
 #include <algorithm>
 
@@ -21,8 +22,9 @@ QCoro::Task<int> history(QStringList arguments)
 {
     const QString name = takeProjectFolderName(arguments);
     expectNoMoreArguments(arguments);
-    const std::vector<HistorySnapshot> snapshots =
-        ProjectHistory(ProjectStore::projectPath(name)).snapshots();
+    // A mistyped name is an error, not an empty history.
+    const QString folder = ProjectFolder::check(ProjectStore::projectPath(name)).path();
+    const std::vector<HistorySnapshot> snapshots = ProjectHistory(folder).snapshots();
     qsizetype idWidth = 0;
     qsizetype labelWidth = 0;
     for (const HistorySnapshot &snapshot : snapshots) {

@@ -239,6 +239,10 @@ TEST_F(WorkspaceCli, UndoRestoresTheFilesBeforeAnUpdateOrAToolAndLeavesTheProjec
         << run.err.toStdString();
     EXPECT_EQ(quelvo({"undo"}).exitCode, 2);
     EXPECT_EQ(quelvo({"history", name, "more"}).exitCode, 2);
+    run = quelvo({"history", name + QStringLiteral("_typo")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QLatin1String("Project directory does not exist")))
+        << run.err.toStdString();
 }
 
 } // namespace
