@@ -297,6 +297,13 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
         } catch (const std::exception &error) {
             failureText = errorString(error);
         }
+        if (label == restoreLabel) {
+            // Not an error of the app's code: shown, never sent to the model.
+            setStatus(failureText);
+            appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
+            setBusy(false);
+            co_return;
+        }
         try {
             co_await solveAutomatically(failureText);
         } catch (...) {
@@ -377,9 +384,7 @@ QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
         return ready(QStringLiteral("Restored the files as they were before ") + restored.label +
                      QStringLiteral(" (") + ProjectHistory::timeText(restored.time) + u')');
     };
-    // Not an error of the app's code: never sent to the model.
-    const bool autoSolve = m_autoSolve;
-    m_autoSolve = false;
+    // Raised only with automatic solving off (the CLI); the files are shown again all the same.
     std::exception_ptr failure;
     try {
         co_await runOperation(std::move(action), restoreLabel);
@@ -388,7 +393,6 @@ QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
     }
     if (!self)
         co_return;
-    m_autoSolve = autoSolve;
     m_files.loadTree();
     // A save that failed before the restore left the typed text in the field; it stays.
     if (!hasUnsavedEdits()) {
@@ -402,18 +406,8 @@ QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
                 co_return;
         }
     }
-    if (!failure)
-        co_return;
-    if (!autoSolve)
+    if (failure)
         std::rethrow_exception(failure);
-    QString failureText;
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception &error) {
-        failureText = errorString(error);
-    }
-    setStatus(failureText);
-    appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
 }
 
 QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
