@@ -286,7 +286,13 @@ QsciLexer *CodeEditor::lexerFor(const QString &languageId)
 void CodeEditor::setLanguage(const QString &languageId)
 {
     m_language = languageId;
-    QsciLexer *wanted = lexerFor(languageId);
+    // A reason shown instead of a file stays uncoloured; setCode brings the colouring back.
+    if (!m_unavailable)
+        useLexer(lexerFor(languageId));
+}
+
+void CodeEditor::useLexer(QsciLexer *wanted)
+{
     if (wanted == lexer())
         return;
     setLexer(wanted);
@@ -309,19 +315,43 @@ void CodeEditor::applyPlainTheme()
 
 void CodeEditor::setCode(const QString &text)
 {
+    if (m_unavailable) {
+        m_unavailable = false;
+        useLexer(lexerFor(m_language));
+        applyEditable();
+    }
     m_replacing = true;
     setText(text);
     m_replacing = false;
 }
 
+void CodeEditor::showUnavailable(const QString &reason)
+{
+    useLexer(nullptr);
+    m_unavailable = true;
+    m_replacing = true;
+    setText(reason + QStringLiteral(
+                         "\n\nThis file is not shown in the editor, and nothing of it is saved."));
+    m_replacing = false;
+    applyEditable();
+}
+
 void CodeEditor::setEditable(bool editable)
 {
+    m_editable = editable;
+    applyEditable();
+}
+
+void CodeEditor::applyEditable()
+{
+    const bool editable = m_editable && !m_unavailable;
     setReadOnly(!editable);
     // A caret in a view that cannot be typed into only misleads.
     setCaretWidth(editable ? 2 : 0);
     setCaretLineVisible(editable);
-    m_modeButton->setText(editable ? QStringLiteral("View Mode") : QStringLiteral("Edit Mode"));
-    m_saveButton->setVisible(editable);
+    m_modeButton->setText(m_editable ? QStringLiteral("View Mode") : QStringLiteral("Edit Mode"));
+    m_buttons->setVisible(!m_unavailable);
+    m_saveButton->setVisible(m_editable);
     placeButtons();
 }
 

@@ -26,6 +26,10 @@ public:
     // Replaces the whole text (and the undo history) without emitting codeEdited.
     void setCode(const QString &text);
     QString code() const { return text(); }
+    // A file that cannot be shown: its reason instead of text, read-only and uncoloured, without
+    // the mode and save buttons, until the next setCode.
+    void showUnavailable(const QString &reason);
+    bool isUnavailable() const { return m_unavailable; }
 
     void setEditable(bool editable);
     bool isEditable() const { return !isReadOnly(); }
@@ -45,9 +49,11 @@ protected:
 
 private:
     QsciLexer *lexerFor(const QString &languageId);
+    void useLexer(QsciLexer *wanted);
     void applyPlainTheme();
     void placeButtons();
     void fitLineNumbers();
+    void applyEditable();
 
     QHash<QString, QsciLexer *> m_lexers;
     QString m_language;
@@ -55,5 +61,7 @@ private:
     QPushButton *m_modeButton;
     QPushButton *m_saveButton;
     bool m_replacing = false;
+    bool m_editable = false;
+    bool m_unavailable = false;
     int m_lineNumberDigits = 0;
 };

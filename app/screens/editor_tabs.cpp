@@ -24,7 +24,8 @@ QString tabTitle(const QString &path)
 class EditorTab : public QFrame
 {
 public:
-    EditorTab(const QString &path, bool selected, EditorTabs *tabs) : m_path(path), m_tabs(tabs)
+    EditorTab(const QString &path, bool selected, bool unsaved, EditorTabs *tabs)
+        : m_path(path), m_tabs(tabs)
     {
         setObjectName(QStringLiteral("editorTab"));
         setAttribute(Qt::WA_StyledBackground);
@@ -43,6 +44,12 @@ public:
                                 .arg(selected ? QStringLiteral("white")
                                               : ScreenStyle::css(WorkspaceStyle::dimText)));
         layout->addWidget(name);
+        auto *marker = new QLabel(QStringLiteral("\u25CF"));
+        marker->setObjectName(QStringLiteral("unsavedMarker"));
+        marker->setToolTip(QStringLiteral("Unsaved changes"));
+        marker->setStyleSheet(QStringLiteral("color: white; font-size: 10px;"));
+        marker->setVisible(unsaved);
+        layout->addWidget(marker);
         auto *close = new QPushButton;
         close->setObjectName(QStringLiteral("closeTab"));
         close->setIcon(materialIcon(QStringLiteral("close"), WorkspaceStyle::dimText));
@@ -108,7 +115,7 @@ void EditorTabs::setTabs(const QStringList &paths, const QString &selected)
     }
     m_tabs.clear();
     for (const QString &path : paths) {
-        auto *tab = new EditorTab(path, path == selected, this);
+        auto *tab = new EditorTab(path, path == selected, path == m_unsaved, this);
         m_row->insertWidget(int(m_tabs.size()), tab);
         m_tabs.append(tab);
     }
@@ -126,6 +133,21 @@ QWidget *EditorTabs::tab(const QString &path) const
             return tab;
     }
     return nullptr;
+}
+
+void EditorTabs::setUnsaved(const QString &path)
+{
+    m_unsaved = path;
+    for (QWidget *tab : std::as_const(m_tabs)) {
+        if (auto *marker = tab->findChild<QLabel *>(QStringLiteral("unsavedMarker")))
+            marker->setVisible(tab->property("path").toString() == path);
+    }
+}
+
+QWidget *EditorTabs::unsavedMarker(const QString &path) const
+{
+    QWidget *owner = tab(path);
+    return owner ? owner->findChild<QLabel *>(QStringLiteral("unsavedMarker")) : nullptr;
 }
 
 QWidget *EditorTabs::closeButton(const QString &path) const

@@ -16,11 +16,15 @@ public:
     explicit EditorTabs(QWidget *parent = nullptr);
 
     void setTabs(const QStringList &paths, const QString &selected);
+    // The tab whose file holds edits not yet saved (empty: none) shows a dot by its name.
+    void setUnsaved(const QString &path);
+    QString unsaved() const { return m_unsaved; }
     QStringList paths() const { return m_paths; }
     QString selected() const { return m_selected; }
     // The tab of a path and its close button, for tests; nullptr when there is none.
     QWidget *tab(const QString &path) const;
     QWidget *closeButton(const QString &path) const;
+    QWidget *unsavedMarker(const QString &path) const;
 
 signals:
     void tabClicked(const QString &path);
@@ -31,5 +35,6 @@ private:
     QHBoxLayout *m_row;
     QStringList m_paths;
     QString m_selected;
+    QString m_unsaved;
     QList<QWidget *> m_tabs;
 };

@@ -13,24 +13,30 @@ QString NoCreditsDialog::messageText()
         "continue using AI features.");
 }
 
-NoCreditsDialog::NoCreditsDialog(QWidget *screen) : ScreenDialog(titleText(), Closing::Dismissible)
+NoCreditsDialog::NoCreditsDialog(QWidget *screen, LeaveGuard guard)
+    : ScreenDialog(titleText(), Closing::Dismissible)
 {
     setObjectName(QStringLiteral("noCreditsDialog"));
     addMessage(messageText());
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
     connect(addButton(QStringLiteral("Upgrade Plan"), ButtonStyle::Blue), &QPushButton::clicked,
-            this, [this, screen = QPointer<QWidget>(screen)] {
-                Navigator *navigator = screen ? Navigator::of(screen) : nullptr;
+            this, [this, screen = QPointer<QWidget>(screen), guard = std::move(guard)] {
                 accept();
-                if (navigator)
-                    navigator->replaceNamed(Routes::home);
+                std::function<void()> leave = [screen] {
+                    if (Navigator *navigator = screen ? Navigator::of(screen) : nullptr)
+                        navigator->replaceNamed(Routes::home);
+                };
+                if (guard)
+                    guard(std::move(leave));
+                else
+                    leave();
             });
 }
 
-NoCreditsDialog *NoCreditsDialog::showOver(QWidget *screen)
+NoCreditsDialog *NoCreditsDialog::showOver(QWidget *screen, LeaveGuard guard)
 {
-    auto *dialog = new NoCreditsDialog(screen);
+    auto *dialog = new NoCreditsDialog(screen, std::move(guard));
     dialog->openOver(screen);
     return dialog;
 }

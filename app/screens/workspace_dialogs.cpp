@@ -143,4 +143,25 @@ ScreenDialog *error(const QString &errorText)
     return dialog;
 }
 
+ScreenDialog *unsavedChanges(const QString &relPath, const QString &failure,
+                             std::function<void()> leave)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Unsaved Changes"), QStringLiteral("unsavedChangesDialog"));
+    dialog->addMessage(QStringLiteral("The changes to ") + relPath +
+                       QStringLiteral(" could not be saved:\n") + failure +
+                       QStringLiteral("\n\nStay to keep them in the editor, or leave without "
+                                      "them."));
+    QObject::connect(
+        dialog->addButton(QStringLiteral("Leave Without Saving"), ScreenDialog::ButtonStyle::Red),
+        &QPushButton::clicked, dialog, [dialog, leave = std::move(leave)] {
+            dialog->accept();
+            leave();
+        });
+    QPushButton *stay = dialog->addButton(QStringLiteral("Stay"), ScreenDialog::ButtonStyle::Blue);
+    QObject::connect(stay, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->setInitialFocus(stay);
+    return dialog;
+}
+
 } // namespace WorkspaceDialogs

@@ -20,6 +20,10 @@ ScreenDialog *selectPlatform(std::function<void(const QString &deviceId)> run);
 ScreenDialog *solveError(const QString &errorText, std::function<void()> solve);
 // "Error": the text, scrolling, and "Cancel".
 ScreenDialog *error(const QString &errorText);
+// "Unsaved Changes": the edits of relPath could not be written before leaving; "Stay" keeps the
+// user with them (the default), a red "Leave Without Saving" calls `leave`.
+ScreenDialog *unsavedChanges(const QString &relPath, const QString &failure,
+                             std::function<void()> leave);
 
 QString showErrorLabel();
 

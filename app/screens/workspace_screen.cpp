@@ -37,10 +37,12 @@
 #include "workspace/workspace_session.h"
 
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -153,6 +155,8 @@ void WorkspaceScreen::connectSession()
     connect(session, &WorkspaceSession::statusChanged, m_status, &WorkspaceStatusBar::setStatus);
     connect(session, &WorkspaceSession::busyChanged, this, &WorkspaceScreen::setBusy);
     connect(session, &WorkspaceSession::editorTextReplaced, m_editor, &CodeEditor::setCode);
+    connect(session, &WorkspaceSession::fileUnavailable, m_editor, &CodeEditor::showUnavailable);
+    connect(session, &WorkspaceSession::unsavedEditsChanged, this, &WorkspaceScreen::showTabs);
     connect(session, &WorkspaceSession::editModeChanged, m_editor, &CodeEditor::setEditable);
     connect(session, &WorkspaceSession::tabsChanged, this, &WorkspaceScreen::showTabs);
     connect(session, &WorkspaceSession::activeTabChanged, this,
@@ -167,8 +171,13 @@ void WorkspaceScreen::connectSession()
     connect(session, &WorkspaceSession::promptTextReplaced, m_prompt, &PromptPanel::setPromptText);
     connect(session, &WorkspaceSession::backendFilePresentChanged, m_prompt,
             &PromptPanel::setBackendFilePresent);
-    connect(session, &WorkspaceSession::noCreditsRequested, this,
-            [this] { NoCreditsDialog::showOver(this); });
+    connect(session, &WorkspaceSession::noCreditsRequested, this, [this] {
+        QPointer<WorkspaceScreen> self(this);
+        NoCreditsDialog::showOver(this, [self](std::function<void()> leave) {
+            if (self)
+                self->leaveThen(std::move(leave));
+        });
+    });
     connect(session, &WorkspaceSession::solveErrorRequested, this,
             &WorkspaceScreen::openSolveError);
     connect(&session->files(), &WorkspaceFiles::treeChanged, this, [this] {
@@ -204,14 +213,17 @@ void WorkspaceScreen::connectViews()
             openPackageName();
     });
     connect(m_toolbar, &WorkspaceToolbar::backClicked, this, [this] {
-        Navigator *navigator = Navigator::of(this);
-        if (!navigator)
-            return;
-        // With nothing below (a workspace opened as the first screen), a new home screen.
-        if (navigator->screenCount() > 1)
-            navigator->pop();
-        else
-            navigator->replaceNamed(Routes::home);
+        QPointer<WorkspaceScreen> self(this);
+        leaveThen([self] {
+            Navigator *navigator = self ? Navigator::of(self) : nullptr;
+            if (!navigator)
+                return;
+            // With nothing below (a workspace opened as the first screen), a new home screen.
+            if (navigator->screenCount() > 1)
+                navigator->pop();
+            else
+                navigator->replaceNamed(Routes::home);
+        });
     });
     connect(m_toolbar, &WorkspaceToolbar::refreshClicked, session,
             [session] { runDetached(session->refresh()); });
@@ -237,6 +249,13 @@ void WorkspaceScreen::connectViews()
             [session] { runDetached(session->toggleEditMode()); });
     connect(m_editor, &CodeEditor::saveClicked, session,
             [session] { runDetached(session->save()); });
+    auto *saveShortcut = new QShortcut(QKeySequence::Save, this);
+    saveShortcut->setObjectName(QStringLiteral("saveShortcut"));
+    saveShortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(saveShortcut, &QShortcut::activated, session, [session] {
+        if (!session->busy())
+            runDetached(session->save());
+    });
 
     // Prompt panel.
     connect(m_prompt, &PromptPanel::promptTextChanged, session, &WorkspaceSession::setPromptText);
@@ -275,10 +294,53 @@ void WorkspaceScreen::showTabs()
 {
     const QString selected = m_session->selectedFile();
     m_tabs->setTabs(m_session->openTabs(), selected);
+    m_tabs->setUnsaved(m_session->hasUnsavedEdits() ? selected : QString());
     m_explorer->setSelectedFile(selected);
     const QString language = WorkspaceFiles::languageOf(selected);
     m_status->setLanguage(language);
     m_editor->setLanguage(language);
+}
+
+void WorkspaceScreen::leaveThen(std::function<void()> leave)
+{
+    const std::optional<QString> failure = m_session->saveBeforeLeaving();
+    if (!failure) {
+        leave();
+        return;
+    }
+    WorkspaceDialogs::unsavedChanges(m_session->selectedFile(), *failure, std::move(leave))
+        ->openOver(this);
+}
+
+void WorkspaceScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *shownIn = window();
+    if (shownIn == m_window || shownIn == this)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = shownIn;
+    m_window->installEventFilter(this);
+}
+
+bool WorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window || event->type() != QEvent::Close || m_closeWithoutSaving)
+        return QWidget::eventFilter(watched, event);
+    const std::optional<QString> failure = m_session->saveBeforeLeaving();
+    if (!failure)
+        return QWidget::eventFilter(watched, event);
+    // The window stays open with the edits; the user decides.
+    event->ignore();
+    QPointer<WorkspaceScreen> self(this);
+    WorkspaceDialogs::unsavedChanges(m_session->selectedFile(), *failure, [self] {
+        if (!self || !self->m_window)
+            return;
+        self->m_closeWithoutSaving = true;
+        self->m_window->close();
+    })->openOver(this);
+    return true;
 }
 
 void WorkspaceScreen::setBusy(bool busy)

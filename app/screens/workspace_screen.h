@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+
+#include <functional>
 
 class BlockingOverlay;
 class OperationProgress;
@@ -65,6 +68,14 @@ public:
     ScreenDialog *openAppName();
     ScreenDialog *openPackageName();
 
+    // Leaving ("Back to Projects", "Upgrade Plan", closing the window): unsaved edits are saved
+    // first, then `leave` runs; when they cannot be, the user stays and is asked.
+    void leaveThen(std::function<void()> leave);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 Q_SIGNALS:
     // Every opening step has completed.
     void opened();
@@ -81,6 +92,9 @@ private:
     QString m_projectName;
     WorkspaceSession *m_session;
     bool m_opened = false;
+    // The window whose closing saves first, and whether the user chose to close without saving.
+    QPointer<QWidget> m_window;
+    bool m_closeWithoutSaving = false;
 
     WorkspaceToolbar *m_toolbar;
     FileExplorer *m_explorer;

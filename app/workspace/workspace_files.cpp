@@ -136,30 +136,67 @@ void WorkspaceFiles::loadTree()
     m_reporter.appendTerminal(QStringLiteral("\n> Project structure loaded successfully\n"));
 }
 
-std::optional<QString> WorkspaceFiles::openFile(const QString &relPath)
+std::optional<QString> WorkspaceFiles::openFile(const QString &relPath, QString *failure)
 {
     const QString path = filePath(relPath);
+    QString status;
     if (!QFileInfo::exists(path)) {
-        m_reporter.setStatus(QStringLiteral("File not found: ") + relPath);
-        m_reporter.appendTerminal(QStringLiteral("\n> Error: File not found: ") + relPath + u'\n');
-        return std::nullopt;
+        status = QStringLiteral("File not found: ") + relPath;
+        m_reporter.appendTerminal(QStringLiteral("\n> Error: ") + status + u'\n');
+    } else {
+        try {
+            QString text = readUtf8File(path);
+            m_reporter.appendTerminal(QStringLiteral("\n> Loaded file: ") + relPath + u'\n');
+            return text;
+        } catch (const std::exception &error) {
+            status = QStringLiteral("Error loading file: ") + errorString(error);
+            m_reporter.appendTerminal(QStringLiteral("\n> ") + status + u'\n');
+        }
     }
-    try {
-        QString text = readUtf8File(path);
-        m_reporter.appendTerminal(QStringLiteral("\n> Loaded file: ") + relPath + u'\n');
-        return text;
-    } catch (const std::exception &error) {
-        const QString failure = errorString(error);
-        m_reporter.setStatus(QStringLiteral("Error loading file: ") + failure);
-        m_reporter.appendTerminal(QStringLiteral("\n> Error loading file: ") + failure + u'\n');
-        return std::nullopt;
-    }
+    m_reporter.setStatus(status);
+    if (failure)
+        *failure = status;
+    return std::nullopt;
 }
 
-QString WorkspaceFiles::saveFile(const QString &relPath, const QString &text) const
+namespace {
+
+// QList's own comparison cannot see through an entry that holds a list of entries.
+bool sameTree(const QList<FileTreeEntry> &a, const QList<FileTreeEntry> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const FileTreeEntry &x, const FileTreeEntry &y) {
+                          return x.name == y.name && x.relPath == y.relPath && x.icon == y.icon &&
+                                 x.isDirectory == y.isDirectory && sameTree(x.children, y.children);
+                      });
+}
+
+} // namespace
+
+void WorkspaceFiles::reloadTreeIfChanged()
+{
+    if (!QFileInfo(m_projectFolder).isDir())
+        return;
+    QList<FileTreeEntry> tree;
+    try {
+        tree = buildTree(m_projectFolder);
+    } catch (const std::exception &) {
+        // The explorer's "Refresh" reports it; here the old tree stays.
+        return;
+    }
+    if (sameTree(tree, m_entries))
+        return;
+    m_entries = std::move(tree);
+    emit treeChanged();
+}
+
+QString WorkspaceFiles::saveFile(const QString &relPath, const QString &text, bool mustExist) const
 {
     const QString path = filePath(relPath);
     try {
+        if (mustExist && !QFileInfo(path).isFile())
+            throw Failure(relPath +
+                          QStringLiteral(" no longer exists: it was deleted after it was opened"));
         // The folder must exist already: a save never creates one.
         if (!QFileInfo(QFileInfo(path).absolutePath()).isDir())
             throw FileSystemError(QStringLiteral("Cannot open file"), path,

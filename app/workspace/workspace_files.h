@@ -27,11 +27,15 @@ public:
 
     // Reads the whole tree and replaces entries in one step; a failed load keeps the old tree.
     void loadTree();
-    // The file's text, or nothing (reported) when it is missing or not UTF-8 text.
-    std::optional<QString> openFile(const QString &relPath);
+    // Builds the tree again and replaces entries only when it differs, without a report: how
+    // the explorer follows what an operation wrote.
+    void reloadTreeIfChanged();
+    // The file's text, or nothing (reported, and the reported status in `failure`) when it is
+    // missing or not UTF-8 text.
+    std::optional<QString> openFile(const QString &relPath, QString *failure = nullptr);
     // "File saved: " + relPath; raises "Error saving file: " + the failure. Atomic: a failed
-    // write leaves the old content.
-    QString saveFile(const QString &relPath, const QString &text) const;
+    // write leaves the old content. With mustExist, a file that is gone is not created again.
+    QString saveFile(const QString &relPath, const QString &text, bool mustExist = false) const;
     // Creates "lib/" + fileName with a starter text, holding busy meanwhile; true when created
     // (the tree is then reloaded). A name that would leave the project folder is refused.
     bool createFile(const QString &fileName);

@@ -103,6 +103,7 @@ QCoro::Task<> WorkspaceSession::open()
         const QString code = co_await CodeApplier::readMainFile(folder);
         if (!self)
             co_return;
+        m_fileOnDisk = QFileInfo(folder + u'/' + m_selectedFile).isFile();
         replaceCode(code);
     } catch (const std::exception &error) {
         if (!self)
@@ -118,40 +119,133 @@ QCoro::Task<> WorkspaceSession::open()
 
 void WorkspaceSession::replaceCode(const QString &text)
 {
+    m_openFailure.clear();
     m_shownCode = text;
     m_editorText = text;
     emit editorTextReplaced(text);
+    noteUnsavedEdits();
 }
 
-bool WorkspaceSession::saveUnsavedEdits()
+void WorkspaceSession::setShownCode(const QString &text)
+{
+    m_shownCode = text;
+    noteUnsavedEdits();
+}
+
+void WorkspaceSession::setEditorText(const QString &text)
+{
+    m_editorText = text;
+    noteUnsavedEdits();
+}
+
+// No text of another file may stay in the editor under this file's name: a save would write it.
+void WorkspaceSession::showUnavailable(const QString &reason)
+{
+    m_openFailure = reason;
+    m_fileOnDisk = false;
+    m_shownCode.clear();
+    m_editorText.clear();
+    emit fileUnavailable(reason);
+    noteUnsavedEdits();
+}
+
+void WorkspaceSession::noteUnsavedEdits()
+{
+    const bool unsaved = hasUnsavedEdits();
+    if (unsaved == m_unsavedShown)
+        return;
+    m_unsavedShown = unsaved;
+    emit unsavedEditsChanged(unsaved);
+}
+
+std::optional<QString> WorkspaceSession::saveUnsavedEdits()
 {
     if (!hasUnsavedEdits())
-        return true;
+        return std::nullopt;
     appendTerminal(QStringLiteral("\n> Running ") + saveLabel + QStringLiteral("...\n"));
     try {
-        const QString result = m_files.saveFile(m_selectedFile, m_editorText);
-        m_shownCode = m_editorText;
+        const QString result = m_files.saveFile(m_selectedFile, m_editorText, m_fileOnDisk);
+        m_fileOnDisk = true;
+        setShownCode(m_editorText);
         appendTerminal(result + u'\n');
-        return true;
+        return std::nullopt;
     } catch (const std::exception &error) {
-        const QString failure = errorString(error);
-        setStatus(failure);
-        appendTerminal(QStringLiteral("> Error: ") + failure + u'\n');
-        return false;
+        return errorString(error);
     }
+}
+
+void WorkspaceSession::reportUnsaved(const QString &prefix, const QString &failure)
+{
+    const QString message = prefix + QStringLiteral("the changes to ") + m_selectedFile +
+                            QStringLiteral(" could not be saved: ") + failure;
+    setStatus(message);
+    appendTerminal(QStringLiteral("> ") + message + u'\n');
+}
+
+std::optional<QString> WorkspaceSession::saveBeforeLeaving()
+{
+    std::optional<QString> failure = saveUnsavedEdits();
+    if (failure)
+        reportUnsaved(QStringLiteral("Still here: "), *failure);
+    return failure;
 }
 
 QCoro::Task<> WorkspaceSession::selectFile(QString relPath)
 {
+    selectNow(relPath);
+    co_return;
+}
+
+void WorkspaceSession::selectNow(const QString &relPath)
+{
     // What the user typed is written before another text replaces it; a failed write keeps it.
-    if (!saveUnsavedEdits())
-        co_return;
+    if (const std::optional<QString> failure = saveUnsavedEdits()) {
+        reportUnsaved(QStringLiteral("Not opened ") + relPath + QStringLiteral(": "), *failure);
+        return;
+    }
     if (!m_openTabs.contains(relPath))
         m_openTabs.append(relPath);
     m_selectedFile = relPath;
     emit tabsChanged();
-    if (const std::optional<QString> text = m_files.openFile(relPath))
+    openSelected();
+}
+
+void WorkspaceSession::openSelected()
+{
+    QString failure;
+    if (const std::optional<QString> text = m_files.openFile(m_selectedFile, &failure)) {
+        m_fileOnDisk = true;
         replaceCode(*text);
+    } else {
+        showUnavailable(failure);
+    }
+}
+
+void WorkspaceSession::followDisk()
+{
+    m_files.reloadTreeIfChanged();
+    // Typed text is the user's; it is never replaced behind their back.
+    if (hasUnsavedEdits())
+        return;
+    const QString path = projectFolder() + u'/' + m_selectedFile;
+    if (!QFileInfo(path).isFile()) {
+        if (!m_fileOnDisk)
+            return;
+        // The operation removed the file: its tab goes, and the main file is shown.
+        m_openTabs.removeOne(m_selectedFile);
+        m_editorText = m_shownCode;
+        selectNow(QStringLiteral("lib/main.dart"));
+        return;
+    }
+    try {
+        const QString text = readUtf8File(path);
+        m_fileOnDisk = true;
+        if (text != m_shownCode || !m_openFailure.isEmpty())
+            replaceCode(text);
+    } catch (const std::exception &error) {
+        if (m_openFailure.isEmpty())
+            showUnavailable(QStringLiteral("Error loading file: ") + errorString(error));
+    }
 }
 
 QCoro::Task<> WorkspaceSession::closeTab(QString relPath)
@@ -174,13 +268,16 @@ QCoro::Task<> WorkspaceSession::toggleEditMode()
 WorkspaceSession::Action WorkspaceSession::saveAction()
 {
     WorkspaceFiles *files = &m_files;
-    return [files, relPath = m_selectedFile, text = m_editorText] {
-        return ready(files->saveFile(relPath, text));
+    return [files, relPath = m_selectedFile, text = m_editorText, mustExist = m_fileOnDisk] {
+        return ready(files->saveFile(relPath, text, mustExist));
     };
 }
 
 QCoro::Task<> WorkspaceSession::save()
 {
+    // A file that could not be opened has no text of its own to write.
+    if (!m_openFailure.isEmpty())
+        co_return;
     Action action = saveAction();
     co_await runOperation(std::move(action), saveLabel);
 }
@@ -188,10 +285,11 @@ QCoro::Task<> WorkspaceSession::save()
 QCoro::Task<> WorkspaceSession::refresh()
 {
     m_files.loadTree();
-    if (!saveUnsavedEdits())
+    if (const std::optional<QString> failure = saveUnsavedEdits()) {
+        reportUnsaved(QStringLiteral("Not reloaded: "), *failure);
         co_return;
-    if (const std::optional<QString> text = m_files.openFile(m_selectedFile))
-        replaceCode(*text);
+    }
+    openSelected();
 }
 
 void WorkspaceSession::reloadTree()
@@ -203,17 +301,23 @@ QCoro::Task<> WorkspaceSession::createFile(QString fileName)
 {
     recordHistory(QStringLiteral("Create File"));
     if (m_files.createFile(fileName))
-        co_await selectFile(QStringLiteral("lib/") + fileName);
+        selectNow(QStringLiteral("lib/") + fileName);
+    co_return;
 }
 
 QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
 {
     recordHistory(QStringLiteral("Delete File"));
-    if (!m_files.deleteFile(relPath) || relPath != m_selectedFile)
+    if (!m_files.deleteFile(relPath))
+        co_return;
+    // A tab of a deleted file could only show another file's text or write the file anew.
+    if (m_openTabs.removeOne(relPath))
+        emit tabsChanged();
+    if (relPath != m_selectedFile)
         co_return;
     // Edits of a file the user deleted are not written back into it.
     m_editorText = m_shownCode;
-    co_await selectFile(QStringLiteral("lib/main.dart"));
+    selectNow(QStringLiteral("lib/main.dart"));
 }
 
 void WorkspaceSession::showTerminal()
@@ -248,12 +352,15 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     if (m_busy && !force)
         co_return;
     QPointer<WorkspaceSession> self(this);
-    if (label != saveLabel && hasUnsavedEdits()) {
-        // The operation works on the files, so what the user typed goes there first.
-        Action save = saveAction();
-        co_await runOperation(std::move(save), saveLabel, force);
-        if (!self || hasUnsavedEdits())
+    if (label != saveLabel) {
+        // The operation works on the files, so what the user typed goes there first. A failed
+        // write is the user's disk, not the app's code: shown, and the operation not run.
+        if (const std::optional<QString> failure = saveUnsavedEdits()) {
+            reportUnsaved(QStringLiteral("Not run: "), *failure);
+            if (!m_autoSolve)
+                throw Failure(m_statusMessage);
             co_return;
+        }
     }
     setBusy(true);
     setStatus(QStringLiteral("Processing..."));
@@ -282,12 +389,14 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     }
 
     if (noCredits) {
+        followDisk();
         setBusy(false);
         emit noCreditsRequested();
         co_return;
     }
     if (failure) {
         if (!m_autoSolve) {
+            followDisk();
             setBusy(false);
             std::rethrow_exception(failure);
         }
@@ -297,22 +406,28 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
         } catch (const std::exception &error) {
             failureText = errorString(error);
         }
-        if (label == restoreLabel) {
-            // Not an error of the app's code: shown, never sent to the model.
+        if (label == restoreLabel || label == saveLabel) {
+            // Not an error of the app's code (the history, the user's disk): shown, never sent
+            // to the model.
             setStatus(failureText);
             appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
+            followDisk();
             setBusy(false);
             co_return;
         }
         try {
             co_await solveAutomatically(failureText);
         } catch (...) {
-            if (self)
+            if (self) {
+                followDisk();
                 setBusy(false);
+            }
             throw;
         }
-        if (self)
+        if (self) {
+            followDisk();
             setBusy(false);
+        }
         co_return;
     }
 
@@ -334,11 +449,14 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     }
     if (label == updateLabel || label == solveLabel)
         replaceCode(result);
-    else if (label == saveLabel)
-        m_shownCode = m_editorText;
+    else if (label == saveLabel) {
+        m_fileOnDisk = true;
+        setShownCode(m_editorText);
+    }
     setStatus(successStatus);
     appendTerminal(result + u'\n');
     m_attemptCount = 0;
+    followDisk();
     setBusy(false);
     emit operationSucceeded(label, result);
 }
@@ -356,6 +474,7 @@ void WorkspaceSession::endStopped()
     setStatus(QStringLiteral("Stopped"));
     appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
+    followDisk();
     setBusy(false);
 }
 
@@ -376,7 +495,6 @@ void WorkspaceSession::recordHistory(const QString &label)
 
 QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
 {
-    QPointer<WorkspaceSession> self(this);
     const QString folder = projectFolder();
     Action action = [folder, id] {
         ProjectHistory history(folder);
@@ -384,30 +502,7 @@ QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
         return ready(QStringLiteral("Restored the files as they were before ") + restored.label +
                      QStringLiteral(" (") + ProjectHistory::timeText(restored.time) + u')');
     };
-    // Raised only with automatic solving off (the CLI); the files are shown again all the same.
-    std::exception_ptr failure;
-    try {
-        co_await runOperation(std::move(action), restoreLabel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_files.loadTree();
-    // A save that failed before the restore left the typed text in the field; it stays.
-    if (!hasUnsavedEdits()) {
-        if (QFileInfo(folder + u'/' + m_selectedFile).isFile()) {
-            if (const std::optional<QString> text = m_files.openFile(m_selectedFile))
-                replaceCode(*text);
-        } else {
-            m_openTabs.removeOne(m_selectedFile);
-            co_await selectFile(QStringLiteral("lib/main.dart"));
-            if (!self)
-                co_return;
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await runOperation(std::move(action), restoreLabel);
 }
 
 QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
@@ -546,6 +641,7 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
         appendTerminal(QStringLiteral("> Successfully added Supabase\n"));
         checkBackendFile();
     }
+    followDisk();
     setBusy(false);
 }
 

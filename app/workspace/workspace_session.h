@@ -51,8 +51,11 @@ public:
     const QString &shownCode() const { return m_shownCode; }
     const QString &editorText() const { return m_editorText; }
     // The edit field holds text that was never saved.
-    bool hasUnsavedEdits() const { return m_editorText != m_shownCode; }
+    bool hasUnsavedEdits() const { return m_openFailure.isEmpty() && m_editorText != m_shownCode; }
     const QString &selectedFile() const { return m_selectedFile; }
+    // Why the selected file is not in the editor (not text, gone), or empty when it is. Such a
+    // file is shown as its reason and nothing of it can be saved.
+    const QString &openFailure() const { return m_openFailure; }
     const QStringList &openTabs() const { return m_openTabs; }
     SidePane activeTab() const { return m_activeTab; }
     int attemptCount() const { return m_attemptCount; }
@@ -78,10 +81,13 @@ public:
     // Files and tabs. Unsaved edits are saved before the edit field's text is replaced.
     QCoro::Task<> selectFile(QString relPath);
     QCoro::Task<> closeTab(QString relPath);
-    void setEditorText(const QString &text) { m_editorText = text; }
+    void setEditorText(const QString &text);
     // Leaving edit mode saves a change; entering it does nothing else.
     QCoro::Task<> toggleEditMode();
     QCoro::Task<> save();
+    // Before the user leaves the workspace: unsaved edits are written; the reason when that
+    // failed (reported too), so that the user can stay with the text.
+    std::optional<QString> saveBeforeLeaving();
     // The toolbar's "Refresh": the tree and the selected file again from disk.
     QCoro::Task<> refresh();
     void reloadTree();
@@ -128,6 +134,10 @@ signals:
     void editModeChanged(bool editMode);
     // The session replaced the edit field's text (shownCode is the same text).
     void editorTextReplaced(const QString &text);
+    // The selected file could not be opened: the editor shows why instead of any text.
+    void fileUnavailable(const QString &reason);
+    // The edit field started or stopped holding text that was never saved.
+    void unsavedEditsChanged(bool unsaved);
     // selectedFile or openTabs changed.
     void tabsChanged();
     void activeTabChanged(WorkspaceSession::SidePane pane);
@@ -155,9 +165,20 @@ private:
     QCoro::Task<> solveAutomatically(QString errorText);
     QCoro::Task<> rerun();
     // Writes the edit field's text to the selected file when it differs from what was last
-    // loaded or saved, with the lines of a save; false when that failed.
-    bool saveUnsavedEdits();
+    // loaded or saved, with the lines of a save; the failure's text when that failed.
+    std::optional<QString> saveUnsavedEdits();
+    // Status and terminal line for edits that could not be saved, after `prefix`.
+    void reportUnsaved(const QString &prefix, const QString &failure);
     void replaceCode(const QString &text);
+    void setShownCode(const QString &text);
+    void showUnavailable(const QString &reason);
+    void noteUnsavedEdits();
+    // Adds the file to the tabs, selects it and opens it from disk, reported.
+    void selectNow(const QString &relPath);
+    void openSelected();
+    // After an operation: the tree and the selected file as they are on disk now, unless the
+    // field holds unsaved edits. A selected file that went away closes its tab.
+    void followDisk();
     // Writes the edit field's text to the selected file; the session outlives the call.
     Action saveAction();
     // Runs the app on a device of runDevices() in the project folder.
@@ -182,6 +203,11 @@ private:
     bool m_backendFilePresent = false;
     bool m_autoSolve = true;
     bool m_stopRequested = false;
+    QString m_openFailure;
+    // The selected file was read from or written to disk: a save then never recreates it once
+    // it is gone.
+    bool m_fileOnDisk = false;
+    bool m_unsavedShown = false;
 
     TerminalLog m_terminal;
     LiveOutput m_liveOutput;

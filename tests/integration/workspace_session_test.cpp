@@ -16,6 +16,7 @@
 #include "support/task_helpers.h"
 #include "toolchain/run_device.h"
 #include "tools/app_version.h"
+#include "tools/asset_uploader.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -275,14 +276,14 @@ TEST_F(WorkspaceSessionTest, UnsavedEditsAreWrittenBeforeAnotherTextReplacesThem
 
     // A save that cannot land keeps the text in the field and the file selected.
     session->setEditorText(QStringLiteral("// kept\n"));
-    QDir(folder + QStringLiteral("/lib"))
-        .rename(QStringLiteral("other.dart"), QStringLiteral("gone.dart"));
     QDir(folder).rename(QStringLiteral("lib"), QStringLiteral("lib-moved"));
     await(session->selectFile(QStringLiteral("lib/main.dart")));
     EXPECT_EQ(session->selectedFile(), u"lib/other.dart");
     EXPECT_EQ(session->editorText(), u"// kept\n");
-    EXPECT_TRUE(
-        session->statusMessage().startsWith(QLatin1String("Exception: Error saving file: ")));
+    EXPECT_TRUE(session->statusMessage().startsWith(
+        QLatin1String("Not opened lib/main.dart: the changes to lib/other.dart could not be "
+                      "saved: Exception: Error saving file: ")))
+        << session->statusMessage().toStdString();
     QDir(folder).rename(QStringLiteral("lib-moved"), QStringLiteral("lib"));
 
     // Leaving edit mode after a change saves through the wrapper.
@@ -306,16 +307,25 @@ TEST_F(WorkspaceSessionTest, CreatingAndDeletingFilesMoveTheSelection)
     await(session->deleteFile(QStringLiteral("pubspec.yaml")));
     EXPECT_EQ(session->selectedFile(), u"lib/widgets/card.dart");
 
+    // A deleted file's tab goes with it, selected or not.
+    await(session->createFile(QStringLiteral("other.dart")));
+    await(session->selectFile(QStringLiteral("lib/widgets/card.dart")));
+    await(session->deleteFile(QStringLiteral("lib/other.dart")));
+    EXPECT_EQ(session->selectedFile(), u"lib/widgets/card.dart");
+    EXPECT_EQ(session->openTabs(), (QStringList{QStringLiteral("lib/main.dart"),
+                                                QStringLiteral("lib/widgets/card.dart")}));
     session->setEditorText(QStringLiteral("// never written\n"));
     await(session->deleteFile(QStringLiteral("lib/widgets/card.dart")));
     EXPECT_EQ(session->selectedFile(), u"lib/main.dart") << terminal().toStdString();
     EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/lib/widgets/card.dart")));
-    EXPECT_EQ(session->openTabs().size(), 2);
+    EXPECT_EQ(session->openTabs(), QStringList{QStringLiteral("lib/main.dart")});
     EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Loaded file: lib/main.dart\n")));
 
     // Closing the selected tab selects the last one left; closing the last leaves the editor.
     const QString shown = session->editorText();
-    await(session->closeTab(QStringLiteral("lib/widgets/card.dart")));
+    await(session->selectFile(QStringLiteral("pubspec.yaml")));
+    await(session->closeTab(QStringLiteral("pubspec.yaml")));
+    EXPECT_EQ(session->editorText(), shown);
     await(session->closeTab(QStringLiteral("lib/main.dart")));
     EXPECT_TRUE(session->openTabs().isEmpty());
     EXPECT_EQ(session->selectedFile(), u"lib/main.dart");
@@ -424,8 +434,174 @@ TEST_F(WorkspaceSessionTest, ARestoreThatRemovesTheSelectedFileSelectsTheMainFil
     await(session->restoreSnapshot(QString()));
     EXPECT_EQ(session->statusMessage(), u"Success");
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/lib/card.dart")));
-    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Loaded file: lib/main.dart\n")))
+    EXPECT_TRUE(
+        terminal().contains(QStringLiteral("Restored the files as they were before Restore")))
         << terminal().toStdString();
+    EXPECT_EQ(session->editorText(), readUtf8File(folder + QStringLiteral("/lib/main.dart")));
+}
+
+// Every file whose open fails: the editor never holds another file's text under its name, so
+// no save, mode switch or change of file can write that text into it.
+TEST_F(WorkspaceSessionTest, AFileThatCannotBeOpenedIsNeverWritten)
+{
+    await(session->open());
+    const QString main = folder + QStringLiteral("/lib/main.dart");
+    const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00");
+    writeFileAtomically(folder + QStringLiteral("/assets/logo.png"), png);
+    const QByteArray latin1 = QByteArrayLiteral("// caf\xe9\n");
+    writeFileAtomically(folder + QStringLiteral("/lib/latin1.dart"), latin1);
+    // A tab whose file went away behind the program's back.
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/gone.dart"), QStringLiteral("// gone\n"));
+    await(session->selectFile(QStringLiteral("lib/gone.dart")));
+    QFile::remove(folder + QStringLiteral("/lib/gone.dart"));
+    await(session->toggleEditMode());
+
+    const struct
+    {
+        QString relPath;
+        std::optional<QByteArray> bytes;
+        QString reason;
+    } cases[] = {
+        {QStringLiteral("assets/logo.png"), png, QStringLiteral("Error loading file: ")},
+        {QStringLiteral("lib/latin1.dart"), latin1, QStringLiteral("Error loading file: ")},
+        {QStringLiteral("lib/gone.dart"), std::nullopt,
+         QStringLiteral("File not found: lib/gone.dart")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relPath.toStdString());
+        await(session->selectFile(QStringLiteral("lib/main.dart")));
+        const QString typed = session->editorText() + QStringLiteral("// typed\n");
+        session->setEditorText(typed);
+        await(session->selectFile(c.relPath));
+        EXPECT_EQ(readUtf8File(main), typed);
+        EXPECT_EQ(session->selectedFile(), c.relPath);
+        EXPECT_TRUE(session->openFailure().startsWith(c.reason))
+            << session->openFailure().toStdString();
+        EXPECT_TRUE(session->editorText().isEmpty());
+
+        session->setEditorText(QStringLiteral("// never written\n"));
+        EXPECT_FALSE(session->hasUnsavedEdits());
+        await(session->save());
+        await(session->toggleEditMode());
+        await(session->toggleEditMode());
+        await(session->selectFile(QStringLiteral("lib/main.dart")));
+        EXPECT_TRUE(session->openFailure().isEmpty());
+        EXPECT_EQ(session->editorText(), typed);
+        const QString path = folder + u'/' + c.relPath;
+        if (c.bytes)
+            EXPECT_EQ(fileBytes(path), *c.bytes);
+        else
+            EXPECT_FALSE(QFileInfo::exists(path));
+    }
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+}
+
+// A save that cannot land is the user's disk, not the app's code: it is shown, the edits stay
+// in the field, the operation it came before does not run, and the model hears nothing of it.
+TEST_F(WorkspaceSessionTest, ASaveThatFailsIsShownAndNeverReachesTheModel)
+{
+    await(session->open());
+    const QString other = folder + QStringLiteral("/lib/other.dart");
+    writeUtf8FileAtomically(other, QStringLiteral("// other\n"));
+    await(session->selectFile(QStringLiteral("lib/other.dart")));
+    session->setEditorText(QStringLiteral("// typed\n"));
+    QFile::remove(other);
+
+    // Save never creates a file that was deleted after it was opened.
+    await(session->save());
+    EXPECT_TRUE(session->statusMessage().startsWith(
+        QLatin1String("Exception: Error saving file: Exception: lib/other.dart no longer exists")))
+        << session->statusMessage().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(other));
+
+    const QString pubspec = readUtf8File(folder + QStringLiteral("/pubspec.yaml"));
+    WorkspaceSession::ToolAction version = [](ProjectFolder project) {
+        return AppVersion(std::move(project))
+            .updateVersion(QStringLiteral("2.0.0"), QStringLiteral("3"));
+    };
+    await(session->runTool(QStringLiteral("Update Version"), version));
+    EXPECT_TRUE(session->statusMessage().startsWith(
+        QLatin1String("Not run: the changes to lib/other.dart could not be saved: ")))
+        << session->statusMessage().toStdString();
+    EXPECT_TRUE(terminal().contains(QLatin1String("\n> Not run: the changes to lib/other.dart")));
+    EXPECT_FALSE(terminal().contains(QLatin1String("> Running Update Version")));
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/pubspec.yaml")), pubspec);
+
+    EXPECT_EQ(session->editorText(), u"// typed\n");
+    EXPECT_TRUE(session->hasUnsavedEdits());
+    EXPECT_FALSE(session->busy());
+    EXPECT_FALSE(QFileInfo::exists(other));
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_TRUE(solveDialogs.isEmpty());
+
+    // Leaving says the same, and keeps the text for the user to decide.
+    const std::optional<QString> failure = session->saveBeforeLeaving();
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(failure->contains(QLatin1String("no longer exists")));
+    EXPECT_EQ(session->editorText(), u"// typed\n");
+}
+
+QStringList treePaths(const QList<FileTreeEntry> &entries)
+{
+    QStringList paths;
+    for (const FileTreeEntry &entry : entries)
+        paths << entry.relPath << treePaths(entry.children);
+    return paths;
+}
+
+// Whatever an operation writes, the editor shows the open file as it is on disk afterwards and
+// the explorer the new tree, so a later small edit and save keeps what the operation wrote.
+TEST_F(WorkspaceSessionTest, TheEditorAndTheTreeFollowWhatAnOperationWrote)
+{
+    await(session->open());
+    const QString pubspecPath = folder + QStringLiteral("/pubspec.yaml");
+    const QString logo = QDir(QDir::tempPath()).filePath(QStringLiteral("follow_logo.png"));
+    writeFileAtomically(logo, QByteArrayLiteral("png"));
+    await(session->selectFile(QStringLiteral("pubspec.yaml")));
+
+    const struct
+    {
+        QString label;
+        WorkspaceSession::ToolAction tool;
+        QString written;
+    } cases[] = {
+        {QStringLiteral("Update Version"),
+         [](ProjectFolder project) {
+             return AppVersion(std::move(project))
+                 .updateVersion(QStringLiteral("2.0.0"), QStringLiteral("3"));
+         },
+         QStringLiteral("version: 2.0.0+3")},
+        {QStringLiteral("Upload Assets"),
+         [logo](ProjectFolder project) {
+             return AssetUploader(std::move(project)).uploadAssets({logo});
+         },
+         QStringLiteral("assets/")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label.toStdString());
+        await(session->runTool(c.label, c.tool));
+        ASSERT_EQ(session->statusMessage(), u"Success") << terminal().toStdString();
+        const QString onDisk = readUtf8File(pubspecPath);
+        EXPECT_TRUE(onDisk.contains(c.written));
+        EXPECT_EQ(session->editorText(), onDisk);
+        session->setEditorText(onDisk + QStringLiteral("# ") + c.label + u'\n');
+        await(session->save());
+        EXPECT_EQ(readUtf8File(pubspecPath), onDisk + QStringLiteral("# ") + c.label + u'\n');
+    }
+    EXPECT_TRUE(
+        treePaths(session->files().entries()).contains(QStringLiteral("assets/follow_logo.png")));
+
+    // A file the model adds is in the tree at once; a restore shows the file as restored.
+    const QString before = session->editorText();
+    endpoint.answer(QStringLiteral("```dart\n// File: added.dart\nclass Added {}\n```"));
+    session->setPromptText(QStringLiteral("add a screen"));
+    await(session->updateApp());
+    ASSERT_EQ(session->statusMessage(), u"Success") << terminal().toStdString();
+    EXPECT_TRUE(treePaths(session->files().entries()).contains(QStringLiteral("lib/added.dart")));
+    await(session->restoreSnapshot(ProjectHistory(folder).snapshots().at(1).id));
+    EXPECT_EQ(session->editorText(), readUtf8File(pubspecPath));
+    EXPECT_NE(session->editorText(), before);
+    EXPECT_FALSE(treePaths(session->files().entries()).contains(QStringLiteral("lib/added.dart")));
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 
 #include "core/files.h"
 #include "projects/project_history.h"
+#include "screens/code_editor.h"
 #include "screens/code_gen_screen.h"
+#include "screens/editor_tabs.h"
+#include "screens/file_explorer.h"
+#include "screens/file_tree_view.h"
 #include "screens/home_dialogs.h"
 #include "screens/home_screen.h"
 #include "screens/login_screen.h"
@@ -22,6 +26,7 @@
 #include "workspace/workspace_session.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -247,4 +252,41 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     list->setCurrentItem(list->topLevelItem(1));
     save(ui.shell.get(), QStringLiteral("tool_history"));
     closeTop("Cancel");
+}
+
+TEST(ScreenshotsTest, WorkspaceEditorThatKeepsTheWork)
+{
+    if (qEnvironmentVariableIsEmpty("QUELVO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUELVO_SCREENSHOT_DIR is not set";
+    UiHarness ui;
+    FakeSdk sdk;
+    ui.signedInUser();
+    StarterProject project(QStringLiteral("shop_app"));
+    writeFileAtomically(project.file(QStringLiteral("assets/logo.png")),
+                        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00"));
+    ui.open(new QWidget);
+    ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+    auto *screen = ui.top<WorkspaceScreen>();
+    UI_WAIT_UNTIL(screen->isOpened());
+
+    UiHarness::click(screen->explorer()->tree()->row(QStringLiteral("assets/logo.png")));
+    UI_WAIT_UNTIL(screen->editor()->isUnavailable());
+    save(ui.shell.get(), QStringLiteral("workspace_failed_open"));
+
+    UiHarness::click(screen->tabs()->tab(QStringLiteral("lib/main.dart")));
+    UI_WAIT_UNTIL(!screen->editor()->isUnavailable());
+    UiHarness::click(screen->editor()->modeButton());
+    UI_WAIT_UNTIL(screen->session()->editMode());
+    screen->editor()->setFocus();
+    QTest::keyClicks(screen->editor(), QStringLiteral("// not saved yet\n"));
+    UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
+    save(ui.shell.get(), QStringLiteral("workspace_unsaved_tab"));
+
+    const QString lib = project.file(QStringLiteral("lib"));
+    QDir().rename(lib, lib + QStringLiteral("-away"));
+    UiHarness::click(screen->toolbar()->backButton());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("unsavedChangesDialog"));
+    save(ui.shell.get(), QStringLiteral("workspace_unsaved_leave"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Stay")));
+    QDir().rename(lib + QStringLiteral("-away"), lib);
 }

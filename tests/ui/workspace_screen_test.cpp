@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -179,6 +180,92 @@ TEST_F(WorkspaceScreenTest, EditingSavesOnlyAChangeAndClosingEveryTabKeepsTheTex
     UI_WAIT_UNTIL(screen->tabs()->paths().isEmpty());
     EXPECT_EQ(editor->code(), readme);
     EXPECT_EQ(screen->tabs()->tab(QStringLiteral("README.md")), nullptr);
+}
+
+// A file that cannot be shown is its reason, read-only and without buttons; typed text marks its
+// tab until Ctrl+S saves it; "Back to Projects" saves what is left.
+TEST_F(WorkspaceScreenTest, AFileThatCannotBeShownUnsavedMarksCtrlSAndLeavingSaves)
+{
+    writeFileAtomically(project.file(QStringLiteral("assets/logo.png")),
+                        QByteArray::fromHex("89504e470d0a1a0a0000000d49484452ff00"));
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    CodeEditor *editor = screen->editor();
+    const QString mainPath = project.file(QStringLiteral("lib/main.dart"));
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(screen->session()->editMode());
+
+    UiHarness::click(screen->explorer()->tree()->row(QStringLiteral("assets/logo.png")));
+    UI_WAIT_UNTIL(editor->isUnavailable());
+    EXPECT_TRUE(editor->code().startsWith(QLatin1String("Error loading file: ")))
+        << editor->code().toStdString();
+    EXPECT_TRUE(editor->isReadOnly());
+    EXPECT_FALSE(editor->modeButton()->isVisibleTo(editor));
+    EXPECT_FALSE(editor->saveButton()->isVisibleTo(editor));
+    EXPECT_EQ(fileBytes(project.file(QStringLiteral("assets/logo.png"))).size(), 18);
+
+    UiHarness::click(screen->tabs()->tab(QStringLiteral("lib/main.dart")));
+    UI_WAIT_UNTIL(!editor->isUnavailable() && editor->code() == mainCode);
+    EXPECT_FALSE(editor->isReadOnly());
+    EXPECT_TRUE(editor->saveButton()->isVisibleTo(editor));
+    QWidget *marker = screen->tabs()->unsavedMarker(QStringLiteral("lib/main.dart"));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_TRUE(marker->isHidden());
+
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(editor, QStringLiteral("// one"));
+    UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
+    UI_WAIT_UNTIL(screen->tabs()
+                      ->unsavedMarker(QStringLiteral("lib/main.dart"))
+                      ->isVisibleTo(screen->tabs()));
+    QTest::keySequence(editor, QKeySequence::Save);
+    UI_WAIT_UNTIL(fileBytes(mainPath) == (mainCode + QStringLiteral("// one")).toUtf8());
+    UI_WAIT_UNTIL(screen->tabs()->unsavedMarker(QStringLiteral("lib/main.dart"))->isHidden());
+
+    QTest::keyClicks(editor, QStringLiteral(" two"));
+    UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
+    UiHarness::click(screen->toolbar()->backButton());
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() == nullptr);
+    EXPECT_EQ(fileBytes(mainPath), (mainCode + QStringLiteral("// one two")).toUtf8());
+}
+
+// Edits that cannot be saved keep the user in the workspace, asked, whether they leave by "Back
+// to Projects" or by closing the window.
+TEST_F(WorkspaceScreenTest, LeavingWithEditsThatCannotBeSavedAsksFirst)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    CodeEditor *editor = screen->editor();
+    UiHarness::click(editor->modeButton());
+    UI_WAIT_UNTIL(screen->session()->editMode());
+    editor->setFocus();
+    QTest::keyClicks(editor, QStringLiteral("// typed "));
+    UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
+    const QString lib = project.file(QStringLiteral("lib"));
+    ASSERT_TRUE(QDir().rename(lib, lib + QStringLiteral("-away")));
+
+    QWidget *back = screen->toolbar()->backButton();
+    UiHarness::click(back);
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("unsavedChangesDialog"));
+    EXPECT_EQ(ui.top<WorkspaceScreen>(), screen);
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Stay")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+    EXPECT_EQ(ui.top<WorkspaceScreen>(), screen);
+    EXPECT_TRUE(editor->code().startsWith(QLatin1String("// typed ")));
+
+    screen->window()->close();
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("unsavedChangesDialog"));
+    EXPECT_TRUE(screen->window()->isVisible());
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Stay")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+
+    UiHarness::click(back);
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("unsavedChangesDialog"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Leave Without Saving")));
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>() == nullptr);
+    ASSERT_TRUE(QDir().rename(lib + QStringLiteral("-away"), lib));
+    EXPECT_EQ(readUtf8File(project.file(QStringLiteral("lib/main.dart"))), mainCode);
 }
 
 TEST_F(WorkspaceScreenTest, ClearTerminalThenTheNextLinesFollow)
