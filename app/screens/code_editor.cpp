@@ -317,6 +317,7 @@ void CodeEditor::setCode(const QString &text)
 {
     if (m_unavailable) {
         m_unavailable = false;
+        setWrapMode(WrapNone);
         useLexer(lexerFor(m_language));
         applyEditable();
     }
@@ -329,9 +330,12 @@ void CodeEditor::showUnavailable(const QString &reason)
 {
     useLexer(nullptr);
     m_unavailable = true;
+    // A long reason (a path, an OS message) is read whole, not scrolled to.
+    setWrapMode(WrapWord);
     m_replacing = true;
-    setText(reason + QStringLiteral(
-                         "\n\nThis file is not shown in the editor, and nothing of it is saved."));
+    setText(QStringLiteral("This file cannot be shown in the editor, and nothing of it is saved "
+                           "from here.\n\n") +
+            reason);
     m_replacing = false;
     applyEditable();
 }

@@ -186,7 +186,7 @@ std::optional<QString> WorkspaceSession::saveBeforeLeaving()
 {
     std::optional<QString> failure = saveUnsavedEdits();
     if (failure)
-        reportUnsaved(QStringLiteral("Still here: "), *failure);
+        reportUnsaved(QStringLiteral("Not left: "), *failure);
     return failure;
 }
 

@@ -278,7 +278,7 @@ TEST(ScreenshotsTest, WorkspaceEditorThatKeepsTheWork)
     UiHarness::click(screen->editor()->modeButton());
     UI_WAIT_UNTIL(screen->session()->editMode());
     screen->editor()->setFocus();
-    QTest::keyClicks(screen->editor(), QStringLiteral("// not saved yet\n"));
+    QTest::keyClicks(screen->editor(), QStringLiteral("// not saved yet"));
     UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
     save(ui.shell.get(), QStringLiteral("workspace_unsaved_tab"));
 
