@@ -111,6 +111,7 @@ QCoro::Task<> WorkspaceSession::open()
         const QString failure = errorString(error);
         setStatus(QStringLiteral("Error loading code: ") + failure);
         appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
+        showUnavailable(QStringLiteral("Error loading code: ") + failure);
     }
     m_files.loadTree();
     co_await reloadExplanation();
@@ -447,7 +448,8 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
         if (!self)
             co_return;
     }
-    if (label == updateLabel || label == solveLabel)
+    // The result stands for the selected file's text only when that file could be read.
+    if ((label == updateLabel || label == solveLabel) && m_openFailure.isEmpty())
         replaceCode(result);
     else if (label == saveLabel) {
         m_fileOnDisk = true;
@@ -532,8 +534,9 @@ QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
         const QString code = co_await std::move(fix);
         if (!self)
             co_return;
-        // A failed save left edits in the field; they stay.
-        if (!hasUnsavedEdits())
+        // A failed save left edits in the field; they stay. A file that could not be read has
+        // no text for the fix to replace.
+        if (!hasUnsavedEdits() && m_openFailure.isEmpty())
             replaceCode(code);
         if (m_stopRequested) {
             endStopped();

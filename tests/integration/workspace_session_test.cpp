@@ -494,6 +494,19 @@ TEST_F(WorkspaceSessionTest, AFileThatCannotBeOpenedIsNeverWritten)
             EXPECT_FALSE(QFileInfo::exists(path));
     }
     EXPECT_TRUE(endpoint.prompts().isEmpty());
+
+    // An AI change while it is selected gives it no text either (the model is sent lib's text,
+    // so the Latin-1 file goes first).
+    QFile::remove(folder + QStringLiteral("/lib/latin1.dart"));
+    await(session->selectFile(QStringLiteral("assets/logo.png")));
+    endpoint.answer(answerWritingMain(solvedMain(1)));
+    session->setPromptText(QStringLiteral("fix it"));
+    await(session->updateApp());
+    ASSERT_EQ(session->statusMessage(), u"Success") << terminal().toStdString();
+    EXPECT_FALSE(session->openFailure().isEmpty());
+    EXPECT_TRUE(session->editorText().isEmpty());
+    await(session->save());
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("/assets/logo.png")), png);
 }
 
 // A save that cannot land is the user's disk, not the app's code: it is shown, the edits stay
