@@ -197,7 +197,7 @@ TEST_F(WorkspaceScreenTest, AFileThatCannotBeShownUnsavedMarksCtrlSAndLeavingSav
 
     UiHarness::click(screen->explorer()->tree()->row(QStringLiteral("assets/logo.png")));
     UI_WAIT_UNTIL(editor->isUnavailable());
-    EXPECT_TRUE(editor->code().startsWith(QLatin1String("Error loading file: ")))
+    EXPECT_TRUE(editor->code().contains(QLatin1String("\n\nError loading file: ")))
         << editor->code().toStdString();
     EXPECT_TRUE(editor->isReadOnly());
     EXPECT_FALSE(editor->modeButton()->isVisibleTo(editor));
