@@ -3,8 +3,9 @@
 #include <functional>
 
 // Ctrl-C. The first one stops the running operation as the window's "Stop" does, when the
-// command has one that takes it; otherwise the running children are ended and, when there are
-// none, the program ends at once. The exit code is 130 either way.
+// command has one that takes it; otherwise the running children and the model request in
+// flight are ended and, when there are none, the program ends at once. The exit code is 130
+// either way.
 namespace Interrupt {
 
 inline constexpr int exitCode = 130;

@@ -7,6 +7,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "toolchain/command_runner.h"
+#include "toolchain/running_children.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -147,6 +148,9 @@ QCoro::Task<> CodeApplier::applyDependencies(QString projectFolder, GeneratedCod
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), projectFolder);
         consoleLine(QStringLiteral("Successfully ran flutter pub get"));
+    } catch (const StoppedByUser &) {
+        // The user ended the operation: not a failure of the command to note and go past.
+        throw;
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Error running flutter pub get: ") + errorString(error));
     }

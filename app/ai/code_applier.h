@@ -16,10 +16,11 @@ class CodeApplier
 {
 public:
     // Writes each file with code into lib, replacing what was there; a failing write is logged
-    // and skipped.
+    // and skipped. The writes never suspend, so a stop cannot land between two files.
     static QCoro::Task<> saveFiles(QString projectFolder, GeneratedCode record);
     // Adds the record's new dependencies to pubspec.yaml and runs "flutter pub get" once when
-    // something was added; the command's failure only reaches the console.
+    // something was added; the command's failure only reaches the console, a stop
+    // (StoppedByUser) passes out.
     static QCoro::Task<> applyDependencies(QString projectFolder, GeneratedCode record);
     // The non-empty .dart files directly in lib, in directory order; never fails after the
     // project check (a failure yields a record without files).

@@ -8,6 +8,7 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/text.h"
+#include "toolchain/running_children.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,6 +67,42 @@ qint64 tokenCount(const Json &response, const char *name, const char *path)
     return count->get<qint64>();
 }
 
+// Counts the model request as running work while it is in flight, so that Ctrl-C in the
+// command line stops it rather than ending the program.
+class ListedRequest
+{
+public:
+    ListedRequest() { RunningChildren::instance().addRequest(); }
+    ~ListedRequest() { RunningChildren::instance().removeRequest(); }
+    ListedRequest(const ListedRequest &) = delete;
+    ListedRequest &operator=(const ListedRequest &) = delete;
+};
+
+// The model request, ended by the user's stop: an answer that arrives after a stop is dropped
+// as well, so that nothing of it is written.
+QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray body)
+{
+    RunningChildren &children = RunningChildren::instance();
+    if (children.stopping())
+        throw StoppedByUser();
+    RequestSender sender;
+    const ListedRequest listed;
+    // Dropped with the listener when the request ends.
+    QObject listener;
+    QObject::connect(&children, &RunningChildren::stopRequested, &listener,
+                     [&sender] { sender.abort(); });
+    HttpAnswer answer;
+    try {
+        answer = co_await sender.send(request, "POST", body);
+    } catch (const NetworkError &) {
+        if (!children.stopping())
+            throw;
+    }
+    if (children.stopping())
+        throw StoppedByUser();
+    co_return answer;
+}
+
 } // namespace
 
 GeminiClient::GeminiClient(BackendClient *client) : m_client(client) {}
@@ -102,6 +139,8 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
 {
     try {
         co_return co_await exchange(std::move(prompt), std::move(projectFolder));
+    } catch (const StoppedByUser &) {
+        throw;
     } catch (const std::exception &error) {
         const QString text = errorString(error);
         consoleLine(QStringLiteral("API Error: ") + text);
@@ -129,8 +168,7 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     // A redirected POST is an answer like any other (and so a failure), as with most clients.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    RequestSender sender;
-    const HttpAnswer reply = co_await sender.send(request, "POST", requestBody(prompt));
+    const HttpAnswer reply = co_await sendUnlessStopped(request, requestBody(prompt));
     const QString body = decodeBody(reply.body, reply.contentType);
     if (reply.status != 200)
         throw Failure(QStringLiteral("API request failed: ") + body);

@@ -16,7 +16,8 @@ public:
     // Works on the run's backend client unless given another.
     explicit GeminiClient(BackendClient *client = nullptr);
 
-    // Raises "Failed to generate code: " + the caught failure's string form.
+    // Raises "Failed to generate code: " + the caught failure's string form; StoppedByUser when
+    // the user stopped the request or had stopped before it.
     QCoro::Task<QString> generate(QString prompt, QString projectFolder);
 
     // The request body: compact JSON, "contents" then "generationConfig".

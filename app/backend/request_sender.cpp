@@ -3,9 +3,11 @@
 #include "core/errors.h"
 
 #include <QCoroNetworkReply>
+#include <QCoroTimer>
 #include <QNetworkReply>
 #include <QUrl>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -51,9 +53,21 @@ QCoro::Task<HttpAnswer> RequestSender::send(QNetworkRequest request, QByteArray 
     else
         reply.reset(m_network.sendCustomRequest(request, method, body.value_or(QByteArray())));
     co_await reply.get();
+    if (reply->error() == QNetworkReply::OperationCanceledError) {
+        // An aborted reply finishes inside abort(), which still uses it afterwards; what the
+        // caller does next may delete this sender and so the reply.
+        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    }
 
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid() || isTransportFailure(reply->error()))
         throw NetworkError(transportErrorText(*reply, request.url()));
     co_return HttpAnswer{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
+}
+
+void RequestSender::abort()
+{
+    // The manager is the parent of every reply it made; a finished one ignores the call.
+    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
+        reply->abort();
 }

@@ -25,6 +25,9 @@ public:
     // information, which may carry a key.
     QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray method,
                                  std::optional<QByteArray> body = std::nullopt);
+    // Ends every request of this sender still in flight: their send raises NetworkError once
+    // the event loop has turned, never inside this call.
+    void abort();
 
 private:
     QNetworkAccessManager m_network;

@@ -13,6 +13,7 @@ void RunningChildren::stopAll()
     m_stopping = true;
     for (ProcessGroup *group : std::as_const(m_groups))
         group->stop();
+    emit stopRequested();
 }
 
 void RunningChildren::add(ProcessGroup &group, const QString &line)

@@ -6,9 +6,12 @@
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <optional>
 
 const QString ReleaseSigning::distinguishedName = QStringLiteral(
     "CN=Flutter Developer, OU=Development, O=Flutter Company, L=City, S=State, C=US");
@@ -126,23 +129,74 @@ QString patchedBuildScript(const QString &path, const QString &text)
                                                  : BuildGradleSigning::patch(text);
 }
 
-// Steps that may fail after the checks; the command line masks the password by position.
-QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString gradle, QString alias,
-                                                QString password)
+// The app module's build script, its text and the text with the signing blocks.
+struct BuildScriptEdit
 {
-    const QString keystore =
-        QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
+    QString path;
+    QString text;
+    QString patched;
+};
 
-    // The build script first: a project that cannot be patched gets no keystore and no file
-    // holding the password.
+BuildScriptEdit plannedEdit(const QString &gradle)
+{
     if (gradle.isEmpty())
         throw Failure(QStringLiteral(
             "build.gradle file not found. This may not be a valid Flutter Android project."));
     const QString text = readUtf8File(gradle);
-    const QString patched = patchedBuildScript(gradle, text);
+    return {gradle, text, patchedBuildScript(gradle, text)};
+}
 
-    if (QFileInfo::exists(keystore) && !QFile::remove(keystore))
-        throw FileSystemError(QStringLiteral("Deletion failed"), keystore);
+bool existsOrLinks(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+// Moves an earlier keystore aside to upload-keystore.<local date-time>.jks, numbered when that
+// name is taken: its key may sign a published app, and the store will not take that app's
+// updates under another. QFile::rename never replaces a file. No value when there was none.
+std::optional<QString> keepPreviousKeystore(const QString &keystore)
+{
+    if (!existsOrLinks(keystore))
+        return std::nullopt;
+    const QString stem = keystore.chopped(QStringLiteral(".jks").size()) + u'.' +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    for (int number = 1;; ++number) {
+        QString kept = stem;
+        if (number > 1)
+            kept += u'-' + QString::number(number);
+        kept += QStringLiteral(".jks");
+        if (existsOrLinks(kept))
+            continue;
+        QFile file(keystore);
+        if (file.rename(kept))
+            return kept;
+        if (!existsOrLinks(kept))
+            throw FileSystemError(QStringLiteral("Rename failed"), keystore, file.errorString());
+    }
+}
+
+QString keptKeystoreLine(const QString &kept, const QString &folder)
+{
+    return QStringLiteral("The previous keystore was kept as ") +
+           QDir::toNativeSeparators(QDir(folder).relativeFilePath(kept));
+}
+
+// After a failure: the earlier keystore goes back when nothing took its place, else the
+// failure says where it is.
+QString keptKeystoreNote(const std::optional<QString> &kept, const QString &keystore,
+                         const QString &folder)
+{
+    if (!kept || (!existsOrLinks(keystore) && QFile::rename(*kept, keystore)))
+        return {};
+    return u'\n' + keptKeystoreLine(*kept, folder);
+}
+
+// Steps that may fail after the checks; the command line masks the password by position.
+QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString keystore,
+                                                BuildScriptEdit edit, QString alias,
+                                                QString password)
+{
     const CommandResult result = co_await generateKey(folder, keystore, alias, password);
     const QString commandText = ToolchainService::formatResults(QList<CommandResult>{result});
 
@@ -152,8 +206,8 @@ QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString gradle, 
     // Owner-only: it holds the password in clear, as the Android build reads it from there.
     writeFileAtomically(folder + QStringLiteral("/android/key.properties"),
                         ReleaseSigning::keyPropertiesText(alias, password).toUtf8(), true);
-    if (patched != text)
-        writeUtf8FileAtomically(gradle, patched);
+    if (edit.patched != edit.text)
+        writeUtf8FileAtomically(edit.path, edit.patched);
     co_return commandText;
 }
 
@@ -175,17 +229,27 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
     }
 
     const QString script = appBuildScript(folder);
-    QString commandText;
-    try {
-        commandText = co_await createKeystoreAndConfigure(folder, script, alias, password);
-    } catch (const CommandFailure &failure) {
-        throw ToolchainService::failureError(failure, kFailureLabel);
-    } catch (const std::exception &error) {
-        throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error));
-    }
-
     const QString keystore =
         QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
+    std::optional<QString> kept;
+    QString commandText;
+    try {
+        // The build script first: a project that cannot be patched keeps its keystore and gets
+        // no file holding the password.
+        BuildScriptEdit edit = plannedEdit(script);
+        kept = keepPreviousKeystore(keystore);
+        commandText =
+            co_await createKeystoreAndConfigure(folder, keystore, std::move(edit), alias, password);
+    } catch (const CommandFailure &failure) {
+        const Failure shown = ToolchainService::failureError(failure, kFailureLabel);
+        throw Failure(shown.message() + keptKeystoreNote(kept, keystore, folder));
+    } catch (const std::exception &error) {
+        throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error) +
+                      keptKeystoreNote(kept, keystore, folder));
+    }
+    if (kept)
+        commandText += QStringLiteral("\n\n") + keptKeystoreLine(*kept, folder);
+
     const QString keyProperties =
         QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
     const QString gradle = QDir::toNativeSeparators(script);

@@ -17,14 +17,17 @@
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
 #include "support/task_helpers.h"
+#include "toolchain/running_children.h"
 
 #include "projects/project_history.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -318,6 +321,44 @@ TEST_F(AiCodeServiceTest, EveryOperationNeedsAProject)
 
 // The stored URL as the backend seeds it: its own generate function, which holds the real key
 // and forwards the request upstream unchanged.
+TEST_F(AiCodeServiceTest, AStopEndsTheModelRequestAndNothingIsWritten)
+{
+    struct Case
+    {
+        const char *name;
+        bool stopFirst;
+        std::size_t requests;
+    };
+    const Case cases[] = {{"a stop while the model answers", false, 1},
+                          {"a stop before the request would start", true, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stop is the process's own: what follows starts without it.
+        const auto cleared = qScopeGuard([] { RunningChildren::instance().allowStarts(); });
+        endpoint.server().clearRequests();
+        CannedResponse slowAnswer = FakeGenerativeEndpoint::answerResponse(kAnswer);
+        slowAnswer.delay = std::chrono::seconds(20);
+        endpoint.server().enqueue(slowAnswer);
+        const QMetaObject::Connection stopOnRequest =
+            QObject::connect(&endpoint.server(), &RecordingServer::requestReceived,
+                             [] { RunningChildren::instance().stopAll(); });
+        const auto before = snapshot(folder);
+        if (c.stopFirst)
+            RunningChildren::instance().stopAll();
+
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(await(service->generateApp(QStringLiteral("A greeting app"))), StoppedByUser);
+
+        EXPECT_LT(clock.elapsed(), 10000);
+        EXPECT_EQ(endpoint.generateRequests().size(), c.requests);
+        EXPECT_TRUE(snapshot(folder) == before);
+        EXPECT_TRUE(sdk.calls().isEmpty());
+        QObject::disconnect(stopOnRequest);
+        endpoint.server().clearQueue();
+    }
+}
+
 TEST(AiCodeServiceThroughBackend, TheSeededUrlReachesTheModelThroughTheBackendsFunction)
 {
     FakeGenerativeEndpoint upstream;

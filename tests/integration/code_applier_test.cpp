@@ -8,13 +8,16 @@
 #include "support/console_capture.h"
 #include "support/fake_sdk.h"
 #include "support/task_helpers.h"
+#include "toolchain/running_children.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +239,35 @@ TEST_F(CodeApplierTest, AFailingPubGetOnlyReachesTheConsole)
         QLatin1String("\nnetwork downError running flutter pub get: ShellException(")))
         << text.toStdString();
     EXPECT_TRUE(readUtf8File(pubspec()).contains(QLatin1String("\n  http:\n")));
+}
+
+TEST_F(CodeApplierTest, AStopOfPubGetPassesOut)
+{
+    struct Case
+    {
+        const char *name;
+        bool stopFirst;
+    };
+    const Case cases[] = {{"a stop while pub get runs", false},
+                          {"a stop before pub get would start", true}};
+    sdk.setDelay(30);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        // The stop is the process's own: what follows starts without it.
+        const auto cleared = qScopeGuard([] { RunningChildren::instance().allowStarts(); });
+        QFile::remove(pubspec());
+        if (c.stopFirst)
+            RunningChildren::instance().stopAll();
+        ConsoleCapture console;
+        QCoro::Task<> apply = CodeApplier::applyDependencies(
+            project, record({}, QStringList{QStringLiteral("http")}));
+        if (!c.stopFirst) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return RunningChildren::instance().any(); }, 10000));
+            RunningChildren::instance().stopAll();
+        }
+        EXPECT_THROW(await(std::move(apply)), StoppedByUser);
+        EXPECT_FALSE(console.text().contains(QLatin1String("Error running flutter pub get")));
+    }
 }
 
 TEST_F(CodeApplierTest, AnUnreadablePubspecFailsTheOperation)

@@ -10,6 +10,7 @@
 #include "tools/kotlin_gradle_signing.h"
 #include "tools/release_signing.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +247,62 @@ TEST_F(ReleaseSigningTest, AnEarlierKeystoreStaysWhenTheScriptCannotBePatched)
     EXPECT_EQ(fileBytes(file("android/app/upload-keystore.jks")), QByteArray("earlier key"));
 }
 
+// The earlier keystores beside the keystore, by name.
+QStringList keptKeystores(const QString &appFolder)
+{
+    return QDir(appFolder).entryList({QStringLiteral("upload-keystore.*.jks")}, QDir::Files,
+                                     QDir::Name);
+}
+
+QString keptLine(const QString &name)
+{
+    return QStringLiteral("The previous keystore was kept as ") +
+           QDir::toNativeSeparators(QStringLiteral("android/app/") + name);
+}
+
+TEST_F(ReleaseSigningTest, ASecondKeystoreKeepsTheFirstUnderTheTimeItWasReplaced)
+{
+    const QString first =
+        await(signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("first-pass")));
+    EXPECT_FALSE(first.contains(QStringLiteral("previous keystore"))) << first.toStdString();
+    const QByteArray firstKey = fileBytes(file("android/app/upload-keystore.jks"));
+
+    const qint64 before = QDateTime::currentDateTime().toSecsSinceEpoch();
+    const QString second =
+        await(signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("second-pass")));
+    const qint64 after = QDateTime::currentDateTime().toSecsSinceEpoch();
+
+    const QStringList kept = keptKeystores(file("android/app"));
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    // upload-keystore.YYYYMMDD-HHMMSS.jks, local time.
+    const QString prefix = QStringLiteral("upload-keystore.");
+    const QString stamp = kept[0].mid(prefix.size(), 15);
+    EXPECT_EQ(kept[0], prefix + stamp + QStringLiteral(".jks"));
+    const QDateTime at = QDateTime::fromString(stamp, QStringLiteral("yyyyMMdd-HHmmss"));
+    ASSERT_TRUE(at.isValid()) << stamp.toStdString();
+    EXPECT_GE(at.toSecsSinceEpoch(), before);
+    EXPECT_LE(at.toSecsSinceEpoch(), after);
+
+    EXPECT_EQ(fileBytes(file("android/app/" + kept[0])), firstKey);
+    EXPECT_EQ(
+        runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/" + kept[0]),
+                                               "-storepass", "first-pass", "-alias", "upload"}),
+        0);
+    EXPECT_TRUE(second.contains(QStringLiteral("\n\n") + keptLine(kept[0]) +
+                                QStringLiteral("\n\nKeystore Configuration Complete:\n")))
+        << second.toStdString();
+
+    // key.properties names the new key, which opens with the new password.
+    EXPECT_EQ(fileBytes(file("android/key.properties")),
+              QByteArray("storePassword=second-pass\nkeyPassword=second-pass\nkeyAlias=upload\n"
+                         "storeFile=upload-keystore.jks\n"));
+    EXPECT_NE(fileBytes(file("android/app/upload-keystore.jks")), firstKey);
+    EXPECT_EQ(runProgram(QStringLiteral("keytool"),
+                         {"-list", "-keystore", file("android/app/upload-keystore.jks"),
+                          "-storepass", "second-pass", "-alias", "upload"}),
+              0);
+}
+
 // Passwords that are also words of our own texts: only the passwords themselves are masked.
 const char *const kWordlikePasswords[] = {"release", "Flutter", "apk --release", "keystore",
                                           "Command", "keytool", "generate",      "signingConfigs"};
@@ -401,6 +458,106 @@ TEST_F(ReleaseSigningTest, AFailingKeyGenerationNeverShowsThePassword)
         message.contains(QStringLiteral("\nExit code: 1\nStderr: keytool error: -genkeypair")));
     EXPECT_FALSE(message.contains(QStringLiteral("hunter2")));
     EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+}
+
+// A keytool on the PATH for the life of the object that answers -help and runs `generation`
+// for everything else ($4 is the keystore's path).
+class ScriptedKeytool
+{
+public:
+    explicit ScriptedKeytool(const QByteArray &generation)
+    {
+        const QString path = m_dir.filePath("keytool");
+        writeFileAtomically(path, "#!/bin/sh\n[ \"$1\" = -help ] && exit 0\n" + generation);
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                        QFileDevice::ExeOwner);
+        qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + m_path.saved);
+    }
+
+private:
+    PathGuard m_path;
+    QTemporaryDir m_dir;
+};
+
+TEST_F(ReleaseSigningTest, AFailedGenerationLeavesTheEarlierKeystoreWhereTheUserFindsIt)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray keytool;
+        std::function<void(const StarterProject &)> prepare;
+        // What the keystore's place holds afterwards; the earlier key is kept aside unless it
+        // is back there.
+        QByteArray keystore;
+        QString failureStart;
+    };
+    const auto nothing = [](const StarterProject &) {};
+    const Case cases[] = {
+        {"keytool fails and writes nothing", "echo 'keytool error: no space' >&2\nexit 1\n",
+         nothing, "earlier key", QStringLiteral("Failed to generate keystore:\nCommand: keytool ")},
+        {"keytool writes no keystore and succeeds", "exit 0\n", nothing, "earlier key",
+         QStringLiteral(
+             "Failed to generate keystore: Exception: Keystore file was not created successfully")},
+        {"keytool leaves half a keystore and fails",
+         "printf half >\"$4\"\necho 'keytool error: no space' >&2\nexit 1\n", nothing, "half",
+         QStringLiteral("Failed to generate keystore:\nCommand: keytool ")},
+        {"key.properties cannot be written", "printf new >\"$4\"\n",
+         [](const StarterProject &p) { QDir().mkpath(p.file("android/key.properties")); }, "new",
+         QStringLiteral("Failed to generate keystore: FileSystemException: ")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const StarterProject other(QString::fromUtf8(c.name).replace(u' ', u'_').remove(u'.'));
+        const ReleaseSigning otherSigning(ProjectFolder::check(other.folder()));
+        c.prepare(other);
+        writeFileAtomically(other.file("android/app/upload-keystore.jks"), "earlier key");
+        const ScriptedKeytool keytool(c.keytool);
+
+        const QString message = failureMessageOf(
+            otherSigning.generateKeystore(QStringLiteral("a"), QStringLiteral("123456")));
+
+        EXPECT_TRUE(message.startsWith(c.failureStart)) << message.toStdString();
+        EXPECT_EQ(fileBytes(other.file("android/app/upload-keystore.jks")), c.keystore);
+        const QStringList kept = keptKeystores(other.file("android/app"));
+        if (c.keystore == "earlier key") {
+            EXPECT_TRUE(kept.isEmpty()) << kept.join(u' ').toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("previous keystore")));
+        } else {
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(fileBytes(other.file("android/app/" + kept[0])), QByteArray("earlier key"));
+            EXPECT_TRUE(message.endsWith(u'\n' + keptLine(kept[0]))) << message.toStdString();
+        }
+    }
+}
+
+TEST_F(ReleaseSigningTest, AKeptKeystoreNeverReplacesAnotherFile)
+{
+    StandInKeytool keytool(false);
+    writeFileAtomically(file("android/app/upload-keystore.jks"), "earlier key");
+    // Every name of the coming ten seconds is taken, each file holding its own name.
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList taken;
+    for (int second = 0; second < 10; ++second) {
+        const QString stamp = now.addSecs(second).toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        taken << QStringLiteral("upload-keystore.") + stamp + QStringLiteral(".jks");
+        writeFileAtomically(file("android/app/" + taken.last()), taken.last().toUtf8());
+    }
+
+    const QString report =
+        await(signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("123456")));
+
+    for (const QString &name : taken)
+        EXPECT_EQ(fileBytes(file("android/app/" + name)), name.toUtf8());
+    QStringList kept = keptKeystores(file("android/app"));
+    for (const QString &name : taken)
+        kept.removeOne(name);
+    ASSERT_EQ(kept.size(), 1) << kept.join(u' ').toStdString();
+    EXPECT_TRUE(
+        taken.contains(kept[0].chopped(QStringLiteral("-2.jks").size()) + QStringLiteral(".jks")))
+        << kept[0].toStdString();
+    EXPECT_EQ(fileBytes(file("android/app/" + kept[0])), QByteArray("earlier key"));
+    EXPECT_EQ(fileBytes(file("android/app/upload-keystore.jks")), QByteArray("key"));
+    EXPECT_TRUE(report.contains(keptLine(kept[0]))) << report.toStdString();
 }
 
 TEST_F(ReleaseSigningTest, KeyPropertiesReadBackByJavaAsWritten)

@@ -6,8 +6,12 @@
 #include "support/recording_server.h"
 #include "support/task_helpers.h"
 
+#include <QElapsedTimer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -92,6 +96,42 @@ TEST(RequestSender, AnAnswerThatIsNotHttpOrBreaksOffIsNoAnswer)
         // The query may carry a key: never part of the message.
         EXPECT_FALSE(failure.contains(QStringLiteral("secret-key"))) << failure.toStdString();
     }
+}
+
+// Sends one request and, once it has ended either way, deletes the sender, as a caller does
+// whose frame held it; the failure's text goes to `failure`.
+QCoro::Task<> sendThenDelete(std::unique_ptr<RequestSender> sender, QUrl url, QString *failure)
+{
+    try {
+        co_await sender->send(QNetworkRequest(url), "POST", QByteArray("{}"));
+    } catch (const NetworkError &error) {
+        *failure = error.toString();
+    }
+    sender.reset();
+}
+
+TEST(RequestSender, AnAbortedSendEndsOnlyOnceAbortHasReturned)
+{
+    RecordingServer server;
+    CannedResponse late = CannedResponse::text(200, "late");
+    late.delay = std::chrono::seconds(20);
+    server.enqueue(late);
+    auto owned = std::make_unique<RequestSender>();
+    RequestSender *sender = owned.get();
+    QString failure;
+    QCoro::Task<> task =
+        sendThenDelete(std::move(owned), QUrl(server.baseUrl() + "/slow"), &failure);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server.requests().size() == 1; }, 10000));
+
+    // Qt's abort() finishes the reply within the call and uses it afterwards: the sender that
+    // owns it must still be there then.
+    sender->abort();
+    EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    await(std::move(task));
+    EXPECT_LT(clock.elapsed(), 5000);
+    EXPECT_EQ(failure, QStringLiteral("Operation canceled"));
 }
 
 } // namespace

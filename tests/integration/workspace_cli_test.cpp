@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -261,4 +262,54 @@ TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
     const QList<qint64> processes = sdk.waitingProcessIds();
     EXPECT_EQ(processes.size(), 2);
     EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
+}
+
+TEST_F(WorkspaceCli, CtrlCWhileTheModelAnswersExits130AndWritesNothing)
+{
+    QTemporaryDir scratch;
+    const QString description = scratch.filePath(QStringLiteral("description.txt"));
+    writeFileAtomically(description, "Make it say fixed");
+    const auto projectFiles = [this] {
+        QMap<QString, QByteArray> files;
+        for (const QString &relative :
+             {QStringLiteral("lib/main.dart"), QStringLiteral("pubspec.yaml"),
+              QStringLiteral("api_response.txt")})
+            files.insert(relative, fileBytes(file(relative)));
+        return files;
+    };
+    const QMap<QString, QByteArray> before = projectFiles();
+    ASSERT_EQ(before.value(QStringLiteral("api_response.txt")), QByteArray("<missing>"));
+    quelvo.interruptOn(&endpoint.server(), &RecordingServer::requestReceived);
+
+    const QStringList commands[] = {
+        {"update", name, "--description-file", description},
+        {"update", name, "--description-file", description, "--auto-solve"},
+        {"generate", name, "--description-file", description},
+        {"add-backend", name, "--url", "https://example.supabase.co", "--anon-key", "anon"},
+    };
+    std::size_t requests = 0;
+    for (const QStringList &command : commands) {
+        SCOPED_TRACE(command.join(u' ').toStdString());
+        CannedResponse slowAnswer = FakeGenerativeEndpoint::answerResponse(
+            QStringLiteral("```dart\n// File: main.dart\n") + kFixedMain +
+            QStringLiteral("// Dependencies: [http]\n```"));
+        slowAnswer.delay = std::chrono::seconds(20);
+        endpoint.server().clearQueue();
+        endpoint.server().enqueue(slowAnswer);
+        QElapsedTimer clock;
+        clock.start();
+
+        const CliRun run = quelvo(command);
+
+        EXPECT_LT(clock.elapsed(), 15000);
+        EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
+        EXPECT_TRUE(run.err.endsWith(QLatin1String("\n> Stopped by user\n")))
+            << run.err.toStdString();
+        if (command.first() == u"update") {
+            EXPECT_EQ(run.err, QLatin1String("\n> Running Update App...\n\n> Stopped by user\n"));
+        }
+        EXPECT_EQ(endpoint.generateRequests().size(), ++requests);
+        EXPECT_TRUE(projectFiles() == before);
+        EXPECT_TRUE(sdk.commandLines().filter(QStringLiteral("pub get")).isEmpty());
+    }
 }

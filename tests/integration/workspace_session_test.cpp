@@ -665,7 +665,9 @@ TEST_F(WorkspaceSessionTest, StopWhileTheModelFixesAnErrorRunsNothingAfterTheFix
     endpoint.server().enqueue(slowFix);
 
     QCoro::Task<> run = session->runApp(desktop.id);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session->attemptCount() == 1; }, 10000));
+    // Once the request is out: a stop before it would refuse to send it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.generateRequests().size() == 1; }, 10000));
+    EXPECT_EQ(session->attemptCount(), 1);
     session->stop();
     await(std::move(run));
 
@@ -676,4 +678,38 @@ TEST_F(WorkspaceSessionTest, StopWhileTheModelFixesAnErrorRunsNothingAfterTheFix
     EXPECT_EQ(endpoint.prompts().size(), 1);
     EXPECT_TRUE(solveDialogs.isEmpty());
     EXPECT_FALSE(session->busy());
+}
+
+TEST_F(WorkspaceSessionTest, StopWhileTheModelAnswersAnUpdateWritesNothing)
+{
+    CannedResponse slowAnswer =
+        FakeGenerativeEndpoint::answerResponse(answerWritingMain(solvedMain(1)));
+    slowAnswer.delay = std::chrono::seconds(20);
+    endpoint.server().enqueue(slowAnswer);
+    const QMetaObject::Connection stopOnRequest =
+        QObject::connect(&endpoint.server(), &RecordingServer::requestReceived, session.get(),
+                         [this] { session->stop(); });
+    const QByteArray main = readFileBytes(folder + QStringLiteral("/lib/main.dart"));
+    session->setPromptText(QStringLiteral("Make it say fixed 1"));
+
+    QElapsedTimer clock;
+    clock.start();
+    await(session->updateApp());
+
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_EQ(endpoint.generateRequests().size(), 1u);
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Stopped"));
+    EXPECT_EQ(terminal(), QLatin1String("\n> Running Update App...\n\n> Stopped by user\n"));
+    EXPECT_EQ(readFileBytes(folder + QStringLiteral("/lib/main.dart")), main);
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/api_response.txt")));
+    EXPECT_TRUE(sdk.calls().isEmpty());
+    EXPECT_FALSE(session->busy());
+
+    // The stop ended with its operation: the next update is sent and written.
+    QObject::disconnect(stopOnRequest);
+    endpoint.answer(answerWritingMain(solvedMain(2)));
+    await(session->updateApp());
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Success"));
+    EXPECT_TRUE(
+        readUtf8File(folder + QStringLiteral("/lib/main.dart")).contains(QLatin1String("fixed 2")));
 }

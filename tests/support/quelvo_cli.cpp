@@ -50,13 +50,21 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
     QByteArray out;
     QByteArray err;
     bool interrupted = false;
+    const auto interrupt = [&] {
+        if (interrupted || process.processId() == 0)
+            return;
+        interrupted = true;
+        ::kill(pid_t(process.processId()), SIGINT);
+    };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         out += process.readAllStandardOutput();
-        if (interruptAt && !interrupted && out.contains(*interruptAt)) {
-            interrupted = true;
-            ::kill(pid_t(process.processId()), SIGINT);
-        }
+        if (interruptAt && out.contains(*interruptAt))
+            interrupt();
     });
+    // Ends before the state its connections use.
+    QObject interruptContext;
+    if (m_interruptOn)
+        m_interruptOn(&interruptContext, interrupt);
     QObject::connect(&process, &QProcess::readyReadStandardError,
                      [&] { err += process.readAllStandardError(); });
     QTimer timer;

@@ -5,10 +5,12 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 
 struct CliRun
@@ -38,7 +40,16 @@ public:
     std::chrono::milliseconds deadline{30000};
     // Ctrl-C (SIGINT) once standard output holds this text.
     std::optional<QByteArray> interruptAt;
+    // Ctrl-C, once a run, when a signal of an object of the test fires during it (a fake server
+    // receiving a request, say).
+    template <typename Sender, typename Signal> void interruptOn(Sender *sender, Signal signal)
+    {
+        m_interruptOn = [sender, signal](QObject *context, std::function<void()> interrupt) {
+            QObject::connect(sender, signal, context, [interrupt] { interrupt(); });
+        };
+    }
 
 private:
     QMap<QString, std::optional<QString>> m_environment;
+    std::function<void(QObject *, std::function<void()>)> m_interruptOn;
 };
