@@ -628,14 +628,21 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
     appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
     AiCodeService ai = m_ai;
     std::optional<QString> failure;
+    bool stopped = false;
     try {
         QCoro::Task<GeneratedCode> task = ai.addBackend(trim(url), trim(anonKey));
         co_await std::move(task);
+    } catch (const StoppedByUser &) {
+        stopped = true;
     } catch (const std::exception &error) {
         failure = errorString(error);
     }
     if (!self)
         co_return;
+    if (stopped) {
+        endStopped();
+        co_return;
+    }
     if (failure) {
         setStatus(QStringLiteral("Error adding Supabase"));
         appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');

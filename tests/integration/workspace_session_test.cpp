@@ -712,4 +712,17 @@ TEST_F(WorkspaceSessionTest, StopWhileTheModelAnswersAnUpdateWritesNothing)
     EXPECT_EQ(session->statusMessage(), QLatin1String("Success"));
     EXPECT_TRUE(
         readUtf8File(folder + QStringLiteral("/lib/main.dart")).contains(QLatin1String("fixed 2")));
+
+    // Add Supabase, which runs outside the wrapper, stops the same way.
+    endpoint.server().enqueue(slowAnswer);
+    const QMetaObject::Connection stopAgain =
+        QObject::connect(&endpoint.server(), &RecordingServer::requestReceived, session.get(),
+                         [this] { session->stop(); });
+    await(session->addSupabase(QStringLiteral("https://x.supabase.co"), QStringLiteral("key")));
+    QObject::disconnect(stopAgain);
+    EXPECT_EQ(session->statusMessage(), QLatin1String("Stopped"));
+    EXPECT_TRUE(terminal().endsWith(QLatin1String("\n> Adding Supabase...\n\n> Stopped by user\n")))
+        << terminal().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + QStringLiteral("/lib/_SupabaseHelper.dart")));
+    EXPECT_FALSE(session->busy());
 }
