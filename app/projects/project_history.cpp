@@ -2,14 +2,18 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "core/json.h"
+#include "projects/git_handle.h"
+#include "projects/history_checkout.h"
+#include "projects/history_lock.h"
+#include "projects/history_staging.h"
+#include "projects/snapshot_line.h"
 
+#include <QDir>
 #include <QFileInfo>
 
-#include <git2.h>
-
-#include <memory>
-
 const QString ProjectHistory::folderName = QStringLiteral(".quelvo_history");
+const int ProjectHistory::keptSnapshots = SnapshotLine::kept;
 
 namespace {
 
@@ -21,6 +25,9 @@ QByteArray excludedPatterns()
            ProjectHistory::folderName.toUtf8() + "/\n";
 }
 
+// Ours, beside libgit2's files: what the latest record left out.
+const QString leftOutFileName = QStringLiteral("left_out.json");
+
 void initLibrary()
 {
     // Once per process, never shut down: the history may be used until the end.
@@ -28,31 +35,16 @@ void initLibrary()
     Q_UNUSED(initialised);
 }
 
-void check(int code)
-{
-    if (code >= 0)
-        return;
-    const git_error *error = git_error_last();
-    throw Failure(error && error->message
-                      ? QString::fromUtf8(error->message).trimmed()
-                      : QStringLiteral("Project history error ") + QString::number(code));
-}
-
-template <typename T, void (*release)(T *)> struct Release
-{
-    void operator()(T *object) const { release(object); }
-};
-using Repository = std::unique_ptr<git_repository, Release<git_repository, git_repository_free>>;
-using Index = std::unique_ptr<git_index, Release<git_index, git_index_free>>;
-using Tree = std::unique_ptr<git_tree, Release<git_tree, git_tree_free>>;
-using Commit = std::unique_ptr<git_commit, Release<git_commit, git_commit_free>>;
-using Diff = std::unique_ptr<git_diff, Release<git_diff, git_diff_free>>;
-using Signature = std::unique_ptr<git_signature, Release<git_signature, git_signature_free>>;
-using Config = std::unique_ptr<git_config, Release<git_config, git_config_free>>;
-
 QString historyFolder(const QString &projectFolder)
 {
     return projectFolder + u'/' + ProjectHistory::folderName;
+}
+
+// The folder may be there without a repository: its lock is taken before the repository is
+// created.
+bool repositoryExists(const QString &gitDir)
+{
+    return QFileInfo::exists(gitDir + QStringLiteral("/HEAD"));
 }
 
 // A bare repository at first: given a work tree, libgit2 would write a ".git" link file into
@@ -62,33 +54,31 @@ void createRepository(const QString &gitDir)
     git_repository *created = nullptr;
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
     options.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKPATH;
-    check(git_repository_init_ext(&created, gitDir.toUtf8().constData(), &options));
-    const Repository repository(created);
+    checkGit(git_repository_init_ext(&created, gitDir.toUtf8().constData(), &options));
+    const GitRepository repository(created);
     git_config *opened = nullptr;
-    check(git_repository_config(&opened, repository.get()));
-    const Config config(opened);
+    checkGit(git_repository_config(&opened, repository.get()));
+    const GitConfig config(opened);
     // The files go back byte for byte, whatever the user's global settings say.
-    check(git_config_set_bool(config.get(), "core.autocrlf", false));
+    checkGit(git_config_set_bool(config.get(), "core.autocrlf", false));
+    // With a work tree libgit2 would log every snapshot a second time, in a log that only grows.
+    checkGit(git_config_set_bool(config.get(), "core.logAllRefUpdates", false));
     writeFileAtomically(gitDir + QStringLiteral("/info/exclude"), excludedPatterns());
     // The project's own git repository then sees nothing of the history.
     writeFileAtomically(gitDir + QStringLiteral("/.gitignore"), QByteArrayLiteral("*\n"));
 }
 
-// The project's history repository; nothing when there is none and create is off.
-Repository openRepository(const QString &projectFolder, bool create)
+// With the history's lock held.
+GitRepository openRepository(const QString &projectFolder)
 {
     initLibrary();
     const QString gitDir = historyFolder(projectFolder);
-    if (!QFileInfo::exists(gitDir)) {
-        // A missing project is the operation's to report, in its own words.
-        if (!create || !QFileInfo(projectFolder).isDir())
-            return nullptr;
+    if (!repositoryExists(gitDir))
         createRepository(gitDir);
-    }
     git_repository *opened = nullptr;
-    check(git_repository_open_bare(&opened, gitDir.toUtf8().constData()));
-    Repository repository(opened);
-    check(git_repository_set_workdir(repository.get(), projectFolder.toUtf8().constData(), 0));
+    checkGit(git_repository_open_bare(&opened, gitDir.toUtf8().constData()));
+    GitRepository repository(opened);
+    checkGit(git_repository_set_workdir(repository.get(), projectFolder.toUtf8().constData(), 0));
     return repository;
 }
 
@@ -98,44 +88,14 @@ std::optional<git_oid> headId(git_repository *repository)
     const int code = git_reference_name_to_id(&id, repository, "HEAD");
     if (code == GIT_ENOTFOUND)
         return std::nullopt;
-    check(code);
+    checkGit(code);
     return id;
-}
-
-Commit lookupCommit(git_repository *repository, const git_oid &id)
-{
-    git_commit *commit = nullptr;
-    check(git_commit_lookup(&commit, repository, &id));
-    return Commit(commit);
-}
-
-Tree commitTree(const git_commit *commit)
-{
-    git_tree *tree = nullptr;
-    check(git_commit_tree(&tree, commit));
-    return Tree(tree);
-}
-
-// The snapshots, newest first: the history is a single line of commits.
-std::vector<Commit> commitsOf(git_repository *repository)
-{
-    std::vector<Commit> commits;
-    const std::optional<git_oid> head = headId(repository);
-    if (!head)
-        return commits;
-    commits.push_back(lookupCommit(repository, *head));
-    while (git_commit_parentcount(commits.back().get()) > 0) {
-        git_commit *parent = nullptr;
-        check(git_commit_parent(&parent, commits.back().get(), 0));
-        commits.emplace_back(parent);
-    }
-    return commits;
 }
 
 QString shortId(const git_commit *commit)
 {
     git_buf buffer = GIT_BUF_INIT;
-    check(git_object_short_id(&buffer, reinterpret_cast<const git_object *>(commit)));
+    checkGit(git_object_short_id(&buffer, reinterpret_cast<const git_object *>(commit)));
     const QString id = QString::fromLatin1(buffer.ptr, qsizetype(buffer.size));
     git_buf_dispose(&buffer);
     return id;
@@ -148,7 +108,7 @@ QString fullId(const git_commit *commit)
 
 int countChanges(git_diff *created)
 {
-    const Diff diff(created);
+    const GitDiff diff(created);
     return int(git_diff_num_deltas(diff.get()));
 }
 
@@ -158,117 +118,100 @@ int changesToWorkdir(git_repository *repository, git_tree *tree)
     git_diff_options options = GIT_DIFF_OPTIONS_INIT;
     options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
     git_diff *diff = nullptr;
-    check(git_diff_tree_to_workdir_with_index(&diff, repository, tree, &options));
+    checkGit(git_diff_tree_to_workdir_with_index(&diff, repository, tree, &options));
     return countChanges(diff);
 }
 
 int changesBetween(git_repository *repository, git_tree *older, git_tree *newer)
 {
     git_diff *diff = nullptr;
-    check(git_diff_tree_to_tree(&diff, repository, older, newer, nullptr));
+    checkGit(git_diff_tree_to_tree(&diff, repository, older, newer, nullptr));
     return countChanges(diff);
 }
 
+HistorySnapshot snapshotOf(const git_commit *commit, int filesChanged)
+{
+    return HistorySnapshot{shortId(commit),
+                           QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit))),
+                           SnapshotLine::labelOf(commit), filesChanged};
+}
+
 std::vector<HistorySnapshot> snapshotsOf(git_repository *repository,
-                                         const std::vector<Commit> &commits)
+                                         const std::vector<GitCommit> &commits)
 {
     std::vector<HistorySnapshot> snapshots;
     snapshots.reserve(commits.size());
-    Tree newer;
-    for (const Commit &commit : commits) {
-        Tree tree = commitTree(commit.get());
+    GitTree newer;
+    for (const GitCommit &commit : commits) {
+        GitTree tree = gitCommitTree(commit.get());
         const int changed = newer ? changesBetween(repository, tree.get(), newer.get())
                                   : changesToWorkdir(repository, tree.get());
-        const QString message = QString::fromUtf8(git_commit_message(commit.get()));
-        snapshots.push_back(
-            HistorySnapshot{shortId(commit.get()),
-                            QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit.get()))),
-                            message.endsWith(u'\n') ? message.chopped(1) : message, changed});
+        snapshots.push_back(snapshotOf(commit.get(), changed));
         newer = std::move(tree);
     }
     return snapshots;
 }
 
-// The index made to match the files, as `git add -A` does, in one pass over the work tree: the
-// index keeps each file's stat data, so only files whose stat changed are read again.
-void stageWorkdir(git_repository *repository, git_index *index)
+const char *reasonName(HistoryLeftOut::Reason reason)
 {
-    git_diff_options options = GIT_DIFF_OPTIONS_INIT;
-    options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
-                    GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_UPDATE_INDEX;
-    git_diff *created = nullptr;
-    check(git_diff_index_to_workdir(&created, repository, index, &options));
-    const Diff diff(created);
-    const size_t count = git_diff_num_deltas(diff.get());
-    for (size_t i = 0; i < count; ++i) {
-        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
-        if (delta->status == GIT_DELTA_DELETED)
-            check(git_index_remove_bypath(index, delta->old_file.path));
-        else
-            check(git_index_add_bypath(index, delta->new_file.path));
-    }
+    return reason == HistoryLeftOut::Reason::TooLarge ? "too large" : "own repository";
 }
 
-std::optional<QString> recordIn(git_repository *repository, const QString &label)
+void storeLeftOut(const QString &gitDir, const std::vector<HistoryLeftOut> &leftOut)
+{
+    Json list = Json::array();
+    for (const HistoryLeftOut &entry : leftOut)
+        list.push_back({{"path", entry.path.toStdString()}, {"reason", reasonName(entry.reason)}});
+    const QString path = gitDir + u'/' + leftOutFileName;
+    const QByteArray bytes = compactJson(list);
+    // Written only when it changes: most records leave out what the one before did.
+    const bool stored = QFileInfo::exists(path);
+    if ((!stored && leftOut.empty()) || (stored && readFileBytes(path) == bytes))
+        return;
+    writeFileAtomically(path, bytes);
+}
+
+std::optional<QString> recordIn(git_repository *repository, const QString &projectFolder,
+                                const QString &label)
 {
     git_index *opened = nullptr;
-    check(git_repository_index(&opened, repository));
-    const Index index(opened);
-    stageWorkdir(repository, index.get());
+    checkGit(git_repository_index(&opened, repository));
+    const GitIndex index(opened);
+    storeLeftOut(historyFolder(projectFolder),
+                 HistoryStaging::stage(repository, index.get(), projectFolder));
     git_oid treeId;
-    check(git_index_write_tree(&treeId, index.get()));
+    checkGit(git_index_write_tree(&treeId, index.get()));
     // Written after the tree: the index then keeps the tree of each folder, and the next record
     // builds only the trees of folders that changed.
-    check(git_index_write(index.get()));
+    checkGit(git_index_write(index.get()));
 
     const std::optional<git_oid> head = headId(repository);
-    Commit parent;
+    GitCommit parent;
     if (head) {
-        parent = lookupCommit(repository, *head);
+        parent = lookupGitCommit(repository, *head);
         if (git_oid_equal(git_commit_tree_id(parent.get()), &treeId))
             return std::nullopt;
     }
     git_tree *tree = nullptr;
-    check(git_tree_lookup(&tree, repository, &treeId));
-    const Tree ownedTree(tree);
+    checkGit(git_tree_lookup(&tree, repository, &treeId));
+    const GitTree ownedTree(tree);
     git_signature *now = nullptr;
-    check(git_signature_now(&now, "Quelvo", "quelvo@localhost"));
-    const Signature signature(now);
+    checkGit(git_signature_now(&now, "Quelvo", "quelvo@localhost"));
+    const GitSignature signature(now);
     const git_commit *parents[] = {parent.get()};
     git_oid commitId;
-    const QByteArray message = label.toUtf8() + '\n';
-    check(git_commit_create(&commitId, repository, "HEAD", signature.get(), signature.get(),
-                            nullptr, message.constData(), ownedTree.get(), parent ? 1 : 0,
-                            parents));
-    return shortId(lookupCommit(repository, commitId).get());
+    const QByteArray message = SnapshotLine::messageAfter(parent.get(), label);
+    checkGit(git_commit_create(&commitId, repository, "HEAD", signature.get(), signature.get(),
+                               nullptr, message.constData(), ownedTree.get(), parent ? 1 : 0,
+                               parents));
+    return shortId(lookupGitCommit(repository, commitId).get());
 }
 
-} // namespace
+// Which of the snapshots, newest first, to restore; raises when none fits.
+using Choice = size_t (*)(const std::vector<GitCommit> &commits, const QString &idPrefix);
 
-ProjectHistory::ProjectHistory(QString projectFolder) : m_projectFolder(std::move(projectFolder)) {}
-
-std::optional<QString> ProjectHistory::record(const QString &label)
+size_t snapshotWithPrefix(const std::vector<GitCommit> &commits, const QString &idPrefix)
 {
-    const Repository repository = openRepository(m_projectFolder, true);
-    if (!repository)
-        return std::nullopt;
-    return recordIn(repository.get(), label);
-}
-
-std::vector<HistorySnapshot> ProjectHistory::snapshots() const
-{
-    const Repository repository = openRepository(m_projectFolder, false);
-    if (!repository)
-        return {};
-    return snapshotsOf(repository.get(), commitsOf(repository.get()));
-}
-
-HistorySnapshot ProjectHistory::restore(const QString &idPrefix)
-{
-    const Repository repository = openRepository(m_projectFolder, false);
-    std::vector<Commit> commits;
-    if (repository)
-        commits = commitsOf(repository.get());
     const QString prefix = idPrefix.trimmed().toLower();
     std::optional<size_t> found;
     for (size_t i = 0; i < commits.size() && !prefix.isEmpty(); ++i) {
@@ -281,29 +224,108 @@ HistorySnapshot ProjectHistory::restore(const QString &idPrefix)
     }
     if (!found)
         throw Failure(QStringLiteral("No snapshot with id ") + idPrefix);
-    const HistorySnapshot restored = snapshotsOf(repository.get(), commits)[*found];
-    const Tree target = commitTree(commits[*found].get());
+    return *found;
+}
 
-    // The state being left is kept first, so that the restore can be undone in turn.
-    recordIn(repository.get(), QStringLiteral("Restore"));
-    const Commit newest = lookupCommit(repository.get(), *headId(repository.get()));
-    const Tree baseline = commitTree(newest.get());
-    git_checkout_options options = GIT_CHECKOUT_OPTIONS_INIT;
-    // Forced: recorded files take their recorded content; files only the newer state holds go,
-    // files never recorded stay.
-    options.checkout_strategy = GIT_CHECKOUT_FORCE;
-    options.baseline = baseline.get();
-    check(git_checkout_tree(repository.get(), reinterpret_cast<const git_object *>(target.get()),
-                            &options));
+size_t newestSnapshot(const std::vector<GitCommit> &commits, const QString &)
+{
+    if (commits.empty())
+        throw Failure(QStringLiteral("No snapshot to restore yet"));
+    return 0;
+}
+
+HistorySnapshot restoreChosen(const QString &projectFolder, Choice choose, const QString &idPrefix)
+{
+    const QString gitDir = historyFolder(projectFolder);
+    // Without a history there is nothing to choose from, and nothing is created.
+    std::optional<HistoryLock> lock;
+    GitRepository repository;
+    std::vector<GitCommit> commits;
+    if (repositoryExists(gitDir)) {
+        lock.emplace(gitDir);
+        repository = openRepository(projectFolder);
+        commits = SnapshotLine::newest(repository.get());
+    }
+    const size_t chosen = choose(commits, idPrefix);
+    const GitTree target = gitCommitTree(commits[chosen].get());
+    int changed = 0;
+    if (chosen == 0) {
+        changed = changesToWorkdir(repository.get(), target.get());
+    } else {
+        const GitTree newer = gitCommitTree(commits[chosen - 1].get());
+        changed = changesBetween(repository.get(), target.get(), newer.get());
+    }
+    const HistorySnapshot restored = snapshotOf(commits[chosen].get(), changed);
+
+    // The state being left is kept first, so that the restore can be undone in turn; what that
+    // record holds is what the restore may change.
+    recordIn(repository.get(), projectFolder, QStringLiteral("Restore"));
+    const GitCommit newest = lookupGitCommit(repository.get(), *headId(repository.get()));
+    const GitTree baseline = gitCommitTree(newest.get());
+    HistoryCheckout(repository.get(), projectFolder).apply(baseline.get(), target.get());
+    SnapshotLine::pruneIfDue(repository.get());
     return restored;
+}
+
+} // namespace
+
+ProjectHistory::ProjectHistory(QString projectFolder) : m_projectFolder(std::move(projectFolder)) {}
+
+std::optional<QString> ProjectHistory::record(const QString &label)
+{
+    // A missing project is the operation's to report, in its own words.
+    if (!QFileInfo(m_projectFolder).isDir())
+        return std::nullopt;
+    const QString gitDir = historyFolder(m_projectFolder);
+    if (!QDir().mkpath(gitDir))
+        throw Failure(QStringLiteral("Cannot create the project history folder ") + gitDir);
+    const HistoryLock lock(gitDir);
+    const GitRepository repository = openRepository(m_projectFolder);
+    const std::optional<QString> id = recordIn(repository.get(), m_projectFolder, label);
+    SnapshotLine::pruneIfDue(repository.get());
+    return id;
+}
+
+std::vector<HistorySnapshot> ProjectHistory::snapshots() const
+{
+    const QString gitDir = historyFolder(m_projectFolder);
+    if (!repositoryExists(gitDir))
+        return {};
+    const HistoryLock lock(gitDir);
+    const GitRepository repository = openRepository(m_projectFolder);
+    return snapshotsOf(repository.get(), SnapshotLine::newest(repository.get()));
+}
+
+HistorySnapshot ProjectHistory::restore(const QString &idPrefix)
+{
+    return restoreChosen(m_projectFolder, &snapshotWithPrefix, idPrefix);
 }
 
 HistorySnapshot ProjectHistory::restoreLast()
 {
-    const std::vector<HistorySnapshot> list = snapshots();
-    if (list.empty())
-        throw Failure(QStringLiteral("No snapshot to restore yet"));
-    return restore(list.front().id);
+    return restoreChosen(m_projectFolder, &newestSnapshot, QString());
+}
+
+std::vector<HistoryLeftOut> ProjectHistory::leftOut() const
+{
+    std::vector<HistoryLeftOut> leftOut;
+    const QString path = historyFolder(m_projectFolder) + u'/' + leftOutFileName;
+    if (!QFileInfo::exists(path))
+        return leftOut;
+    const std::optional<Json> list = parseJson(readFileBytes(path));
+    if (!list || !list->is_array())
+        return leftOut;
+    for (const Json &entry : *list) {
+        const std::optional<QString> relPath = stringMember(entry, "path");
+        const std::optional<QString> reason = stringMember(entry, "reason");
+        if (!relPath || !reason)
+            continue;
+        leftOut.push_back(
+            {*relPath, *reason == QLatin1String(reasonName(HistoryLeftOut::Reason::TooLarge))
+                           ? HistoryLeftOut::Reason::TooLarge
+                           : HistoryLeftOut::Reason::OwnRepository});
+    }
+    return leftOut;
 }
 
 QString ProjectHistory::timeText(const QDateTime &time)

@@ -1,16 +1,56 @@
 #include "screens/history_dialog.h"
 
 #include "screens/screen_style.h"
+#include "screens/workspace_dialogs.h"
 
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots, const QString &failure,
+namespace {
+
+constexpr size_t namedAtMost = 3;
+constexpr qsizetype longestPath = 48;
+
+// The start says where, the end says what.
+QString shortened(const QString &path)
+{
+    if (path.size() <= longestPath)
+        return path;
+    return path.left(16) + u'\u2026' + path.right(longestPath - 17);
+}
+
+QString reasonText(HistoryLeftOut::Reason reason)
+{
+    if (reason == HistoryLeftOut::Reason::TooLarge)
+        return QStringLiteral("over %1 MB").arg(ProjectHistory::largestFile / (1024 * 1024));
+    return QStringLiteral("its own git repository");
+}
+
+} // namespace
+
+QString HistoryDialog::leftOutText(const std::vector<HistoryLeftOut> &leftOut)
+{
+    if (leftOut.empty())
+        return QString();
+    QStringList named;
+    for (size_t i = 0; i < leftOut.size() && i < namedAtMost; ++i)
+        named << shortened(leftOut[i].path) + QStringLiteral(" (") + reasonText(leftOut[i].reason) +
+                     u')';
+    QString text = QStringLiteral("Not recorded: ") + named.join(QStringLiteral(", "));
+    if (leftOut.size() > namedAtMost)
+        text += QStringLiteral(" and %1 more").arg(leftOut.size() - namedAtMost);
+    return text;
+}
+
+HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
+                             const std::vector<HistoryLeftOut> &leftOut, const QString &failure,
                              QWidget *parent)
-    : ScreenDialog(titleText(), Closing::ButtonsOnly, parent), m_list(new QTreeWidget)
+    : ScreenDialog(titleText(), Closing::ButtonsOnly, parent), m_snapshots(snapshots),
+      m_list(new QTreeWidget)
 {
     setObjectName(QStringLiteral("historyDialog"));
     m_list->setObjectName(QStringLiteral("historyList"));
@@ -42,6 +82,11 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots, cons
         message->setObjectName(QStringLiteral("historyMessage"));
     }
     body()->addWidget(m_list);
+    if (!leftOut.empty()) {
+        QLabel *line = addMessage(leftOutText(leftOut));
+        line->setObjectName(QStringLiteral("historyLeftOut"));
+        line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,160); font-size: 13px;"));
+    }
 
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
@@ -49,12 +94,22 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots, cons
     restore->setEnabled(false);
     connect(m_list, &QTreeWidget::itemSelectionChanged, restore,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
-    connect(restore, &QPushButton::clicked, this, [this] {
-        const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
-        if (selected.isEmpty())
+    connect(restore, &QPushButton::clicked, this, &HistoryDialog::confirmRestore);
+}
+
+void HistoryDialog::confirmRestore()
+{
+    const QList<QTreeWidgetItem *> selected = m_list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    const HistorySnapshot snapshot = m_snapshots.at(m_list->indexOfTopLevelItem(selected.front()));
+    // Over this dialog: "Cancel" goes back to the list.
+    QPointer<HistoryDialog> self(this);
+    ScreenDialog *confirm = WorkspaceDialogs::confirmRestore(snapshot, [self, id = snapshot.id] {
+        if (!self)
             return;
-        const QString id = selected.front()->data(0, Qt::UserRole).toString();
-        accept();
-        Q_EMIT restoreChosen(id);
+        self->accept();
+        Q_EMIT self->restoreChosen(id);
     });
+    confirm->openOver(this);
 }

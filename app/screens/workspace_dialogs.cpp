@@ -75,6 +75,28 @@ ScreenDialog *deleteFile(const QString &relPath, std::function<void()> remove)
     return dialog;
 }
 
+ScreenDialog *confirmRestore(const HistorySnapshot &snapshot, std::function<void()> restore)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Restore Files"), QStringLiteral("restoreConfirmDialog"));
+    // The time on one line.
+    const QString time = ProjectHistory::timeText(snapshot.time).replace(u' ', QChar::Nbsp);
+    dialog->addMessage(QStringLiteral("Put the files back as they were before ") + snapshot.label +
+                       QStringLiteral(" (") + time +
+                       QStringLiteral(")? Files changed since then get their earlier content, "
+                                      "files added since are removed."));
+    dialog->addMessage(QStringLiteral("The files as they are now are recorded first, as "
+                                      "\"Restore\" in the History, so this restore can be "
+                                      "undone."));
+    addCancel(dialog);
+    QObject::connect(dialog->addButton(QStringLiteral("Restore"), ScreenDialog::ButtonStyle::Blue),
+                     &QPushButton::clicked, dialog, [dialog, restore = std::move(restore)] {
+                         dialog->accept();
+                         restore();
+                     });
+    return dialog;
+}
+
 ScreenDialog *selectPlatform(std::function<void(const QString &)> run)
 {
     ScreenDialog *dialog =

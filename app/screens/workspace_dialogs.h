@@ -1,5 +1,6 @@
 #pragma once
 
+#include "projects/project_history.h"
 #include "screens/screen_dialog.h"
 
 #include <functional>
@@ -13,6 +14,9 @@ namespace WorkspaceDialogs {
 ScreenDialog *createFile(std::function<void(const QString &fileName)> create);
 // "Delete File" for one file: "Cancel" and a red "Delete".
 ScreenDialog *deleteFile(const QString &relPath, std::function<void()> remove);
+// "Restore Files" for a snapshot: what the restore does, that it can be undone, "Cancel" and a
+// blue "Restore".
+ScreenDialog *confirmRestore(const HistorySnapshot &snapshot, std::function<void()> restore);
 // "Select Platform": one button per run device, one above the other, and "Cancel".
 ScreenDialog *selectPlatform(std::function<void(const QString &deviceId)> run);
 // "Solve Error" for an error text: the red button that shows the text, a green "Solve" and

@@ -430,14 +430,17 @@ ScreenDialog *WorkspaceScreen::openBuildTarget()
 ScreenDialog *WorkspaceScreen::openHistory()
 {
     std::vector<HistorySnapshot> snapshots;
+    std::vector<HistoryLeftOut> leftOut;
     QString failure;
     try {
-        snapshots = ProjectHistory(m_session->projectFolder()).snapshots();
+        const ProjectHistory history(m_session->projectFolder());
+        snapshots = history.snapshots();
+        leftOut = history.leftOut();
     } catch (const std::exception &error) {
         failure = errorString(error);
     }
     QPointer<WorkspaceSession> session(m_session);
-    auto *dialog = new HistoryDialog(snapshots, failure);
+    auto *dialog = new HistoryDialog(snapshots, leftOut, failure);
     connect(dialog, &HistoryDialog::restoreChosen, m_session, [session](const QString &id) {
         if (session)
             runDetached(session->restoreSnapshot(id));

@@ -1,45 +1,17 @@
 // The project history on real folders: what a snapshot holds and leaves out, what a restore
 // brings back, removes and leaves alone, and that a project's own git repository never notices.
 
-#include "projects/project_history.h"
+#include "project_history_fixture.h"
 
 #include "core/errors.h"
-#include "core/files.h"
-
-#include "support/git_command.h"
 
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace {
 
-class ProjectHistoryTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { ASSERT_TRUE(dir.isValid()); }
-    void write(const QString &relPath, const QByteArray &bytes)
-    {
-        writeFileAtomically(dir.filePath(relPath), bytes);
-    }
-    QByteArray read(const QString &relPath) const { return readFileBytes(dir.filePath(relPath)); }
-    bool exists(const QString &relPath) const { return QFileInfo::exists(dir.filePath(relPath)); }
-    // The paths the history holds in a snapshot, through the git command on its folder.
-    QStringList recordedFiles(const QString &id)
-    {
-        return GitCommand::run(dir.path(),
-                               {QStringLiteral("--git-dir=") + ProjectHistory::folderName,
-                                QStringLiteral("ls-tree"), QStringLiteral("-r"),
-                                QStringLiteral("--name-only"), id})
-            .split(u'\n', Qt::SkipEmptyParts);
-    }
-
-    QTemporaryDir dir;
-    ProjectHistory history{dir.path()};
-};
+using ProjectHistoryTest = ProjectHistoryFixture;
 
 TEST_F(ProjectHistoryTest, AProjectsOwnRepositoryIsNeverTouchedAndSeesNothingOfTheHistory)
 {

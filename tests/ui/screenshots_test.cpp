@@ -241,16 +241,23 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     save(ui.shell.get(), QStringLiteral("tool_splash_screen"));
     closeTop("Cancel");
 
-    // Two snapshots, the newer with one file changed since.
+    // Two snapshots, the newer with one file changed since; a cloned package it left out.
     ProjectHistory history(project.folder());
     history.record(QStringLiteral("Update App"));
     writeUtf8FileAtomically(project.file(QStringLiteral("lib/cart.dart")), QStringLiteral("x"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("packages/charts/.git/HEAD")),
+                            QStringLiteral("ref: refs/heads/main\n"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("packages/charts/lib/charts.dart")),
+                            QStringLiteral("class Chart {}\n"));
     history.record(QStringLiteral("Update Version"));
     writeUtf8FileAtomically(project.file(QStringLiteral("pubspec.yaml")), QStringLiteral("x"));
     UiHarness::click(screen->toolbar()->historyButton());
     auto *list = ui.dialog()->findChild<QTreeWidget *>(QStringLiteral("historyList"));
     list->setCurrentItem(list->topLevelItem(1));
     save(ui.shell.get(), QStringLiteral("tool_history"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Restore")));
+    save(ui.shell.get(), QStringLiteral("tool_history_restore"));
+    closeTop("Cancel");
     closeTop("Cancel");
 }
 

@@ -1,8 +1,10 @@
-// The toolbar's "History": the snapshots an AI update left, and restoring one through the
-// operation wrapper, after which the tree and the editor show the files as they were.
+// The toolbar's "History": the snapshots an AI update left, what the history leaves out, and
+// restoring one through the operation wrapper once confirmed, after which the tree and the
+// editor show the files as they were.
 
 #include "workspace_fixture.h"
 
+#include "projects/project_history.h"
 #include "screens/code_editor.h"
 #include "screens/file_explorer.h"
 #include "screens/file_tree_view.h"
@@ -11,6 +13,7 @@
 #include "screens/workspace_status_bar.h"
 #include "screens/workspace_toolbar.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTreeWidget>
@@ -83,6 +86,8 @@ TEST_F(WorkspaceHistoryTest, RestoringTheSnapshotBeforeAnUpdateBringsBackTheOldF
 
     const QString terminal = screen->session()->terminal().text();
     UiHarness::click(restore);
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("restoreConfirmDialog"));
+    UiHarness::click(ui.dialog()->button(QStringLiteral("Restore")));
     EXPECT_EQ(ui.navigator()->dialogCount(), 0);
     UI_WAIT_UNTIL(!screen->session()->busy() && screen->session()->terminal().text() != terminal);
     EXPECT_EQ(screen->statusBar()->status(), QStringLiteral("Success"));
@@ -102,6 +107,103 @@ TEST_F(WorkspaceHistoryTest, RestoringTheSnapshotBeforeAnUpdateBringsBackTheOldF
     EXPECT_EQ(dialog->list()->topLevelItem(0)->text(1), QStringLiteral("Restore"));
     EXPECT_EQ(dialog->list()->topLevelItem(1)->text(1), QStringLiteral("Update App"));
     UiHarness::click(dialog->button(QStringLiteral("Cancel")));
+}
+
+TEST_F(WorkspaceHistoryTest, RestoreAsksFirstNamingTheSnapshotAndCancelRestoresNothing)
+{
+    ProjectHistory history(project.folder());
+    ASSERT_TRUE(history.record(QStringLiteral("Update Version")));
+    const HistorySnapshot snapshot = history.snapshots().front();
+    const QString changed = QStringLiteral("void main() => runApp(const Changed());\n");
+    writeUtf8FileAtomically(project.file(QStringLiteral("lib/main.dart")), changed);
+
+    HistoryDialog *dialog = openHistory();
+    ASSERT_NE(dialog, nullptr);
+    dialog->list()->setCurrentItem(dialog->list()->topLevelItem(0));
+    const QString terminal = screen->session()->terminal().text();
+    for (const QString &answer : {QStringLiteral("Cancel"), QStringLiteral("Restore")}) {
+        SCOPED_TRACE(answer.toStdString());
+        UiHarness::click(dialog->button(QStringLiteral("Restore")));
+        UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("restoreConfirmDialog"));
+        ScreenDialog *confirm = ui.dialog();
+        EXPECT_EQ(confirm->title(), QStringLiteral("Restore Files"));
+        QStringList texts;
+        for (const QLabel *label : confirm->findChildren<QLabel *>())
+            texts << label->text();
+        const QString text = texts.join(u'\n').replace(QChar::Nbsp, u' ');
+        EXPECT_TRUE(text.contains(QStringLiteral("before Update Version (") +
+                                  ProjectHistory::timeText(snapshot.time) + u')'))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("recorded first, as \"Restore\"")) &&
+                    text.contains(QStringLiteral("can be undone")))
+            << text.toStdString();
+        // The list stays below, for another choice.
+        EXPECT_EQ(ui.navigator()->dialogCount(), 2);
+        UiHarness::click(confirm->button(answer));
+        if (answer == QStringLiteral("Cancel")) {
+            UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("historyDialog"));
+            QTest::qWait(100);
+            EXPECT_EQ(screen->session()->terminal().text(), terminal);
+            EXPECT_EQ(readUtf8File(project.file(QStringLiteral("lib/main.dart"))), changed);
+            EXPECT_EQ(history.snapshots().size(), 1u);
+        }
+    }
+    EXPECT_EQ(ui.navigator()->dialogCount(), 0);
+    UI_WAIT_UNTIL(!screen->session()->busy() && screen->session()->terminal().text() != terminal);
+    EXPECT_EQ(readUtf8File(project.file(QStringLiteral("lib/main.dart"))), workspaceMainCode());
+    EXPECT_EQ(history.snapshots().front().label, QStringLiteral("Restore"));
+}
+
+TEST_F(WorkspaceHistoryTest, TheDialogNamesWhatTheLatestRecordLeftOut)
+{
+    // A 30 MB video, written at once (sparse), and a cloned package.
+    {
+        QFile video(project.file(QStringLiteral("assets/video.mp4")));
+        QDir().mkpath(QFileInfo(video).path());
+        ASSERT_TRUE(video.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(video.resize(30 * 1024 * 1024));
+    }
+    writeUtf8FileAtomically(project.file(QStringLiteral("packages/foo/.git/HEAD")),
+                            QStringLiteral("ref: refs/heads/main\n"));
+    writeUtf8FileAtomically(project.file(QStringLiteral("packages/foo/lib/foo.dart")),
+                            QStringLiteral("class Foo {}\n"));
+    ASSERT_TRUE(ProjectHistory(project.folder()).record(QStringLiteral("Save")));
+
+    HistoryDialog *dialog = openHistory();
+    ASSERT_NE(dialog, nullptr);
+    auto *line = dialog->findChild<QLabel *>(QStringLiteral("historyLeftOut"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text(), QStringLiteral("Not recorded: assets/video.mp4 (over 10 MB), "
+                                           "packages/foo (its own git repository)"))
+        << line->text().toStdString();
+    UiHarness::click(dialog->button(QStringLiteral("Cancel")));
+}
+
+TEST(HistoryLeftOutText, NamesTheFirstFewAndCountsTheRest)
+{
+    using Reason = HistoryLeftOut::Reason;
+    const HistoryLeftOut video{QStringLiteral("assets/video.mp4"), Reason::TooLarge};
+    const HistoryLeftOut package{QStringLiteral("packages/foo"), Reason::OwnRepository};
+    const HistoryLeftOut deep{
+        QStringLiteral("assets/recordings/2026/december/product_launch_keynote_final.mov"),
+        Reason::TooLarge};
+    const struct
+    {
+        std::vector<HistoryLeftOut> leftOut;
+        QString text;
+    } cases[] = {
+        {{}, QString()},
+        {{package}, QStringLiteral("Not recorded: packages/foo (its own git repository)")},
+        {{deep},
+         QStringLiteral("Not recorded: assets/recording\u2026roduct_launch_keynote_final.mov "
+                        "(over 10 MB)")},
+        {{video, package, video, package, video},
+         QStringLiteral("Not recorded: assets/video.mp4 (over 10 MB), packages/foo (its own git "
+                        "repository), assets/video.mp4 (over 10 MB) and 2 more")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(HistoryDialog::leftOutText(c.leftOut), c.text) << c.text.toStdString();
 }
 
 } // namespace

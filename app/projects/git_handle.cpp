@@ -1,0 +1,33 @@
+#include "projects/git_handle.h"
+
+#include "core/errors.h"
+
+void checkGit(int code)
+{
+    if (code >= 0)
+        return;
+    const git_error *error = git_error_last();
+    throw Failure(error && error->message
+                      ? QString::fromUtf8(error->message).trimmed()
+                      : QStringLiteral("Project history error ") + QString::number(code));
+}
+
+GitCommit lookupGitCommit(git_repository *repository, const git_oid &id)
+{
+    git_commit *commit = nullptr;
+    checkGit(git_commit_lookup(&commit, repository, &id));
+    return GitCommit(commit);
+}
+
+GitTree gitCommitTree(const git_commit *commit)
+{
+    git_tree *tree = nullptr;
+    checkGit(git_commit_tree(&tree, commit));
+    return GitTree(tree);
+}
+
+bool isIgnoreRulesFile(const char *path)
+{
+    const QByteArray name(path);
+    return name == ".gitignore" || name.endsWith("/.gitignore");
+}
