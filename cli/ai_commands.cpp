@@ -107,28 +107,22 @@ QCoro::Task<int> prompt(QStringList arguments)
     if (!ProjectStore::isValidName(name))
         throw UsageError(
             QStringLiteral("a project name holds only letters, digits and underscores"));
-    QString text;
+    ChangeRequest request;
     if (kind == u"update") {
-        const QString description = takeTextFile(arguments, QStringLiteral("--description-file"));
-        expectNoMoreArguments(arguments);
-        const GeneratedCode current =
-            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
-        text = PromptBuilder::updatePrompt(current.toJsonText(), description);
+        request.kind = ChangeRequest::Kind::Update;
+        request.description = takeTextFile(arguments, QStringLiteral("--description-file"));
     } else if (kind == u"solve") {
-        const QString errorText = takeTextFile(arguments, QStringLiteral("--error-file"));
-        expectNoMoreArguments(arguments);
-        const GeneratedCode current =
-            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
-        text = PromptBuilder::solvePrompt(errorText, current.toJsonText());
+        request.kind = ChangeRequest::Kind::Solve;
+        request.errorText = takeTextFile(arguments, QStringLiteral("--error-file"));
     } else {
-        const QString url = takeTrimmedOption(arguments, QStringLiteral("--url"));
-        const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
-        expectNoMoreArguments(arguments);
-        const GeneratedCode current =
-            co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
-        text = PromptBuilder::addBackendPrompt(current.toJsonText(), anonKey, url);
+        request.kind = ChangeRequest::Kind::AddBackend;
+        request.projectUrl = takeTrimmedOption(arguments, QStringLiteral("--url"));
+        request.anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
     }
-    writeStandardOutput(text);
+    expectNoMoreArguments(arguments);
+    const GeneratedCode current =
+        co_await CodeApplier::currentCode(ProjectStore::projectPath(name));
+    writeStandardOutput(AiCodeService::promptFor(request, current.toJsonText()));
     co_return 0;
 }
 

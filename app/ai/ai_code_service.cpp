@@ -70,63 +70,70 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
 
 QCoro::Task<GeneratedCode> AiCodeService::updateApp(QString description)
 {
-    return changeApp(Operation::Update, m_projectFolder, m_usage, m_gemini, std::move(description),
-                     QString());
+    ChangeRequest request;
+    request.kind = ChangeRequest::Kind::Update;
+    request.description = std::move(description);
+    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::solveError(QString errorText)
 {
-    return changeApp(Operation::Solve, m_projectFolder, m_usage, m_gemini, std::move(errorText),
-                     QString());
+    ChangeRequest request;
+    request.kind = ChangeRequest::Kind::Solve;
+    request.errorText = std::move(errorText);
+    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString anonKey)
 {
-    return changeApp(Operation::AddBackend, m_projectFolder, m_usage, m_gemini,
-                     std::move(projectUrl), std::move(anonKey));
+    ChangeRequest request;
+    request.kind = ChangeRequest::Kind::AddBackend;
+    request.projectUrl = std::move(projectUrl);
+    request.anonKey = std::move(anonKey);
+    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
 }
 
-QString AiCodeService::historyLabel(Operation operation)
+QString AiCodeService::historyLabel(ChangeRequest::Kind kind)
 {
-    switch (operation) {
-    case Operation::Update:
+    switch (kind) {
+    case ChangeRequest::Kind::Update:
         return QStringLiteral("Update App");
-    case Operation::Solve:
+    case ChangeRequest::Kind::Solve:
         return QStringLiteral("Solve Error");
-    case Operation::AddBackend:
+    case ChangeRequest::Kind::AddBackend:
         break;
     }
     return QStringLiteral("Add Supabase");
 }
 
-QCoro::Task<GeneratedCode> AiCodeService::changeApp(Operation operation, QString folder,
-                                                    UsageService usage, GeminiClient gemini,
-                                                    QString first, QString second)
+QString AiCodeService::promptFor(const ChangeRequest &request, const QString &currentCode)
+{
+    switch (request.kind) {
+    case ChangeRequest::Kind::Update:
+        return PromptBuilder::updatePrompt(currentCode, request.description);
+    case ChangeRequest::Kind::Solve:
+        return PromptBuilder::solvePrompt(request.errorText, currentCode);
+    case ChangeRequest::Kind::AddBackend:
+        break;
+    }
+    return PromptBuilder::addBackendPrompt(currentCode, request.anonKey, request.projectUrl);
+}
+
+QCoro::Task<GeneratedCode> AiCodeService::changeApp(ChangeRequest request, QString folder,
+                                                    UsageService usage, GeminiClient gemini)
 {
     requireProject(folder);
     // Before the model's answer is logged into the project. The workspace records before its
     // operations too; this one covers the repair loop's attempts and the command line's
     // add-backend (a second record of the same files adds nothing).
-    recordHistory(folder, historyLabel(operation));
+    recordHistory(folder, historyLabel(request.kind));
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));
-    if (operation == Operation::Update)
+    if (request.kind == ChangeRequest::Kind::Update)
         co_await spendCredit(usage);
 
-    const QString currentJson = current.toJsonText();
-    QString prompt;
-    switch (operation) {
-    case Operation::Update:
-        prompt = PromptBuilder::updatePrompt(currentJson, first);
-        break;
-    case Operation::Solve:
-        prompt = PromptBuilder::solvePrompt(first, currentJson);
-        break;
-    case Operation::AddBackend:
-        prompt = PromptBuilder::addBackendPrompt(currentJson, second, first);
-        break;
-    }
+    const QString prompt = promptFor(request, current.toJsonText());
     const QString answer = co_await gemini.generate(prompt, folder);
     const GeneratedCode parsed = ResponseParser::parse(answer);
     // The placeholder main file would replace the project's own: an answer without code

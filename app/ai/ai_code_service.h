@@ -17,6 +17,19 @@ public:
     InsufficientCreditsFailure() : Failure(QStringLiteral("INSUFFICIENT_CREDITS")) {}
 };
 
+// What a change of an existing app asks of the model, by name: each operation reads only its own
+// fields, so no caller can pass one in another's place.
+struct ChangeRequest
+{
+    enum class Kind { Update, Solve, AddBackend };
+
+    Kind kind = Kind::Update;
+    QString description; // Update
+    QString errorText;   // Solve
+    QString projectUrl;  // AddBackend
+    QString anonKey;     // AddBackend
+};
+
 // The screens' one entry to the AI code engine, bound to one project: generate a new app, update
 // it, solve an error, add the backend service. Each operation sends one prompt and writes the
 // result into the project; generating and updating cost one credit (InsufficientCreditsFailure
@@ -40,16 +53,18 @@ public:
     QCoro::Task<GeneratedCode> solveError(QString errorText);
     QCoro::Task<GeneratedCode> addBackend(QString projectUrl, QString anonKey);
 
+    // The prompt a change sends, given the project's current code as JSON text: the one choice
+    // of prompt, which `quelvo prompt` prints as well.
+    static QString promptFor(const ChangeRequest &request, const QString &currentCode);
+
 private:
-    enum class Operation { Update, Solve, AddBackend };
     // The operations run on copies of the service's parts, taken before their first suspension:
     // a screen closed mid-operation destroys the service while the task runs on.
-    static QCoro::Task<GeneratedCode> changeApp(Operation operation, QString folder,
-                                                UsageService usage, GeminiClient gemini,
-                                                QString first, QString second);
+    static QCoro::Task<GeneratedCode> changeApp(ChangeRequest request, QString folder,
+                                                UsageService usage, GeminiClient gemini);
     static QCoro::Task<> spendCredit(UsageService usage);
     // The label of the snapshot taken before the operation.
-    static QString historyLabel(Operation operation);
+    static QString historyLabel(ChangeRequest::Kind kind);
     static void requireProject(const QString &folder);
 
     QString m_projectFolder;
