@@ -129,7 +129,9 @@ QCoro::Task<> ProjectStore::createProject(QString name)
     try {
         // The SDK creates the folder; the root itself may not exist yet on a first run.
         QDir().mkpath(root);
-        co_await CommandRunner::run(QStringLiteral("flutter create ") + name, root);
+        // The name goes as one argument of its own, never through a script line.
+        const QStringList arguments{QStringLiteral("create"), name};
+        co_await CommandRunner::runCommand(QStringLiteral("flutter"), arguments, root);
     } catch (const std::exception &error) {
         throw Failure(QStringLiteral("Failed to create project: ") + errorString(error));
     }

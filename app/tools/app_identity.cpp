@@ -31,14 +31,12 @@ QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
         throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
     QList<CommandResult> results;
     try {
-        // Safe on a script line: the format above leaves no blank, quote or other special
-        // character.
-        results =
-            co_await CommandRunner::run(QStringLiteral("flutter pub add change_app_package_name\n"
-                                                       "flutter pub get\n"
-                                                       "dart run change_app_package_name:main ") +
-                                            packageName,
-                                        folder);
+        results = co_await CommandRunner::run(
+            QStringLiteral("flutter pub add change_app_package_name\nflutter pub get"), folder);
+        // The id goes as one argument of its own, whatever the format check lets through.
+        const QStringList arguments{QStringLiteral("run"),
+                                    QStringLiteral("change_app_package_name:main"), packageName};
+        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure,
                                              QStringLiteral("Failed to change package name"));
