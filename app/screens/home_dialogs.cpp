@@ -33,6 +33,7 @@ CreateProject::CreateProject()
     m_cancel = addButton(QStringLiteral("Cancel"), ButtonStyle::Text);
     m_create = addButton(QStringLiteral("Create"), ButtonStyle::Blue);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setEnterButton(m_create);
     // The name can be typed as soon as the dialog opens.
     setInitialFocus(m_name);
 }

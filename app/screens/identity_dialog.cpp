@@ -30,13 +30,14 @@ IdentityDialog::IdentityDialog(const QString &title, const QString &hint, bool t
 {
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("Update"), ButtonStyle::Blue), &QPushButton::clicked, this,
-            [this, trimmed] {
-                const QString value = trimmed ? trim(m_field->text()) : m_field->text();
-                if (value.isEmpty())
-                    return;
-                accept();
-                Q_EMIT updateRequested(value);
-            });
+    QPushButton *update = addButton(QStringLiteral("Update"), ButtonStyle::Blue);
+    setEnterButton(update);
+    connect(update, &QPushButton::clicked, this, [this, trimmed] {
+        const QString value = trimmed ? trim(m_field->text()) : m_field->text();
+        if (value.isEmpty())
+            return;
+        accept();
+        Q_EMIT updateRequested(value);
+    });
     setInitialFocus(m_field);
 }

@@ -142,15 +142,22 @@ void ScreenDialog::reject()
         QDialog::reject();
 }
 
+void ScreenDialog::setEnterButton(QPushButton *button)
+{
+    m_enterButton = button;
+}
+
 void ScreenDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape && m_closing != Closing::Dismissible) {
         event->accept();
         return;
     }
-    // Enter presses no button: every button here acts only when clicked.
+    // Enter presses no button but the one named for it: the others act only when clicked.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
+        if (m_enterButton && m_enterButton->isEnabled() && m_enterButton->isVisible())
+            m_enterButton->click();
         return;
     }
     QDialog::keyPressEvent(event);

@@ -40,6 +40,9 @@ public:
 
     // The widget that has the keyboard focus when the dialog opens.
     void setInitialFocus(QWidget *widget);
+    // The button that Enter presses: a dialog of one field confirms with it, as a form does.
+    // Without one, Enter presses nothing.
+    void setEnterButton(QPushButton *button);
 
     // Opens the dialog over the window that `context` is in and finishes with its result. The
     // dialog belongs to `context`: it closes when the screen holding `context` is discarded.
@@ -59,4 +62,5 @@ private:
     QVBoxLayout *m_body;
     QHBoxLayout *m_buttons;
     QPointer<QWidget> m_initialFocus;
+    QPointer<QPushButton> m_enterButton;
 };

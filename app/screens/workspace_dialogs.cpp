@@ -49,8 +49,11 @@ ScreenDialog *createFile(std::function<void(const QString &)> create)
     dialog->body()->addWidget(name);
     dialog->setInitialFocus(name);
     addCancel(dialog);
-    QObject::connect(dialog->addButton(QStringLiteral("Create"), ScreenDialog::ButtonStyle::Blue),
-                     &QPushButton::clicked, dialog, [dialog, name, create = std::move(create)] {
+    QPushButton *confirm =
+        dialog->addButton(QStringLiteral("Create"), ScreenDialog::ButtonStyle::Blue);
+    dialog->setEnterButton(confirm);
+    QObject::connect(confirm, &QPushButton::clicked, dialog,
+                     [dialog, name, create = std::move(create)] {
                          const QString fileName = trim(name->text());
                          if (fileName.isEmpty())
                              return;

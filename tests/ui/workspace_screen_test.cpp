@@ -492,7 +492,7 @@ TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
     WorkspaceScreen *screen = openWorkspace();
     ASSERT_NE(screen, nullptr);
 
-    // "Create New File": a blank name keeps the dialog open.
+    // "Create New File": a blank name keeps the dialog open; Enter confirms as "Create" does.
     UiHarness::click(screen->explorer()->newFileButton());
     ASSERT_EQ(ui.dialogName(), QStringLiteral("createFileDialog"));
     auto *name = ui.dialog()->findChild<QLineEdit *>(QStringLiteral("fileName"));
@@ -500,8 +500,10 @@ TEST_F(WorkspaceScreenTest, CreateDeleteAndSolveErrorDialogs)
     UiHarness::type(name, QStringLiteral("   "));
     UiHarness::click(ui.dialog()->button(QStringLiteral("Create")));
     EXPECT_EQ(ui.dialogName(), QStringLiteral("createFileDialog"));
+    QTest::keyClick(name, Qt::Key_Return);
+    EXPECT_EQ(ui.dialogName(), QStringLiteral("createFileDialog"));
     UiHarness::type(name, QStringLiteral(" widgets/card.dart "));
-    UiHarness::click(ui.dialog()->button(QStringLiteral("Create")));
+    QTest::keyClick(name, Qt::Key_Return);
     UI_WAIT_UNTIL(screen->tabs()->selected() == QStringLiteral("lib/widgets/card.dart"));
     UI_WAIT_UNTIL(!screen->session()->busy());
     EXPECT_EQ(ui.navigator()->dialogCount(), 0);
