@@ -47,8 +47,15 @@ QCoro::Task<QString> changeThenRead(QCoro::Task<GeneratedCode> change, QString p
 
 WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, QObject *parent)
     : QObject(parent), m_projectName(std::move(projectName)), m_files(*this), m_ai(client),
-      m_usage(client)
+      m_usage(client), m_editor(m_files, *this)
 {
+    connect(&m_editor, &WorkspaceEditor::editModeChanged, this, &WorkspaceSession::editModeChanged);
+    connect(&m_editor, &WorkspaceEditor::editorTextReplaced, this,
+            &WorkspaceSession::editorTextReplaced);
+    connect(&m_editor, &WorkspaceEditor::fileUnavailable, this, &WorkspaceSession::fileUnavailable);
+    connect(&m_editor, &WorkspaceEditor::unsavedEditsChanged, this,
+            &WorkspaceSession::unsavedEditsChanged);
+    connect(&m_editor, &WorkspaceEditor::tabsChanged, this, &WorkspaceSession::tabsChanged);
     RunningChildren &children = RunningChildren::instance();
     connect(&children, &RunningChildren::childStarted, this, [this] {
         if (!m_busy)
@@ -103,173 +110,53 @@ QCoro::Task<> WorkspaceSession::open()
         const QString code = co_await CodeApplier::readMainFile(folder);
         if (!self)
             co_return;
-        m_fileOnDisk = QFileInfo(folder + u'/' + m_selectedFile).isFile();
-        replaceCode(code);
+        m_editor.showCode(code, QFileInfo(folder + u'/' + m_editor.selectedFile()).isFile());
     } catch (const std::exception &error) {
         if (!self)
             co_return;
         const QString failure = errorString(error);
         setStatus(QStringLiteral("Error loading code: ") + failure);
         appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
-        showUnavailable(QStringLiteral("Error loading code: ") + failure);
+        m_editor.showUnavailable(QStringLiteral("Error loading code: ") + failure);
     }
     m_files.loadTree();
     co_await reloadExplanation();
     co_await std::move(credits);
 }
 
-void WorkspaceSession::replaceCode(const QString &text)
-{
-    m_openFailure.clear();
-    m_shownCode = text;
-    m_editorText = text;
-    emit editorTextReplaced(text);
-    noteUnsavedEdits();
-}
-
-void WorkspaceSession::setShownCode(const QString &text)
-{
-    m_shownCode = text;
-    noteUnsavedEdits();
-}
-
-void WorkspaceSession::setEditorText(const QString &text)
-{
-    m_editorText = text;
-    noteUnsavedEdits();
-}
-
-// No text of another file may stay in the editor under this file's name: a save would write it.
-void WorkspaceSession::showUnavailable(const QString &reason)
-{
-    m_openFailure = reason;
-    m_fileOnDisk = false;
-    m_shownCode.clear();
-    m_editorText.clear();
-    emit fileUnavailable(reason);
-    noteUnsavedEdits();
-}
-
-void WorkspaceSession::noteUnsavedEdits()
-{
-    const bool unsaved = hasUnsavedEdits();
-    if (unsaved == m_unsavedShown)
-        return;
-    m_unsavedShown = unsaved;
-    emit unsavedEditsChanged(unsaved);
-}
-
-std::optional<QString> WorkspaceSession::saveUnsavedEdits()
-{
-    if (!hasUnsavedEdits())
-        return std::nullopt;
-    appendTerminal(QStringLiteral("\n> Running ") + saveLabel + QStringLiteral("...\n"));
-    try {
-        const QString result = m_files.saveFile(m_selectedFile, m_editorText, m_fileOnDisk);
-        m_fileOnDisk = true;
-        setShownCode(m_editorText);
-        appendTerminal(result + u'\n');
-        return std::nullopt;
-    } catch (const std::exception &error) {
-        return errorString(error);
-    }
-}
-
-void WorkspaceSession::reportUnsaved(const QString &prefix, const QString &failure)
-{
-    const QString message = prefix + QStringLiteral("the changes to ") + m_selectedFile +
-                            QStringLiteral(" could not be saved: ") + failure;
-    setStatus(message);
-    appendTerminal(QStringLiteral("> ") + message + u'\n');
-}
-
 std::optional<QString> WorkspaceSession::saveBeforeLeaving()
 {
-    std::optional<QString> failure = saveUnsavedEdits();
+    std::optional<QString> failure = m_editor.saveUnsavedEdits();
     if (failure)
-        reportUnsaved(QStringLiteral("Not left: "), *failure);
+        m_editor.reportUnsaved(QStringLiteral("Not left: "), *failure);
     return failure;
 }
 
 QCoro::Task<> WorkspaceSession::selectFile(QString relPath)
 {
-    selectNow(relPath);
+    m_editor.select(relPath);
     co_return;
-}
-
-void WorkspaceSession::selectNow(const QString &relPath)
-{
-    // What the user typed is written before another text replaces it; a failed write keeps it.
-    if (const std::optional<QString> failure = saveUnsavedEdits()) {
-        reportUnsaved(QStringLiteral("Not opened ") + relPath + QStringLiteral(": "), *failure);
-        return;
-    }
-    if (!m_openTabs.contains(relPath))
-        m_openTabs.append(relPath);
-    m_selectedFile = relPath;
-    emit tabsChanged();
-    openSelected();
-}
-
-void WorkspaceSession::openSelected()
-{
-    QString failure;
-    if (const std::optional<QString> text = m_files.openFile(m_selectedFile, &failure)) {
-        m_fileOnDisk = true;
-        replaceCode(*text);
-    } else {
-        showUnavailable(failure);
-    }
-}
-
-void WorkspaceSession::followDisk()
-{
-    m_files.reloadTreeIfChanged();
-    // Typed text is the user's; it is never replaced behind their back.
-    if (hasUnsavedEdits())
-        return;
-    const QString path = projectFolder() + u'/' + m_selectedFile;
-    if (!QFileInfo(path).isFile()) {
-        if (!m_fileOnDisk)
-            return;
-        // The operation removed the file: its tab goes, and the main file is shown.
-        m_openTabs.removeOne(m_selectedFile);
-        m_editorText = m_shownCode;
-        selectNow(QStringLiteral("lib/main.dart"));
-        return;
-    }
-    try {
-        const QString text = readUtf8File(path);
-        m_fileOnDisk = true;
-        if (text != m_shownCode || !m_openFailure.isEmpty())
-            replaceCode(text);
-    } catch (const std::exception &error) {
-        if (m_openFailure.isEmpty())
-            showUnavailable(QStringLiteral("Error loading file: ") + errorString(error));
-    }
 }
 
 QCoro::Task<> WorkspaceSession::closeTab(QString relPath)
 {
-    if (!m_openTabs.removeOne(relPath))
-        co_return;
-    emit tabsChanged();
-    if (relPath == m_selectedFile && !m_openTabs.isEmpty())
-        co_await selectFile(m_openTabs.last());
+    if (m_editor.closeTab(relPath))
+        m_editor.select(m_editor.openTabs().last());
+    co_return;
 }
 
 QCoro::Task<> WorkspaceSession::toggleEditMode()
 {
-    m_editMode = !m_editMode;
-    emit editModeChanged(m_editMode);
-    if (!m_editMode && hasUnsavedEdits())
+    m_editor.setEditMode(!m_editor.editMode());
+    if (!m_editor.editMode() && hasUnsavedEdits())
         co_await save();
 }
 
 WorkspaceSession::Action WorkspaceSession::saveAction()
 {
     WorkspaceFiles *files = &m_files;
-    return [files, relPath = m_selectedFile, text = m_editorText, mustExist = m_fileOnDisk] {
+    return [files, relPath = m_editor.selectedFile(), text = m_editor.editorText(),
+            mustExist = m_editor.fileOnDisk()] {
         return ready(files->saveFile(relPath, text, mustExist));
     };
 }
@@ -277,7 +164,7 @@ WorkspaceSession::Action WorkspaceSession::saveAction()
 QCoro::Task<> WorkspaceSession::save()
 {
     // A file that could not be opened has no text of its own to write.
-    if (!m_openFailure.isEmpty())
+    if (!m_editor.openFailure().isEmpty())
         co_return;
     Action action = saveAction();
     co_await runOperation(std::move(action), saveLabel);
@@ -286,11 +173,11 @@ QCoro::Task<> WorkspaceSession::save()
 QCoro::Task<> WorkspaceSession::refresh()
 {
     m_files.loadTree();
-    if (const std::optional<QString> failure = saveUnsavedEdits()) {
-        reportUnsaved(QStringLiteral("Not reloaded: "), *failure);
+    if (const std::optional<QString> failure = m_editor.saveUnsavedEdits()) {
+        m_editor.reportUnsaved(QStringLiteral("Not reloaded: "), *failure);
         co_return;
     }
-    openSelected();
+    m_editor.openSelected();
 }
 
 void WorkspaceSession::reloadTree()
@@ -302,7 +189,7 @@ QCoro::Task<> WorkspaceSession::createFile(QString fileName)
 {
     recordHistory(QStringLiteral("Create File"));
     if (m_files.createFile(fileName))
-        selectNow(QStringLiteral("lib/") + fileName);
+        m_editor.select(QStringLiteral("lib/") + fileName);
     co_return;
 }
 
@@ -311,14 +198,7 @@ QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
     recordHistory(QStringLiteral("Delete File"));
     if (!m_files.deleteFile(relPath))
         co_return;
-    // A tab of a deleted file could only show another file's text or write the file anew.
-    if (m_openTabs.removeOne(relPath))
-        emit tabsChanged();
-    if (relPath != m_selectedFile)
-        co_return;
-    // Edits of a file the user deleted are not written back into it.
-    m_editorText = m_shownCode;
-    selectNow(QStringLiteral("lib/main.dart"));
+    m_editor.fileDeleted(relPath);
 }
 
 void WorkspaceSession::showTerminal()
@@ -356,8 +236,8 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     if (label != saveLabel) {
         // The operation works on the files, so what the user typed goes there first. A failed
         // write is the user's disk, not the app's code: shown, and the operation not run.
-        if (const std::optional<QString> failure = saveUnsavedEdits()) {
-            reportUnsaved(QStringLiteral("Not run: "), *failure);
+        if (const std::optional<QString> failure = m_editor.saveUnsavedEdits()) {
+            m_editor.reportUnsaved(QStringLiteral("Not run: "), *failure);
             if (!m_autoSolve)
                 throw Failure(m_statusMessage);
             co_return;
@@ -390,14 +270,14 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     }
 
     if (noCredits) {
-        followDisk();
+        m_editor.followDisk();
         setBusy(false);
         emit noCreditsRequested();
         co_return;
     }
     if (failure) {
         if (!m_autoSolve) {
-            followDisk();
+            m_editor.followDisk();
             setBusy(false);
             std::rethrow_exception(failure);
         }
@@ -412,7 +292,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
             // to the model.
             setStatus(failureText);
             appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
-            followDisk();
+            m_editor.followDisk();
             setBusy(false);
             co_return;
         }
@@ -420,13 +300,13 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
             co_await solveAutomatically(failureText);
         } catch (...) {
             if (self) {
-                followDisk();
+                m_editor.followDisk();
                 setBusy(false);
             }
             throw;
         }
         if (self) {
-            followDisk();
+            m_editor.followDisk();
             setBusy(false);
         }
         co_return;
@@ -449,16 +329,14 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
             co_return;
     }
     // The result stands for the selected file's text only when that file could be read.
-    if ((label == updateLabel || label == solveLabel) && m_openFailure.isEmpty())
-        replaceCode(result);
-    else if (label == saveLabel) {
-        m_fileOnDisk = true;
-        setShownCode(m_editorText);
-    }
+    if (label == updateLabel || label == solveLabel)
+        m_editor.showResult(result);
+    else if (label == saveLabel)
+        m_editor.markSaved();
     setStatus(successStatus);
     appendTerminal(result + u'\n');
     m_attemptCount = 0;
-    followDisk();
+    m_editor.followDisk();
     setBusy(false);
     emit operationSucceeded(label, result);
 }
@@ -476,7 +354,7 @@ void WorkspaceSession::endStopped()
     setStatus(QStringLiteral("Stopped"));
     appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
-    followDisk();
+    m_editor.followDisk();
     setBusy(false);
 }
 
@@ -536,8 +414,8 @@ QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
             co_return;
         // A failed save left edits in the field; they stay. A file that could not be read has
         // no text for the fix to replace.
-        if (!hasUnsavedEdits() && m_openFailure.isEmpty())
-            replaceCode(code);
+        if (!hasUnsavedEdits())
+            m_editor.showResult(code);
         if (m_stopRequested) {
             endStopped();
             co_return;
@@ -589,8 +467,8 @@ WorkspaceSession::Action
 WorkspaceSession::changeThenShow(QCoro::Task<GeneratedCode> (AiCodeService::*operation)(QString),
                                  QString argument)
 {
-    const QString path = projectFolder() + u'/' + m_selectedFile;
-    const QString fallback = m_shownCode;
+    const QString path = projectFolder() + u'/' + m_editor.selectedFile();
+    const QString fallback = m_editor.shownCode();
     return [ai = m_ai, operation, argument, path, fallback]() mutable {
         return changeThenRead((ai.*operation)(argument), path, fallback);
     };
@@ -651,7 +529,7 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
         appendTerminal(QStringLiteral("> Successfully added Supabase\n"));
         checkBackendFile();
     }
-    followDisk();
+    m_editor.followDisk();
     setBusy(false);
 }
 

@@ -2,6 +2,7 @@
 
 #include "live_output.h"
 #include "terminal_log.h"
+#include "workspace_editor.h"
 #include "workspace_files.h"
 #include "workspace_reporter.h"
 
@@ -47,16 +48,13 @@ public:
     const QString &projectFolder() const { return m_files.projectFolder(); }
     const QString &statusMessage() const { return m_statusMessage; }
     bool busy() const { return m_busy; }
-    bool editMode() const { return m_editMode; }
-    const QString &shownCode() const { return m_shownCode; }
-    const QString &editorText() const { return m_editorText; }
-    // The edit field holds text that was never saved.
-    bool hasUnsavedEdits() const { return m_openFailure.isEmpty() && m_editorText != m_shownCode; }
-    const QString &selectedFile() const { return m_selectedFile; }
-    // Why the selected file is not in the editor (not text, gone), or empty when it is. Such a
-    // file is shown as its reason and nothing of it can be saved.
-    const QString &openFailure() const { return m_openFailure; }
-    const QStringList &openTabs() const { return m_openTabs; }
+    bool editMode() const { return m_editor.editMode(); }
+    const QString &shownCode() const { return m_editor.shownCode(); }
+    const QString &editorText() const { return m_editor.editorText(); }
+    bool hasUnsavedEdits() const { return m_editor.hasUnsavedEdits(); }
+    const QString &selectedFile() const { return m_editor.selectedFile(); }
+    const QString &openFailure() const { return m_editor.openFailure(); }
+    const QStringList &openTabs() const { return m_editor.openTabs(); }
     SidePane activeTab() const { return m_activeTab; }
     int attemptCount() const { return m_attemptCount; }
     const std::optional<QString> &runDevice() const { return m_runDevice; }
@@ -81,7 +79,7 @@ public:
     // Files and tabs. Unsaved edits are saved before the edit field's text is replaced.
     QCoro::Task<> selectFile(QString relPath);
     QCoro::Task<> closeTab(QString relPath);
-    void setEditorText(const QString &text);
+    void setEditorText(const QString &text) { m_editor.setEditorText(text); }
     // Leaving edit mode saves a change; entering it does nothing else.
     QCoro::Task<> toggleEditMode();
     QCoro::Task<> save();
@@ -164,21 +162,6 @@ private:
     void recordHistory(const QString &label);
     QCoro::Task<> solveAutomatically(QString errorText);
     QCoro::Task<> rerun();
-    // Writes the edit field's text to the selected file when it differs from what was last
-    // loaded or saved, with the lines of a save; the failure's text when that failed.
-    std::optional<QString> saveUnsavedEdits();
-    // Status and terminal line for edits that could not be saved, after `prefix`.
-    void reportUnsaved(const QString &prefix, const QString &failure);
-    void replaceCode(const QString &text);
-    void setShownCode(const QString &text);
-    void showUnavailable(const QString &reason);
-    void noteUnsavedEdits();
-    // Adds the file to the tabs, selects it and opens it from disk, reported.
-    void selectNow(const QString &relPath);
-    void openSelected();
-    // After an operation: the tree and the selected file as they are on disk now, unless the
-    // field holds unsaved edits. A selected file that went away closes its tab.
-    void followDisk();
     // Writes the edit field's text to the selected file; the session outlives the call.
     Action saveAction();
     // Runs the app on a device of runDevices() in the project folder.
@@ -190,11 +173,6 @@ private:
     QString m_projectName;
     QString m_statusMessage = QStringLiteral("Ready to update your app");
     bool m_busy = false;
-    bool m_editMode = false;
-    QString m_shownCode;
-    QString m_editorText;
-    QString m_selectedFile = QStringLiteral("lib/main.dart");
-    QStringList m_openTabs{QStringLiteral("lib/main.dart")};
     SidePane m_activeTab = SidePane::Explanation;
     int m_attemptCount = 0;
     std::optional<QString> m_runDevice;
@@ -203,15 +181,11 @@ private:
     bool m_backendFilePresent = false;
     bool m_autoSolve = true;
     bool m_stopRequested = false;
-    QString m_openFailure;
-    // The selected file was read from or written to disk: a save then never recreates it once
-    // it is gone.
-    bool m_fileOnDisk = false;
-    bool m_unsavedShown = false;
 
     TerminalLog m_terminal;
     LiveOutput m_liveOutput;
     WorkspaceFiles m_files;
     AiCodeService m_ai;
     UsageService m_usage;
+    WorkspaceEditor m_editor;
 };
