@@ -31,3 +31,13 @@ bool isIgnoreRulesFile(const char *path)
     const QByteArray name(path);
     return name == ".gitignore" || name.endsWith("/.gitignore");
 }
+
+std::optional<git_oid> gitHeadId(git_repository *repository)
+{
+    git_oid id;
+    const int code = git_reference_name_to_id(&id, repository, "HEAD");
+    if (code == GIT_ENOTFOUND)
+        return std::nullopt;
+    checkGit(code);
+    return id;
+}

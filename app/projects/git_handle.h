@@ -6,6 +6,7 @@
 #include <git2.h>
 
 #include <memory>
+#include <optional>
 
 template <typename T, void (*release)(T *)> struct GitRelease
 {
@@ -28,6 +29,8 @@ using GitPackbuilder = GitHandle<git_packbuilder, git_packbuilder_free>;
 void checkGit(int code);
 
 GitCommit lookupGitCommit(git_repository *repository, const git_oid &id);
+// The newest snapshot's id; nothing before the first.
+std::optional<git_oid> gitHeadId(git_repository *repository);
 GitTree gitCommitTree(const git_commit *commit);
 
 // A ".gitignore" file, at the top or in a folder.

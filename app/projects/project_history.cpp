@@ -82,16 +82,6 @@ GitRepository openRepository(const QString &projectFolder)
     return repository;
 }
 
-std::optional<git_oid> headId(git_repository *repository)
-{
-    git_oid id;
-    const int code = git_reference_name_to_id(&id, repository, "HEAD");
-    if (code == GIT_ENOTFOUND)
-        return std::nullopt;
-    checkGit(code);
-    return id;
-}
-
 QString shortId(const git_commit *commit)
 {
     git_buf buffer = GIT_BUF_INIT;
@@ -185,7 +175,7 @@ std::optional<QString> recordIn(git_repository *repository, const QString &proje
     // builds only the trees of folders that changed.
     checkGit(git_index_write(index.get()));
 
-    const std::optional<git_oid> head = headId(repository);
+    const std::optional<git_oid> head = gitHeadId(repository);
     GitCommit parent;
     if (head) {
         parent = lookupGitCommit(repository, *head);
@@ -260,7 +250,7 @@ HistorySnapshot restoreChosen(const QString &projectFolder, Choice choose, const
     // The state being left is kept first, so that the restore can be undone in turn; what that
     // record holds is what the restore may change.
     recordIn(repository.get(), projectFolder, QStringLiteral("Restore"));
-    const GitCommit newest = lookupGitCommit(repository.get(), *headId(repository.get()));
+    const GitCommit newest = lookupGitCommit(repository.get(), *gitHeadId(repository.get()));
     const GitTree baseline = gitCommitTree(newest.get());
     HistoryCheckout(repository.get(), projectFolder).apply(baseline.get(), target.get());
     SnapshotLine::pruneIfDue(repository.get());

@@ -13,16 +13,6 @@ namespace {
 
 const QByteArray numberTrailer = QByteArrayLiteral("Quelvo-Snapshot: ");
 
-std::optional<git_oid> lineHead(git_repository *repository)
-{
-    git_oid id;
-    const int code = git_reference_name_to_id(&id, repository, "HEAD");
-    if (code == GIT_ENOTFOUND)
-        return std::nullopt;
-    checkGit(code);
-    return id;
-}
-
 // The parent, or nothing at the line's start, or where the line was trimmed.
 GitCommit parentOf(const git_commit *commit)
 {
@@ -152,7 +142,7 @@ void keepOnly(git_repository *repository, const std::vector<GitCommit> &commits)
 
 std::vector<GitCommit> newest(git_repository *repository)
 {
-    const std::optional<git_oid> head = lineHead(repository);
+    const std::optional<git_oid> head = gitHeadId(repository);
     if (!head)
         return {};
     return walk(lookupGitCommit(repository, *head), kept);
@@ -172,7 +162,7 @@ QByteArray messageAfter(const git_commit *parent, const QString &label)
 
 void pruneIfDue(git_repository *repository)
 {
-    const std::optional<git_oid> head = lineHead(repository);
+    const std::optional<git_oid> head = gitHeadId(repository);
     if (!head)
         return;
     GitCommit newestCommit = lookupGitCommit(repository, *head);
