@@ -270,15 +270,13 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     }
 
     if (noCredits) {
-        m_editor.followDisk();
-        setBusy(false);
+        finishOperation();
         emit noCreditsRequested();
         co_return;
     }
     if (failure) {
         if (!m_autoSolve) {
-            m_editor.followDisk();
-            setBusy(false);
+            finishOperation();
             std::rethrow_exception(failure);
         }
         QString failureText;
@@ -292,23 +290,18 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
             // to the model.
             setStatus(failureText);
             appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
-            m_editor.followDisk();
-            setBusy(false);
+            finishOperation();
             co_return;
         }
         try {
             co_await solveAutomatically(failureText);
         } catch (...) {
-            if (self) {
-                m_editor.followDisk();
-                setBusy(false);
-            }
+            if (self)
+                finishOperation();
             throw;
         }
-        if (self) {
-            m_editor.followDisk();
-            setBusy(false);
-        }
+        if (self)
+            finishOperation();
         co_return;
     }
 
@@ -336,8 +329,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     setStatus(successStatus);
     appendTerminal(result + u'\n');
     m_attemptCount = 0;
-    m_editor.followDisk();
-    setBusy(false);
+    finishOperation();
     emit operationSucceeded(label, result);
 }
 
@@ -349,13 +341,21 @@ void WorkspaceSession::stop()
     RunningChildren::instance().stopAll();
 }
 
+void WorkspaceSession::finishOperation()
+{
+    // A rerun inside the repair loop already finished the chain: the disk is read once.
+    if (!m_busy)
+        return;
+    m_editor.followDisk();
+    setBusy(false);
+}
+
 void WorkspaceSession::endStopped()
 {
     setStatus(QStringLiteral("Stopped"));
     appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
-    m_editor.followDisk();
-    setBusy(false);
+    finishOperation();
 }
 
 void WorkspaceSession::recordHistory(const QString &label)
@@ -529,8 +529,7 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
         appendTerminal(QStringLiteral("> Successfully added Supabase\n"));
         checkBackendFile();
     }
-    m_editor.followDisk();
-    setBusy(false);
+    finishOperation();
 }
 
 QCoro::Task<> WorkspaceSession::refreshCredits()

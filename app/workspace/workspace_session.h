@@ -155,6 +155,8 @@ private:
     void appendTerminal(const QString &text) override { m_terminal.append(text); }
     void setBusy(bool busy) override;
 
+    // The end of an operation: the editor and tree follow what it wrote, then busy is cleared.
+    void finishOperation();
     // Status "Stopped", the terminal line, the end of the chain.
     void endStopped();
     // A snapshot of the files before an operation that writes into the project; a failure of
