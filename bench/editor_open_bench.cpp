@@ -2,7 +2,7 @@
 // against a bare QScintilla editor with a plain C++ lexer loading the same text. Budget: 1.5 x
 // the bare editor. Both are measured as a file switch (the editor and its lexer exist, the text
 // is replaced) and as a first open (the editor made too). Prints the ratios of the best times.
-#include "screens/code_editor.h"
+#include "screens/workspace/code_editor.h"
 
 #include <Qsci/qscilexercpp.h>
 #include <Qsci/qsciscintilla.h>

@@ -1,7 +1,7 @@
 // Appending 50 MB to the workspace's terminal pane in 4 KB pieces, as a long build's output
 // arrives: the pane is shown and the event loop runs after every piece. Budget: linear, the last
 // MB costs at most 1.5 x the first. Reports both, and their ratio, per repetition.
-#include "screens/terminal_pane.h"
+#include "screens/workspace/terminal_pane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "code_gen_screen.h"
 #include "home_screen.h"
 #include "login_screen.h"
-#include "workspace_screen.h"
+#include "screens/workspace/workspace_screen.h"
 
 RouteTable screenRoutes()
 {

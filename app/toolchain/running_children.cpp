@@ -13,17 +13,17 @@ void RunningChildren::stopAll()
     m_stopping = true;
     for (ProcessGroup *group : std::as_const(m_groups))
         group->stop();
-    emit stopRequested();
+    Q_EMIT stopRequested();
 }
 
 void RunningChildren::add(ProcessGroup &group, const QString &line)
 {
     m_groups << &group;
-    emit childStarted(line);
+    Q_EMIT childStarted(line);
 }
 
 void RunningChildren::remove(ProcessGroup &group)
 {
     if (m_groups.removeOne(&group))
-        emit childEnded();
+        Q_EMIT childEnded();
 }

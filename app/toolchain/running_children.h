@@ -40,10 +40,10 @@ public:
     void removeRequest() { --m_requests; }
     void output(const char *data, qsizetype size)
     {
-        emit outputArrived(QByteArray::fromRawData(data, size));
+        Q_EMIT outputArrived(QByteArray::fromRawData(data, size));
     }
 
-signals:
+Q_SIGNALS:
     void childStarted(const QString &line);
     // Standard output and error in arrival order; the bytes are only valid during the call.
     void outputArrived(const QByteArray &bytes);

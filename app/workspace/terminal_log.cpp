@@ -5,17 +5,17 @@ TerminalLog::TerminalLog(QObject *parent) : QObject(parent) {}
 void TerminalLog::append(const QString &piece)
 {
     m_text += piece;
-    emit appended(piece);
+    Q_EMIT appended(piece);
 }
 
 void TerminalLog::clear()
 {
     m_text = clearedText();
-    emit cleared(m_text);
+    Q_EMIT cleared(m_text);
 }
 
 void TerminalLog::setExplanation(const QString &explanation)
 {
     m_explanation = explanation;
-    emit explanationChanged(m_explanation);
+    Q_EMIT explanationChanged(m_explanation);
 }

@@ -23,7 +23,7 @@ public:
     void clear();
     void setExplanation(const QString &explanation);
 
-signals:
+Q_SIGNALS:
     void appended(const QString &piece);
     void cleared(const QString &text);
     void explanationChanged(const QString &explanation);

@@ -20,7 +20,7 @@ WorkspaceEditor::WorkspaceEditor(WorkspaceFiles &files, WorkspaceReporter &repor
 void WorkspaceEditor::setEditMode(bool on)
 {
     m_editMode = on;
-    emit editModeChanged(m_editMode);
+    Q_EMIT editModeChanged(m_editMode);
 }
 
 void WorkspaceEditor::setEditorText(const QString &text)
@@ -46,7 +46,7 @@ void WorkspaceEditor::replaceCode(const QString &text)
     m_openFailure.clear();
     m_shownCode = text;
     m_editorText = text;
-    emit editorTextReplaced(text);
+    Q_EMIT editorTextReplaced(text);
     noteUnsavedEdits();
 }
 
@@ -57,7 +57,7 @@ void WorkspaceEditor::showUnavailable(const QString &reason)
     m_fileOnDisk = false;
     m_shownCode.clear();
     m_editorText.clear();
-    emit fileUnavailable(reason);
+    Q_EMIT fileUnavailable(reason);
     noteUnsavedEdits();
 }
 
@@ -74,7 +74,7 @@ void WorkspaceEditor::noteUnsavedEdits()
     if (unsaved == m_unsavedShown)
         return;
     m_unsavedShown = unsaved;
-    emit unsavedEditsChanged(unsaved);
+    Q_EMIT unsavedEditsChanged(unsaved);
 }
 
 std::optional<QString> WorkspaceEditor::saveUnsavedEdits()
@@ -110,7 +110,7 @@ void WorkspaceEditor::select(const QString &relPath)
     if (!m_openTabs.contains(relPath))
         m_openTabs.append(relPath);
     m_selectedFile = relPath;
-    emit tabsChanged();
+    Q_EMIT tabsChanged();
     openSelected();
 }
 
@@ -127,7 +127,7 @@ bool WorkspaceEditor::closeTab(const QString &relPath)
 {
     if (!m_openTabs.removeOne(relPath))
         return false;
-    emit tabsChanged();
+    Q_EMIT tabsChanged();
     return relPath == m_selectedFile && !m_openTabs.isEmpty();
 }
 
@@ -135,7 +135,7 @@ void WorkspaceEditor::fileDeleted(const QString &relPath)
 {
     // A tab of a deleted file could only show another file's text or write the file anew.
     if (m_openTabs.removeOne(relPath))
-        emit tabsChanged();
+        Q_EMIT tabsChanged();
     if (relPath == m_selectedFile)
         selectMainFile();
 }

@@ -64,7 +64,7 @@ public:
     // field holds unsaved edits. A selected file that went away closes its tab.
     void followDisk();
 
-signals:
+Q_SIGNALS:
     void editModeChanged(bool editMode);
     // The edit field's text was replaced (shownCode is the same text).
     void editorTextReplaced(const QString &text);

@@ -132,7 +132,7 @@ void WorkspaceFiles::loadTree()
                                   failure + u'\n');
         return;
     }
-    emit treeChanged();
+    Q_EMIT treeChanged();
     m_reporter.appendTerminal(QStringLiteral("\n> Project structure loaded successfully\n"));
 }
 
@@ -187,7 +187,7 @@ void WorkspaceFiles::reloadTreeIfChanged()
     if (sameTree(tree, m_entries))
         return;
     m_entries = std::move(tree);
-    emit treeChanged();
+    Q_EMIT treeChanged();
 }
 
 QString WorkspaceFiles::saveFile(const QString &relPath, const QString &text, bool mustExist) const

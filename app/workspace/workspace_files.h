@@ -51,7 +51,7 @@ public:
     // The starter text of a created file.
     static QString newFileText();
 
-signals:
+Q_SIGNALS:
     void treeChanged();
 
 private:

@@ -61,13 +61,13 @@ WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, Q
         if (!m_busy)
             return;
         m_liveOutput.start();
-        emit liveOutputChanged();
+        Q_EMIT liveOutputChanged();
     });
     connect(&children, &RunningChildren::outputArrived, this, [this](const QByteArray &bytes) {
         if (!m_busy || !m_liveOutput.started())
             return;
         m_liveOutput.append(bytes);
-        emit liveOutputChanged();
+        Q_EMIT liveOutputChanged();
     });
 }
 
@@ -76,7 +76,7 @@ WorkspaceSession::~WorkspaceSession() = default;
 void WorkspaceSession::setStatus(const QString &message)
 {
     m_statusMessage = message;
-    emit statusChanged(m_statusMessage);
+    Q_EMIT statusChanged(m_statusMessage);
 }
 
 void WorkspaceSession::setBusy(bool busy)
@@ -89,7 +89,7 @@ void WorkspaceSession::setBusy(bool busy)
     RunningChildren::instance().allowStarts();
     if (!busy)
         m_liveOutput = LiveOutput();
-    emit busyChanged(m_busy);
+    Q_EMIT busyChanged(m_busy);
 }
 
 void WorkspaceSession::bind()
@@ -204,13 +204,13 @@ QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
 void WorkspaceSession::showTerminal()
 {
     m_activeTab = SidePane::Terminal;
-    emit activeTabChanged(m_activeTab);
+    Q_EMIT activeTabChanged(m_activeTab);
 }
 
 QCoro::Task<> WorkspaceSession::showExplanation()
 {
     m_activeTab = SidePane::Explanation;
-    emit activeTabChanged(m_activeTab);
+    Q_EMIT activeTabChanged(m_activeTab);
     co_await reloadExplanation();
 }
 
@@ -271,7 +271,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
 
     if (noCredits) {
         finishOperation();
-        emit noCreditsRequested();
+        Q_EMIT noCreditsRequested();
         co_return;
     }
     if (failure) {
@@ -316,7 +316,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     }
     if (label == updateLabel) {
         m_promptText.clear();
-        emit promptTextReplaced(m_promptText);
+        Q_EMIT promptTextReplaced(m_promptText);
         co_await reloadExplanation();
         if (!self)
             co_return;
@@ -330,7 +330,7 @@ QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool 
     appendTerminal(result + u'\n');
     m_attemptCount = 0;
     finishOperation();
-    emit operationSucceeded(label, result);
+    Q_EMIT operationSucceeded(label, result);
 }
 
 void WorkspaceSession::stop()
@@ -397,7 +397,7 @@ QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
         setStatus(QStringLiteral("Error"));
         appendTerminal(QStringLiteral("\n> Error:\n") + errorText + u'\n');
         m_attemptCount = 0;
-        emit solveErrorRequested(errorText);
+        Q_EMIT solveErrorRequested(errorText);
         co_return;
     }
     const QString progress = QStringLiteral("Solving error... (Attempt ") +
@@ -540,7 +540,7 @@ QCoro::Task<> WorkspaceSession::refreshCredits()
     if (!self)
         co_return;
     m_credits = credits;
-    emit creditsChanged(m_credits);
+    Q_EMIT creditsChanged(m_credits);
 }
 
 void WorkspaceSession::checkBackendFile()
@@ -550,7 +550,7 @@ void WorkspaceSession::checkBackendFile()
     if (present == m_backendFilePresent)
         return;
     m_backendFilePresent = present;
-    emit backendFilePresentChanged(present);
+    Q_EMIT backendFilePresentChanged(present);
 }
 
 int WorkspaceSession::promptHeightFor(const QString &text)

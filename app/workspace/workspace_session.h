@@ -126,7 +126,7 @@ public:
     // 200 for one line, 20 more for each further line, at most 400.
     static int promptHeightFor(const QString &text);
 
-signals:
+Q_SIGNALS:
     void statusChanged(const QString &message);
     void busyChanged(bool busy);
     void editModeChanged(bool editMode);

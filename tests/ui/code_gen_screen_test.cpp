@@ -4,11 +4,11 @@
 #include "support/task_helpers.h"
 
 #include "core/files.h"
-#include "screens/code_gen_screen.h"
-#include "screens/home_screen.h"
-#include "screens/network_image.h"
-#include "screens/template_card.h"
-#include "screens/workspace_screen.h"
+#include "screens/code_gen/code_gen_screen.h"
+#include "screens/home/home_screen.h"
+#include "screens/widgets/network_image.h"
+#include "screens/code_gen/template_card.h"
+#include "screens/workspace/workspace_screen.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -4,10 +4,10 @@
 
 #include "support/task_helpers.h"
 
-#include "screens/home_dialogs.h"
-#include "screens/home_screen.h"
-#include "screens/login_screen.h"
-#include "screens/mounted.h"
+#include "screens/home/home_dialogs.h"
+#include "screens/home/home_screen.h"
+#include "screens/auth/login_screen.h"
+#include "screens/widgets/mounted.h"
 #include "shell/auth_gate.h"
 #include "shell/notice.h"
 

@@ -1,10 +1,10 @@
 #include "ui_harness.h"
 
 #include "backend/country_list.h"
-#include "screens/form_field.h"
-#include "screens/home_screen.h"
-#include "screens/login_screen.h"
-#include "screens/register_screen.h"
+#include "screens/auth/form_field.h"
+#include "screens/home/home_screen.h"
+#include "screens/auth/login_screen.h"
+#include "screens/auth/register_screen.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>

@@ -2,7 +2,7 @@
 #include "core/compare_versions.h"
 #include "core/errors.h"
 #include "projects/format_project_age.h"
-#include "screens/project_grid_metrics.h"
+#include "screens/home/project_grid_metrics.h"
 
 #include <gtest/gtest.h>
 

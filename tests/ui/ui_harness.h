@@ -11,7 +11,7 @@
 #include "backend/backend_client.h"
 #include "core/json.h"
 #include "projects/project_store.h"
-#include "screens/screen_dialog.h"
+#include "screens/widgets/screen_dialog.h"
 #include "shell/app_shell.h"
 #include "shell/navigator.h"
 #include "shell/notice_bar.h"

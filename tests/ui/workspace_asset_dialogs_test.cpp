@@ -3,12 +3,12 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/platform.h"
-#include "screens/branding_dialogs.h"
-#include "screens/colour_picker.h"
-#include "screens/flow_layout.h"
-#include "screens/workspace_screen.h"
-#include "screens/workspace_status_bar.h"
-#include "screens/workspace_toolbar.h"
+#include "screens/workspace/branding_dialogs.h"
+#include "screens/workspace/colour_picker.h"
+#include "screens/workspace/flow_layout.h"
+#include "screens/workspace/workspace_screen.h"
+#include "screens/workspace/workspace_status_bar.h"
+#include "screens/workspace/workspace_toolbar.h"
 #include "workspace/workspace_session.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "support/starter_project.h"
 
 #include "core/files.h"
-#include "screens/workspace_screen.h"
+#include "screens/workspace/workspace_screen.h"
 #include "workspace/workspace_session.h"
 
 // What the project's lib/main.dart holds when the workspace opens.

@@ -5,13 +5,13 @@
 #include "workspace_fixture.h"
 
 #include "projects/project_history.h"
-#include "screens/code_editor.h"
-#include "screens/file_explorer.h"
-#include "screens/file_tree_view.h"
-#include "screens/history_dialog.h"
-#include "screens/prompt_panel.h"
-#include "screens/workspace_status_bar.h"
-#include "screens/workspace_toolbar.h"
+#include "screens/workspace/code_editor.h"
+#include "screens/workspace/file_explorer.h"
+#include "screens/workspace/file_tree_view.h"
+#include "screens/workspace/history_dialog.h"
+#include "screens/workspace/prompt_panel.h"
+#include "screens/workspace/workspace_status_bar.h"
+#include "screens/workspace/workspace_toolbar.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -3,12 +3,12 @@
 
 #include "workspace_fixture.h"
 
-#include "screens/build_target_dialog.h"
-#include "screens/identity_dialog.h"
-#include "screens/keystore_dialog.h"
-#include "screens/version_dialog.h"
-#include "screens/workspace_status_bar.h"
-#include "screens/workspace_toolbar.h"
+#include "screens/workspace/build_target_dialog.h"
+#include "screens/workspace/identity_dialog.h"
+#include "screens/workspace/keystore_dialog.h"
+#include "screens/workspace/version_dialog.h"
+#include "screens/workspace/workspace_status_bar.h"
+#include "screens/workspace/workspace_toolbar.h"
 #include "toolchain/build_target.h"
 
 #include <QDir>

@@ -2,10 +2,10 @@
 // terminal pane, the prompt panel and the "Add Supabase" dialog.
 #include "ui_harness.h"
 
-#include "screens/add_supabase_dialog.h"
-#include "screens/code_editor.h"
-#include "screens/prompt_panel.h"
-#include "screens/terminal_pane.h"
+#include "screens/workspace/add_supabase_dialog.h"
+#include "screens/workspace/code_editor.h"
+#include "screens/workspace/prompt_panel.h"
+#include "screens/workspace/terminal_pane.h"
 
 #include <Qsci/qscilexercpp.h>
 

@@ -1,0 +1,173 @@
+#include "screens/widgets/screen_dialog.h"
+
+#include "screens/widgets/screen_style.h"
+#include "shell/navigator.h"
+#include "shell/theme.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+QString buttonStyleSheet(ScreenDialog::ButtonStyle style)
+{
+    switch (style) {
+    case ScreenDialog::ButtonStyle::Blue:
+        return ScreenStyle::filledButton(ScreenStyle::blue);
+    case ScreenDialog::ButtonStyle::Red:
+        return ScreenStyle::filledButton(ScreenStyle::red);
+    case ScreenDialog::ButtonStyle::Green:
+        return ScreenStyle::filledButton(ScreenStyle::green);
+    case ScreenDialog::ButtonStyle::Text:
+        break;
+    }
+    return ScreenStyle::textButton(ScreenStyle::amber);
+}
+
+} // namespace
+
+ScreenDialog::ScreenDialog(const QString &title, Closing closing, QWidget *parent)
+    : QDialog(parent), m_closing(closing)
+{
+    setWindowTitle(title);
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("ScreenDialog { background: %1; border-radius: 12px; }"
+                                 "QLabel { color: white; background: transparent; }")
+                      .arg(ScreenStyle::css(ScreenStyle::panel)));
+    setMinimumWidth(400);
+    setMaximumWidth(560);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(16);
+
+    m_header = new QHBoxLayout;
+    auto *titleLabel = new QLabel(title);
+    titleLabel->setObjectName(QStringLiteral("dialogTitle"));
+    titleLabel->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
+    titleLabel->setWordWrap(true);
+    m_header->addWidget(titleLabel, 1);
+    layout->addLayout(m_header);
+
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(12);
+    layout->addLayout(m_body);
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->setSpacing(8);
+    m_buttons->addStretch(1);
+    layout->addLayout(m_buttons);
+}
+
+QLabel *ScreenDialog::addMessage(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 15px;"));
+    m_body->addWidget(label);
+    return label;
+}
+
+QPushButton *ScreenDialog::addButton(const QString &text, ButtonStyle style)
+{
+    auto *button = new QPushButton(text);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(buttonStyleSheet(style));
+    m_buttons->addWidget(button);
+    return button;
+}
+
+QPushButton *ScreenDialog::addCloseButton()
+{
+    auto *close = new QPushButton;
+    close->setObjectName(QStringLiteral("dialogClose"));
+    close->setIcon(materialIcon(QStringLiteral("close")));
+    close->setToolTip(QStringLiteral("Close"));
+    close->setAutoDefault(false);
+    close->setFlat(true);
+    close->setCursor(Qt::PointingHandCursor);
+    close->setStyleSheet(ScreenStyle::iconButton(4, 12));
+    connect(close, &QPushButton::clicked, this, &QDialog::reject);
+    m_header->addWidget(close, 0, Qt::AlignTop);
+    return close;
+}
+
+QPushButton *ScreenDialog::button(const QString &text) const
+{
+    for (QPushButton *candidate : findChildren<QPushButton *>()) {
+        if (candidate->text() == text)
+            return candidate;
+    }
+    return nullptr;
+}
+
+QCoro::Task<int> ScreenDialog::openOver(QWidget *context)
+{
+    Navigator *navigator = Navigator::of(context);
+    if (!navigator) {
+        // Outside a window there is nothing to open it over.
+        deleteLater();
+        co_return QDialog::Rejected;
+    }
+    co_return co_await navigator->showDialog(this, m_closing == Closing::Dismissible, context);
+}
+
+void ScreenDialog::setInitialFocus(QWidget *widget)
+{
+    m_initialFocus = widget;
+}
+
+void ScreenDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    // Queued: whoever opens the dialog may move the focus into it right after showing it.
+    if (m_initialFocus) {
+        QTimer::singleShot(0, m_initialFocus, [widget = m_initialFocus] {
+            if (widget)
+                widget->setFocus(Qt::PopupFocusReason);
+        });
+    }
+}
+
+void ScreenDialog::reject()
+{
+    if (m_closing != Closing::Blocking)
+        QDialog::reject();
+}
+
+void ScreenDialog::setEnterButton(QPushButton *button)
+{
+    m_enterButton = button;
+}
+
+void ScreenDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_closing != Closing::Dismissible) {
+        event->accept();
+        return;
+    }
+    // Enter presses no button but the one named for it: the others act only when clicked.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        if (m_enterButton && m_enterButton->isEnabled() && m_enterButton->isVisible())
+            m_enterButton->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void ScreenDialog::closeEvent(QCloseEvent *event)
+{
+    if (m_closing == Closing::Blocking) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

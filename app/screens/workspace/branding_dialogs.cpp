@@ -1,0 +1,140 @@
+#include "screens/workspace/branding_dialogs.h"
+
+#include "core/errors.h"
+#include "core/platform.h"
+#include "screens/workspace/colour_picker.h"
+#include "screens/widgets/detached_task.h"
+#include "screens/widgets/screen_style.h"
+#include "shell/notice.h"
+#include "tools/app_branding.h"
+#include "tools/asset_kind.h"
+#include "workspace/workspace_session.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace BrandingDialogs {
+
+namespace {
+
+const QColor defaultBlue{0x21, 0x96, 0xF3};
+
+// Called with the picked image after the dialog has closed.
+using ImageUse = std::function<void(const QString &imagePath)>;
+
+QCoro::Task<std::optional<QString>> pickOneImage()
+{
+    ImagePicker *picker = Platform::imagePicker();
+    if (!picker)
+        throw Failure(QStringLiteral("No image picker available"));
+    // The single-image filter is the Images asset kind's.
+    const AssetKind &images = assetKinds().first();
+    return picker->pickImage(images.filterDescription, images.extensions);
+}
+
+QString pickingFailure(const std::exception &error)
+{
+    return QStringLiteral("Error selecting file: ") + errorString(error);
+}
+
+QCoro::Task<> pickAndUse(QPointer<ScreenDialog> dialog, ImageUse use)
+{
+    std::optional<QString> picked;
+    try {
+        const std::optional<QString> image = co_await pickOneImage();
+        picked = image;
+    } catch (const std::exception &error) {
+        if (dialog)
+            showNotice(dialog, pickingFailure(error));
+        co_return;
+    }
+    if (!picked || !dialog)
+        co_return;
+    dialog->accept();
+    use(*picked);
+}
+
+void runBranding(QPointer<WorkspaceSession> session, const QString &label,
+                 WorkspaceSession::ToolAction action)
+{
+    if (session)
+        runDetached(session->runTool(label, std::move(action)));
+}
+
+ScreenDialog *brandingDialog(const QString &title, const QString &objectName)
+{
+    auto *dialog = new ScreenDialog(title, ScreenDialog::Closing::ButtonsOnly);
+    dialog->setObjectName(objectName);
+    return dialog;
+}
+
+QPushButton *addPickButton(ScreenDialog *dialog, const QString &text)
+{
+    auto *button = new QPushButton(text);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+    dialog->body()->addWidget(button, 0, Qt::AlignLeft);
+    return button;
+}
+
+void addCancel(ScreenDialog *dialog)
+{
+    QObject::connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text),
+                     &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+} // namespace
+
+QString colourText(const QColor &colour)
+{
+    return u'#' + QString::number(colour.rgba(), 16).rightJustified(8, u'0').mid(2);
+}
+
+ScreenDialog *showAppIconOver(QWidget *context, WorkspaceSession *session)
+{
+    ScreenDialog *dialog =
+        brandingDialog(QStringLiteral("Change App Icon"), QStringLiteral("appIconDialog"));
+    dialog->addMessage(QStringLiteral("Please select a PNG image for your app icon"));
+    QPushButton *select = addPickButton(dialog, QStringLiteral("Select Image"));
+    addCancel(dialog);
+    QPointer<WorkspaceSession> guarded(session);
+    QObject::connect(select, &QPushButton::clicked, dialog, [dialog, guarded] {
+        pickAndUse(dialog, [guarded](const QString &image) {
+            runBranding(guarded, QStringLiteral("Change App Icon"), [image](ProjectFolder folder) {
+                return AppBranding(std::move(folder)).changeAppIcon(image);
+            });
+        });
+    });
+    dialog->openOver(context);
+    return dialog;
+}
+
+ScreenDialog *showSplashScreenOver(QWidget *context, WorkspaceSession *session)
+{
+    ScreenDialog *dialog =
+        brandingDialog(QStringLiteral("Create Splash Screen"), QStringLiteral("splashDialog"));
+    dialog->addMessage(QStringLiteral("Select background color"));
+    auto *picker = new ColourPicker(defaultBlue);
+    picker->setFixedSize(picker->sizeHint());
+    dialog->body()->addWidget(picker);
+    dialog->addMessage(QStringLiteral("Select splash logo"));
+    QPushButton *select = addPickButton(dialog, QStringLiteral("Select Splash Logo"));
+    addCancel(dialog);
+    QPointer<WorkspaceSession> guarded(session);
+    QObject::connect(select, &QPushButton::clicked, dialog, [dialog, picker, guarded] {
+        pickAndUse(dialog, [colour = picker->colour(), guarded](const QString &image) {
+            runBranding(guarded, QStringLiteral("Create Splash Screen"),
+                        [image, text = colourText(colour)](ProjectFolder folder) {
+                            return AppBranding(std::move(folder)).createSplashScreen(image, text);
+                        });
+        });
+    });
+    dialog->openOver(context);
+    return dialog;
+}
+
+} // namespace BrandingDialogs

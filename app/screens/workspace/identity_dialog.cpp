@@ -1,0 +1,43 @@
+#include "screens/workspace/identity_dialog.h"
+
+#include "core/text.h"
+#include "screens/workspace/captioned_field.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+IdentityDialog *IdentityDialog::appName(QWidget *parent)
+{
+    auto *dialog =
+        new IdentityDialog(QStringLiteral("Change App Name"),
+                           QStringLiteral("Quelvo_App(Do not use space)"), false, parent);
+    dialog->setObjectName(QStringLiteral("appNameDialog"));
+    return dialog;
+}
+
+IdentityDialog *IdentityDialog::packageName(QWidget *parent)
+{
+    auto *dialog = new IdentityDialog(QStringLiteral("Change Package Name"),
+                                      QStringLiteral("com.quelvo.app"), true, parent);
+    dialog->setObjectName(QStringLiteral("packageNameDialog"));
+    return dialog;
+}
+
+IdentityDialog::IdentityDialog(const QString &title, const QString &hint, bool trimmed,
+                               QWidget *parent)
+    : ScreenDialog(title, Closing::ButtonsOnly, parent),
+      m_field(addCaptionedField(body(), QString(), hint))
+{
+    connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
+            &QDialog::reject);
+    QPushButton *update = addButton(QStringLiteral("Update"), ButtonStyle::Blue);
+    setEnterButton(update);
+    connect(update, &QPushButton::clicked, this, [this, trimmed] {
+        const QString value = trimmed ? trim(m_field->text()) : m_field->text();
+        if (value.isEmpty())
+            return;
+        accept();
+        Q_EMIT updateRequested(value);
+    });
+    setInitialFocus(m_field);
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "screens/widgets/screen_dialog.h"
+
+class QLineEdit;
+
+// One of the app's identity texts: "Change App Name" (taken as typed, spaces and all) or "Change
+// Package Name" (trimmed). One unlabelled field, empty on every opening; "Update" does nothing
+// while the text it takes is empty.
+class IdentityDialog : public ScreenDialog
+{
+    Q_OBJECT
+public:
+    static IdentityDialog *appName(QWidget *parent = nullptr);
+    static IdentityDialog *packageName(QWidget *parent = nullptr);
+
+    QLineEdit *field() const { return m_field; }
+
+Q_SIGNALS:
+    void updateRequested(const QString &value);
+
+private:
+    IdentityDialog(const QString &title, const QString &hint, bool trimmed, QWidget *parent);
+
+    QLineEdit *m_field;
+};

@@ -1,0 +1,31 @@
+#include "screens/workspace/keystore_dialog.h"
+
+#include "core/text.h"
+#include "screens/workspace/captioned_field.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+KeystoreDialog::KeystoreDialog(QWidget *parent)
+    : ScreenDialog(titleText(), Closing::ButtonsOnly, parent)
+{
+    setObjectName(QStringLiteral("keystoreDialog"));
+    m_alias =
+        addCaptionedField(body(), QStringLiteral("Alias"), QStringLiteral("Enter keystore alias"));
+    m_password = addCaptionedField(body(), QStringLiteral("Password"),
+                                   QStringLiteral("Enter keystore password(minimum 8)"));
+    maskField(m_password);
+    connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(addButton(QStringLiteral("Generate"), ButtonStyle::Blue), &QPushButton::clicked, this,
+            [this] {
+                const QString alias = trim(m_alias->text());
+                // A password of spaces is still a password; the service judges its length.
+                const QString password = m_password->text();
+                if (alias.isEmpty() || password.isEmpty())
+                    return;
+                accept();
+                Q_EMIT generateRequested(alias, password);
+            });
+    setInitialFocus(m_alias);
+}

@@ -1,0 +1,203 @@
+#include "screens/workspace/prompt_panel.h"
+
+#include "screens/widgets/screen_style.h"
+#include "shell/theme.h"
+#include "workspace/workspace_session.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor busyGrey{0x75, 0x75, 0x75};
+
+QString updateWithAiStyle(bool busy)
+{
+    // Greyed by hand: the disabled look of a filled button is too faint to read as "busy".
+    return ScreenStyle::filledButton(busy ? busyGrey : ScreenStyle::blue) +
+           QStringLiteral("QPushButton:disabled { background: %1; color: rgba(255,255,255,180); }")
+               .arg(ScreenStyle::css(busyGrey));
+}
+
+} // namespace
+
+PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("promptPanel"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(
+        QStringLiteral("#promptPanel { background: #252526; border-top: 1px solid #3C3C3C; }"));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // The whole header is one button, so a click anywhere on it folds the panel.
+    m_header = new QPushButton;
+    m_header->setObjectName(QStringLiteral("promptHeader"));
+    m_header->setFixedHeight(headerHeight);
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->setFocusPolicy(Qt::NoFocus);
+    m_header->setStyleSheet(QStringLiteral("#promptHeader { background: #2D2D2D; border: none; }"
+                                           "#promptHeader:hover { background: #333333; }"));
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(12, 0, 8, 0);
+    headerRow->setSpacing(8);
+    auto *title = ScreenStyle::plainLabel(
+        QStringLiteral("PROMPT"),
+        QStringLiteral("color: white; font-weight: bold; font-size: 13px;"));
+    m_credits = new QLabel;
+    m_credits->setObjectName(QStringLiteral("promptCredits"));
+    m_credits->setStyleSheet(
+        ScreenStyle::chip(QStringLiteral("#promptCredits"), ScreenStyle::blue, Qt::white, 10) +
+        QStringLiteral(
+            "#promptCredits { font-size: 12px; padding: 0px 10px; border-radius: 12px; }"));
+    m_credits->setFixedHeight(24);
+    m_arrow = new QLabel;
+    m_arrow->setObjectName(QStringLiteral("promptArrow"));
+    m_arrow->setFixedSize(24, 24);
+    for (QLabel *label : {title, m_credits, m_arrow})
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    headerRow->addWidget(title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_credits);
+    headerRow->addWidget(m_arrow);
+    layout->addWidget(m_header);
+
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("promptBody"));
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(12, 8, 12, 8);
+    body->setSpacing(8);
+
+    m_supabaseRow = new QWidget;
+    auto *supabaseRow = new QHBoxLayout(m_supabaseRow);
+    supabaseRow->setContentsMargins(0, 0, 0, 0);
+    m_addSupabase = new QPushButton(QStringLiteral("Add Supabase"));
+    m_addSupabase->setObjectName(QStringLiteral("addSupabaseButton"));
+    m_addSupabase->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::green));
+    m_addSupabase->setCursor(Qt::PointingHandCursor);
+    supabaseRow->addWidget(m_addSupabase);
+    supabaseRow->addStretch(1);
+    body->addWidget(m_supabaseRow);
+
+    m_prompt = new QPlainTextEdit;
+    m_prompt->setObjectName(QStringLiteral("promptField"));
+    m_prompt->setPlaceholderText(
+        QStringLiteral("e.g., Add a login screen with email and password fields"));
+    m_prompt->setFont(themeFont(ThemeFont::Poppins, 14));
+    m_prompt->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit { background: #1E1E1E; color: white; border: 1px solid #3C3C3C;"
+        " border-radius: 4px; padding: 4px; }"));
+    ScreenStyle::dimPlaceholder(m_prompt);
+    body->addWidget(m_prompt, 1);
+
+    auto *updateRow = new QHBoxLayout;
+    updateRow->addStretch(1);
+    m_update = new QPushButton(QStringLiteral("Update With AI"));
+    m_update->setObjectName(QStringLiteral("updateWithAiButton"));
+    m_update->setCursor(Qt::PointingHandCursor);
+    m_update->setStyleSheet(updateWithAiStyle(false));
+    updateRow->addWidget(m_update);
+    body->addLayout(updateRow);
+    layout->addWidget(m_body, 1);
+    m_body->hide();
+
+    m_animation = new QPropertyAnimation(this, "panelHeight", this);
+    m_animation->setDuration(animationMs);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+
+    connect(m_header, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
+    connect(m_addSupabase, &QPushButton::clicked, this, &PromptPanel::addSupabaseClicked);
+    connect(m_update, &QPushButton::clicked, this, &PromptPanel::updateWithAiClicked);
+    connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_expanded)
+            animateToTarget();
+        if (!m_settingText)
+            Q_EMIT promptTextChanged(m_prompt->toPlainText());
+    });
+
+    setCredits(0);
+    updateArrow();
+    setFixedHeight(headerHeight);
+}
+
+void PromptPanel::setCredits(qint64 credits)
+{
+    m_credits->setText(QStringLiteral("Credits: ") + QString::number(credits));
+}
+
+void PromptPanel::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_addSupabase->setEnabled(!busy);
+    m_update->setEnabled(!busy);
+    m_update->setStyleSheet(updateWithAiStyle(busy));
+}
+
+void PromptPanel::setBackendFilePresent(bool present)
+{
+    m_supabaseRow->setVisible(!present);
+}
+
+void PromptPanel::setPromptText(const QString &text)
+{
+    if (text == m_prompt->toPlainText())
+        return;
+    m_settingText = true;
+    m_prompt->setPlainText(text);
+    m_settingText = false;
+}
+
+QString PromptPanel::promptText() const
+{
+    return m_prompt->toPlainText();
+}
+
+void PromptPanel::setExpanded(bool expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    // Folding hides the body at once; the header alone then shrinks into place.
+    m_body->setVisible(expanded);
+    updateArrow();
+    animateToTarget();
+    Q_EMIT expandedChanged(expanded);
+}
+
+int PromptPanel::targetHeight() const
+{
+    return m_expanded ? WorkspaceSession::promptHeightFor(m_prompt->toPlainText()) : headerHeight;
+}
+
+void PromptPanel::setPanelHeight(int height)
+{
+    setFixedHeight(height);
+}
+
+void PromptPanel::animateToTarget()
+{
+    const int target = targetHeight();
+    if (m_animation->state() == QAbstractAnimation::Running) {
+        if (m_animation->endValue().toInt() == target)
+            return;
+        m_animation->stop();
+    } else if (height() == target) {
+        return;
+    }
+    m_animation->setStartValue(height());
+    m_animation->setEndValue(target);
+    m_animation->start();
+}
+
+void PromptPanel::updateArrow()
+{
+    m_arrow->setPixmap(materialIcon(m_expanded ? QStringLiteral("keyboard_arrow_down")
+                                               : QStringLiteral("keyboard_arrow_up"))
+                           .pixmap(24, 24));
+}

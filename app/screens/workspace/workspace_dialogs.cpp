@@ -1,0 +1,192 @@
+#include "screens/workspace/workspace_dialogs.h"
+
+#include "core/text.h"
+#include "screens/widgets/screen_style.h"
+#include "toolchain/run_device.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace WorkspaceDialogs {
+
+namespace {
+
+ScreenDialog *dialogNamed(const QString &title, const QString &objectName)
+{
+    auto *dialog = new ScreenDialog(title, ScreenDialog::Closing::ButtonsOnly);
+    dialog->setObjectName(objectName);
+    return dialog;
+}
+
+void addCancel(ScreenDialog *dialog)
+{
+    QObject::connect(dialog->addButton(QStringLiteral("Cancel"), ScreenDialog::ButtonStyle::Text),
+                     &QPushButton::clicked, dialog, &QDialog::reject);
+}
+
+} // namespace
+
+QString showErrorLabel()
+{
+    return QStringLiteral("Show Error \n (face 3-4 time regenerate code by giving "
+                          "prompt:regenerate code with no error)");
+}
+
+ScreenDialog *createFile(std::function<void(const QString &)> create)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Create New File"), QStringLiteral("createFileDialog"));
+    auto *name = new QLineEdit;
+    name->setObjectName(QStringLiteral("fileName"));
+    name->setPlaceholderText(QStringLiteral("Enter file name (e.g., new_file.dart)"));
+    name->setMinimumWidth(300);
+    name->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
+    ScreenStyle::dimPlaceholder(name);
+    dialog->body()->addWidget(name);
+    dialog->setInitialFocus(name);
+    addCancel(dialog);
+    QPushButton *confirm =
+        dialog->addButton(QStringLiteral("Create"), ScreenDialog::ButtonStyle::Blue);
+    dialog->setEnterButton(confirm);
+    QObject::connect(confirm, &QPushButton::clicked, dialog,
+                     [dialog, name, create = std::move(create)] {
+                         const QString fileName = trim(name->text());
+                         if (fileName.isEmpty())
+                             return;
+                         dialog->accept();
+                         create(fileName);
+                     });
+    return dialog;
+}
+
+ScreenDialog *deleteFile(const QString &relPath, std::function<void()> remove)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Delete File"), QStringLiteral("deleteFileDialog"));
+    dialog->addMessage(QStringLiteral("Are you sure you want to delete ") + relPath +
+                       QStringLiteral("?"));
+    addCancel(dialog);
+    QObject::connect(dialog->addButton(QStringLiteral("Delete"), ScreenDialog::ButtonStyle::Red),
+                     &QPushButton::clicked, dialog, [dialog, remove = std::move(remove)] {
+                         dialog->accept();
+                         remove();
+                     });
+    return dialog;
+}
+
+ScreenDialog *confirmRestore(const HistorySnapshot &snapshot, std::function<void()> restore)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Restore Files"), QStringLiteral("restoreConfirmDialog"));
+    // The time on one line.
+    const QString time = ProjectHistory::timeText(snapshot.time).replace(u' ', QChar::Nbsp);
+    dialog->addMessage(QStringLiteral("Put the files back as they were before ") + snapshot.label +
+                       QStringLiteral(" (") + time +
+                       QStringLiteral(")? Files changed since then get their earlier content, "
+                                      "files added since are removed."));
+    dialog->addMessage(QStringLiteral("The files as they are now are recorded first, as "
+                                      "\"Restore\" in the History, so this restore can be "
+                                      "undone."));
+    addCancel(dialog);
+    QObject::connect(dialog->addButton(QStringLiteral("Restore"), ScreenDialog::ButtonStyle::Blue),
+                     &QPushButton::clicked, dialog, [dialog, restore = std::move(restore)] {
+                         dialog->accept();
+                         restore();
+                     });
+    return dialog;
+}
+
+ScreenDialog *selectPlatform(std::function<void(const QString &)> run)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Select Platform"), QStringLiteral("selectPlatformDialog"));
+    auto *column = new QVBoxLayout;
+    column->setSpacing(12);
+    for (const RunDevice &device : runDevices()) {
+        auto *button = new QPushButton(device.operationLabel);
+        button->setObjectName(QStringLiteral("run_") + device.id);
+        button->setAutoDefault(false);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue, Qt::white, 6) +
+                              QStringLiteral("QPushButton { padding: 10px 16px; }"));
+        column->addWidget(button);
+        const QString id = device.id;
+        QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id, run] {
+            dialog->accept();
+            run(id);
+        });
+    }
+    dialog->body()->addLayout(column);
+    addCancel(dialog);
+    return dialog;
+}
+
+ScreenDialog *solveError(const QString &errorText, std::function<void()> solve)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Solve Error"), QStringLiteral("solveErrorDialog"));
+    auto *show = new QPushButton(showErrorLabel());
+    show->setObjectName(QStringLiteral("showError"));
+    show->setAutoDefault(false);
+    show->setCursor(Qt::PointingHandCursor);
+    show->setStyleSheet(ScreenStyle::textButton(ScreenStyle::red) +
+                        QStringLiteral("QPushButton { text-align: left; font-size: 14px; }"));
+    // The label's second line is long; the dialog grows to show it whole.
+    dialog->setMaximumWidth(720);
+    dialog->body()->addWidget(show);
+    QObject::connect(show, &QPushButton::clicked, dialog,
+                     [dialog, errorText] { error(errorText)->openOver(dialog); });
+    QObject::connect(dialog->addButton(QStringLiteral("Solve"), ScreenDialog::ButtonStyle::Green),
+                     &QPushButton::clicked, dialog, [dialog, solve = std::move(solve)] {
+                         solve();
+                         dialog->accept();
+                     });
+    addCancel(dialog);
+    return dialog;
+}
+
+ScreenDialog *error(const QString &errorText)
+{
+    ScreenDialog *dialog = dialogNamed(QStringLiteral("Error"), QStringLiteral("errorDialog"));
+    auto *text = new QLabel(errorText);
+    text->setObjectName(QStringLiteral("errorText"));
+    text->setTextFormat(Qt::PlainText);
+    text->setWordWrap(true);
+    text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;"));
+    auto *scroll = ScreenStyle::transparentScrollArea(text);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMinimumHeight(120);
+    scroll->setMaximumHeight(400);
+    dialog->body()->addWidget(scroll);
+    addCancel(dialog);
+    return dialog;
+}
+
+ScreenDialog *unsavedChanges(const QString &relPath, const QString &failure,
+                             std::function<void()> leave)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Unsaved Changes"), QStringLiteral("unsavedChangesDialog"));
+    dialog->addMessage(QStringLiteral("The changes to ") + relPath +
+                       QStringLiteral(" could not be saved:\n") + failure +
+                       QStringLiteral("\n\nStay to keep them in the editor, or leave without "
+                                      "them."));
+    QObject::connect(
+        dialog->addButton(QStringLiteral("Leave Without Saving"), ScreenDialog::ButtonStyle::Red),
+        &QPushButton::clicked, dialog, [dialog, leave = std::move(leave)] {
+            dialog->accept();
+            leave();
+        });
+    QPushButton *stay = dialog->addButton(QStringLiteral("Stay"), ScreenDialog::ButtonStyle::Blue);
+    QObject::connect(stay, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->setInitialFocus(stay);
+    return dialog;
+}
+
+} // namespace WorkspaceDialogs

@@ -1,0 +1,148 @@
+#include "screens/workspace/workspace_toolbar.h"
+
+#include "screens/widgets/screen_style.h"
+#include "screens/workspace/workspace_style.h"
+#include "shell/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+struct ToolbarTool
+{
+    const char *label;
+    const char *icon;
+};
+
+// The pairs, left to right.
+constexpr ToolbarTool kGroups[][2] = {
+    {{"Run", "play_arrow"}, {"Build", "build"}},
+    {{"Assets", "perm_media"}, {"Permissions", "security"}},
+    {{"Package", "inventory"}, {"App Name", "badge"}},
+    {{"Android Signing", "vpn_key"}, {"Update Version", "update"}},
+    {{"App Icon", "image"}, {"Splash Screen", "wallpaper"}},
+};
+
+QPushButton *toolbarIconButton(const QString &name, const QString &icon, const QString &tip)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(name);
+    button->setIcon(materialIcon(icon));
+    button->setIconSize(QSize(20, 20));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(ScreenStyle::iconButton(6, 4));
+    return button;
+}
+
+} // namespace
+
+WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) : QFrame(parent)
+{
+    setObjectName(QStringLiteral("workspaceToolbar"));
+    setAttribute(Qt::WA_StyledBackground);
+    setFixedHeight(40);
+    setStyleSheet(
+        QStringLiteral(
+            "#workspaceToolbar { background: %1; border-bottom: 1px solid %2; }"
+            "QFrame[toolGroup=\"true\"] { border: 1px solid %2; border-radius: 4px; }"
+            "QPushButton[tool=\"true\"] { background: transparent; color: white; border: none;"
+            " padding: 3px 8px; font-size: 12px; }"
+            "QPushButton[tool=\"true\"]:hover { background: rgba(255,255,255,25); }"
+            "QPushButton[tool=\"true\"]:disabled { color: rgba(255,255,255,80); }")
+            .arg(ScreenStyle::css(WorkspaceStyle::bar), ScreenStyle::css(WorkspaceStyle::border)));
+
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 4, 8, 4);
+    layout->setSpacing(8);
+    auto *name = new QLabel(projectName);
+    name->setObjectName(QStringLiteral("projectName"));
+    name->setTextFormat(Qt::PlainText);
+    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    layout->addWidget(name);
+    layout->addSpacing(8);
+
+    for (const auto &group : kGroups) {
+        auto *frame = new QFrame;
+        frame->setProperty("toolGroup", true);
+        auto *pair = new QHBoxLayout(frame);
+        pair->setContentsMargins(1, 1, 1, 1);
+        pair->setSpacing(0);
+        for (const ToolbarTool &tool : group) {
+            const QString label = QString::fromLatin1(tool.label);
+            auto *button = new QPushButton(materialIcon(QString::fromLatin1(tool.icon)), label);
+            button->setProperty("tool", true);
+            button->setProperty("label", label);
+            button->setToolTip(label);
+            button->setIconSize(QSize(16, 16));
+            button->setCursor(Qt::PointingHandCursor);
+            connect(button, &QPushButton::clicked, this,
+                    [this, label] { Q_EMIT toolClicked(label); });
+            pair->addWidget(button);
+            m_tools.append(button);
+        }
+        layout->addWidget(frame);
+    }
+    layout->addStretch(1);
+
+    m_back = toolbarIconButton(QStringLiteral("backToProjects"), QStringLiteral("arrow_back"),
+                               QStringLiteral("Back to Projects"));
+    m_refresh = toolbarIconButton(QStringLiteral("refreshWorkspace"), QStringLiteral("refresh"),
+                                  QStringLiteral("Refresh"));
+    m_history = toolbarIconButton(QStringLiteral("projectHistory"), QStringLiteral("history"),
+                                  QStringLiteral("History"));
+    layout->addWidget(m_back);
+    layout->addWidget(m_refresh);
+    layout->addWidget(m_history);
+    connect(m_back, &QPushButton::clicked, this, &WorkspaceToolbar::backClicked);
+    connect(m_refresh, &QPushButton::clicked, this, &WorkspaceToolbar::refreshClicked);
+    connect(m_history, &QPushButton::clicked, this, &WorkspaceToolbar::historyClicked);
+}
+
+QPushButton *WorkspaceToolbar::toolButton(const QString &label) const
+{
+    for (QPushButton *button : m_tools) {
+        if (button->property("label").toString() == label)
+            return button;
+    }
+    return nullptr;
+}
+
+void WorkspaceToolbar::setBusy(bool busy)
+{
+    for (QPushButton *button : std::as_const(m_tools))
+        button->setEnabled(!busy);
+    m_back->setEnabled(!busy);
+    m_refresh->setEnabled(!busy);
+    m_history->setEnabled(!busy);
+}
+
+QSize WorkspaceToolbar::minimumSizeHint() const
+{
+    // The bar gives way to the columns under it; below its width with labels it drops them.
+    return {0, 40};
+}
+
+void WorkspaceToolbar::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    if (m_fullWidth == 0) {
+        const bool compact = m_compact;
+        setCompact(false);
+        m_fullWidth = layout()->sizeHint().width();
+        setCompact(compact);
+    }
+    setCompact(width() < m_fullWidth);
+}
+
+void WorkspaceToolbar::setCompact(bool compact)
+{
+    if (compact == m_compact)
+        return;
+    m_compact = compact;
+    for (QPushButton *button : std::as_const(m_tools))
+        button->setText(compact ? QString() : button->property("label").toString());
+}
