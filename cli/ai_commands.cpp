@@ -148,8 +148,8 @@ QCoro::Task<int> update(QStringList arguments)
     co_await openSignedInBackendSession();
     CliWorkspace workspace(name, autoSolve);
     workspace.session().setPromptText(description);
-    co_await workspace.session().updateApp();
-    co_return workspace.exitCode();
+    const OperationOutcome outcome = co_await workspace.session().updateApp();
+    co_return workspace.finish(outcome);
 }
 
 QCoro::Task<int> solve(QStringList arguments)
@@ -160,8 +160,8 @@ QCoro::Task<int> solve(QStringList arguments)
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
     CliWorkspace workspace(name, autoSolve);
-    co_await workspace.session().solveError(errorText);
-    co_return workspace.exitCode();
+    const OperationOutcome outcome = co_await workspace.session().solveError(errorText);
+    co_return workspace.finish(outcome);
 }
 
 QCoro::Task<int> addBackend(QStringList arguments)
@@ -171,8 +171,11 @@ QCoro::Task<int> addBackend(QStringList arguments)
     const QString anonKey = takeTrimmedOption(arguments, QStringLiteral("--anon-key"));
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
-    const int code = co_await runOperation(name, &AiCodeService::addBackend, url, anonKey);
-    co_return code;
+    // As the workspace adds it: its snapshot first, its own texts, and never solved (so its
+    // failure is always shown in the terminal).
+    CliWorkspace workspace(name, true);
+    const OperationOutcome outcome = co_await workspace.session().addSupabase(url, anonKey);
+    co_return workspace.finish(outcome);
 }
 
 const CliRegistration parseRegistration{"parse", &parse};

@@ -8,7 +8,8 @@
 
 #include <cstdio>
 
-CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve) : m_session(projectName)
+CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve)
+    : m_session(projectName), m_autoSolve(autoSolve)
 {
     // Standard error carries the terminal text alone, so it reads as the window's terminal
     // does; the services' console and the children's live output go to standard output.
@@ -20,10 +21,6 @@ CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve) : m_sessi
         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
         std::fflush(stderr);
     });
-    QObject::connect(&m_session, &WorkspaceSession::operationSucceeded,
-                     [](const QString &, const QString &result) { printLine(result); });
-    QObject::connect(&m_session, &WorkspaceSession::noCreditsRequested,
-                     [this] { m_noCredits = true; });
     Interrupt::setStopHandler([this] {
         if (!m_session.busy())
             return false;
@@ -37,11 +34,27 @@ CliWorkspace::~CliWorkspace()
     Interrupt::setStopHandler({});
 }
 
-int CliWorkspace::exitCode() const
+int CliWorkspace::finish(const OperationOutcome &outcome) const
 {
-    if (m_noCredits)
-        throw InsufficientCreditsFailure();
-    if (m_session.statusMessage() == u"Stopped")
+    using Status = OperationOutcome::Status;
+    switch (outcome.status) {
+    case Status::Succeeded:
+        printLine(outcome.text);
+        return 0;
+    case Status::Stopped:
         return Interrupt::exitCode;
-    return m_session.statusMessage() == u"Success" ? 0 : 1;
+    case Status::NoCredits:
+        throw InsufficientCreditsFailure();
+    case Status::NotRun:
+    case Status::Failed:
+        break;
+    }
+    // With automatic solving the terminal told the whole story; without it, nothing of the
+    // failure was shown yet.
+    if (!m_autoSolve && !outcome.text.isEmpty()) {
+        const QByteArray bytes = (outcome.text + u'\n').toUtf8();
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+        std::fflush(stderr);
+    }
+    return 1;
 }

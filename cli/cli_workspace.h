@@ -16,12 +16,13 @@ public:
     CliWorkspace &operator=(const CliWorkspace &) = delete;
 
     WorkspaceSession &session() { return m_session; }
-    // 0 when the last operation ended in "Success"; 130 when the user stopped it; 1 otherwise
-    // (given up, solved without a device to re-run on). Raises the exhausted-credits failure when
-    // that ended it.
-    int exitCode() const;
+    // The command's end for an operation's outcome: a success prints its result on standard
+    // output and gives 0; a stop gives 130; anything else 1, with the failure on standard error
+    // unless the terminal already showed it. Raises the exhausted-credits failure when that
+    // ended it.
+    int finish(const OperationOutcome &outcome) const;
 
 private:
     WorkspaceSession m_session;
-    bool m_noCredits = false;
+    bool m_autoSolve;
 };

@@ -23,10 +23,8 @@ QCoro::Task<int> files(QStringList arguments)
     WorkspaceSession &session = workspace.session();
     if (step == u"tree") {
         expectNoMoreArguments(arguments);
-        const QString before = session.statusMessage();
-        session.reloadTree();
-        // A failed load reports through the status; the tree is printed only when it was read.
-        if (session.statusMessage() != before)
+        // The tree is printed only when it was read.
+        if (!session.reloadTree())
             co_return 1;
         printTree(session.files().entries(), 0);
         co_return 0;
@@ -36,8 +34,7 @@ QCoro::Task<int> files(QStringList arguments)
         expectNoMoreArguments(arguments);
         if (file.isEmpty())
             throw UsageError(QStringLiteral("empty file name"));
-        co_await session.createFile(file);
-        const bool created = session.statusMessage() == u"File created successfully";
+        const bool created = co_await session.createFile(file);
         if (!created)
             co_return 1;
         co_return 0;
@@ -45,8 +42,7 @@ QCoro::Task<int> files(QStringList arguments)
     if (step == u"delete") {
         const QString relPath = takeWord(arguments, QStringLiteral("RELPATH"));
         expectNoMoreArguments(arguments);
-        co_await session.deleteFile(relPath);
-        const bool deleted = session.statusMessage() == u"File deleted successfully";
+        const bool deleted = co_await session.deleteFile(relPath);
         if (!deleted)
             co_return 1;
         co_return 0;

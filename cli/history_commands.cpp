@@ -48,8 +48,8 @@ QCoro::Task<int> undo(QStringList arguments)
         id = takeWord(arguments, QStringLiteral("ID"));
     expectNoMoreArguments(arguments);
     CliWorkspace workspace(name, false);
-    co_await workspace.session().restoreSnapshot(id);
-    co_return workspace.exitCode();
+    const OperationOutcome outcome = co_await workspace.session().restoreSnapshot(id);
+    co_return workspace.finish(outcome);
 }
 
 const CliRegistration historyRegistration{"history", &history};

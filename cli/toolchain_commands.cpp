@@ -34,8 +34,8 @@ QCoro::Task<int> run(QStringList arguments)
     expectNoMoreArguments(arguments);
     co_await openBackendFor(autoSolve);
     CliWorkspace workspace(name, autoSolve);
-    co_await workspace.session().runApp(device);
-    co_return workspace.exitCode();
+    const OperationOutcome outcome = co_await workspace.session().runApp(device);
+    co_return workspace.finish(outcome);
 }
 
 QCoro::Task<int> build(QStringList arguments)
@@ -46,8 +46,8 @@ QCoro::Task<int> build(QStringList arguments)
     expectNoMoreArguments(arguments);
     co_await openBackendSession();
     CliWorkspace workspace(name, autoSolve);
-    co_await workspace.session().build(target);
-    co_return workspace.exitCode();
+    const OperationOutcome outcome = co_await workspace.session().build(target);
+    co_return workspace.finish(outcome);
 }
 
 QStringList absolutePaths(const QStringList &files)
@@ -204,8 +204,9 @@ QCoro::Task<int> tool(QStringList arguments)
     }
     co_await openBackendFor(autoSolve);
     CliWorkspace workspace(name, autoSolve);
-    co_await workspace.session().runTool(parsed.label, parsed.action);
-    co_return workspace.exitCode();
+    const OperationOutcome outcome =
+        co_await workspace.session().runTool(parsed.label, parsed.action);
+    co_return workspace.finish(outcome);
 }
 
 const CliRegistration runRegistration{"run", &run};

@@ -6,6 +6,7 @@
 
 #include "core/console.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "projects/project_history.h"
 #include "projects/project_store.h"
 
@@ -73,7 +74,7 @@ QCoro::Task<GeneratedCode> AiCodeService::updateApp(QString description)
     ChangeRequest request;
     request.kind = ChangeRequest::Kind::Update;
     request.description = std::move(description);
-    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
+    return mergedOf(change(std::move(request)));
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::solveError(QString errorText)
@@ -81,7 +82,7 @@ QCoro::Task<GeneratedCode> AiCodeService::solveError(QString errorText)
     ChangeRequest request;
     request.kind = ChangeRequest::Kind::Solve;
     request.errorText = std::move(errorText);
-    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
+    return mergedOf(change(std::move(request)));
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString anonKey)
@@ -90,20 +91,30 @@ QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString
     request.kind = ChangeRequest::Kind::AddBackend;
     request.projectUrl = std::move(projectUrl);
     request.anonKey = std::move(anonKey);
+    return mergedOf(change(std::move(request)));
+}
+
+QCoro::Task<AppliedChange> AiCodeService::change(ChangeRequest request)
+{
     return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
 }
 
-QString AiCodeService::historyLabel(ChangeRequest::Kind kind)
+QCoro::Task<GeneratedCode> AiCodeService::mergedOf(QCoro::Task<AppliedChange> change)
 {
-    switch (kind) {
-    case ChangeRequest::Kind::Update:
-        return QStringLiteral("Update App");
-    case ChangeRequest::Kind::Solve:
-        return QStringLiteral("Solve Error");
-    case ChangeRequest::Kind::AddBackend:
-        break;
-    }
-    return QStringLiteral("Add Supabase");
+    AppliedChange applied = co_await std::move(change);
+    co_return std::move(applied.merged);
+}
+
+QString AppliedChange::summary() const
+{
+    QStringList lines;
+    for (const auto &[path, lineCount] : writtenFiles)
+        lines << QStringLiteral("Changed ") + path + QStringLiteral(" (") +
+                     QString::number(lineCount) +
+                     (lineCount == 1 ? QStringLiteral(" line)") : QStringLiteral(" lines)"));
+    if (lines.isEmpty())
+        return QStringLiteral("No file changed");
+    return lines.join(u'\n');
 }
 
 QString AiCodeService::promptFor(const ChangeRequest &request, const QString &currentCode)
@@ -119,14 +130,10 @@ QString AiCodeService::promptFor(const ChangeRequest &request, const QString &cu
     return PromptBuilder::addBackendPrompt(currentCode, request.anonKey, request.projectUrl);
 }
 
-QCoro::Task<GeneratedCode> AiCodeService::changeApp(ChangeRequest request, QString folder,
+QCoro::Task<AppliedChange> AiCodeService::changeApp(ChangeRequest request, QString folder,
                                                     UsageService usage, GeminiClient gemini)
 {
     requireProject(folder);
-    // Before the model's answer is logged into the project. The workspace records before its
-    // operations too; this one covers the repair loop's attempts and the command line's
-    // add-backend (a second record of the same files adds nothing).
-    recordHistory(folder, historyLabel(request.kind));
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));
@@ -145,5 +152,15 @@ QCoro::Task<GeneratedCode> AiCodeService::changeApp(ChangeRequest request, QStri
     GeneratedCode merged = co_await CodeApplier::mergeWithCurrent(folder, parsed);
     co_await CodeApplier::saveFiles(folder, merged);
     co_await CodeApplier::applyDependencies(folder, merged);
-    co_return merged;
+    AppliedChange applied;
+    for (const GeneratedFile &file : parsed.files) {
+        // As saveFiles writes them: empty files are skipped.
+        const std::optional<QString> name = CodeApplier::libFileName(file.filename);
+        if (!name || trim(QStringView(file.code)).isEmpty())
+            continue;
+        const qsizetype lines = file.code.count(u'\n') + (file.code.endsWith(u'\n') ? 0 : 1);
+        applied.writtenFiles.append({QStringLiteral("lib/") + *name, lines});
+    }
+    applied.merged = std::move(merged);
+    co_return applied;
 }

@@ -30,6 +30,18 @@ struct ChangeRequest
     QString anonKey;     // AddBackend
 };
 
+// A change the model made to an existing app: the project's code afterwards, and the files of
+// the answer as they were written (paths under the project folder, with their line counts).
+struct AppliedChange
+{
+    GeneratedCode merged;
+    QList<QPair<QString, qsizetype>> writtenFiles;
+
+    // "Changed lib/main.dart (40 lines)" and so on, one line per file: what the terminal shows
+    // instead of the code.
+    QString summary() const;
+};
+
 // The screens' one entry to the AI code engine, bound to one project: generate a new app, update
 // it, solve an error, add the backend service. Each operation sends one prompt and writes the
 // result into the project; generating and updating cost one credit (InsufficientCreditsFailure
@@ -52,6 +64,9 @@ public:
     QCoro::Task<GeneratedCode> updateApp(QString description);
     QCoro::Task<GeneratedCode> solveError(QString errorText);
     QCoro::Task<GeneratedCode> addBackend(QString projectUrl, QString anonKey);
+    // Any of the three, with what the answer wrote. The caller records the project's history
+    // before: the model's answer is logged into the project.
+    QCoro::Task<AppliedChange> change(ChangeRequest request);
 
     // The prompt a change sends, given the project's current code as JSON text: the one choice
     // of prompt, which `quelvo prompt` prints as well.
@@ -60,11 +75,10 @@ public:
 private:
     // The operations run on copies of the service's parts, taken before their first suspension:
     // a screen closed mid-operation destroys the service while the task runs on.
-    static QCoro::Task<GeneratedCode> changeApp(ChangeRequest request, QString folder,
+    static QCoro::Task<AppliedChange> changeApp(ChangeRequest request, QString folder,
                                                 UsageService usage, GeminiClient gemini);
+    static QCoro::Task<GeneratedCode> mergedOf(QCoro::Task<AppliedChange> change);
     static QCoro::Task<> spendCredit(UsageService usage);
-    // The label of the snapshot taken before the operation.
-    static QString historyLabel(ChangeRequest::Kind kind);
     static void requireProject(const QString &folder);
 
     QString m_projectFolder;

@@ -92,12 +92,13 @@ std::optional<QString> WorkspaceEditor::saveUnsavedEdits()
     }
 }
 
-void WorkspaceEditor::reportUnsaved(const QString &prefix, const QString &failure)
+QString WorkspaceEditor::reportUnsaved(const QString &prefix, const QString &failure)
 {
     const QString message = prefix + QStringLiteral("the changes to ") + m_selectedFile +
                             QStringLiteral(" could not be saved: ") + failure;
     m_reporter.setStatus(message);
     m_reporter.appendTerminal(QStringLiteral("> ") + message + u'\n');
+    return message;
 }
 
 void WorkspaceEditor::select(const QString &relPath)

@@ -48,7 +48,7 @@ public:
     // loaded or saved, with the lines of a save; the failure's text when that failed.
     std::optional<QString> saveUnsavedEdits();
     // Status and terminal line for edits that could not be saved, after `prefix`.
-    void reportUnsaved(const QString &prefix, const QString &failure);
+    QString reportUnsaved(const QString &prefix, const QString &failure);
 
     // Adds the file to the tabs, selects it and opens it from disk, reported; typed text of the
     // file it replaces is saved first, and when that fails nothing changes.

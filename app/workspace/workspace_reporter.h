@@ -11,4 +11,5 @@ public:
     virtual void setStatus(const QString &message) = 0;
     virtual void appendTerminal(const QString &text) = 0;
     virtual void setBusy(bool busy) = 0;
+    virtual bool busy() const = 0;
 };

@@ -7,7 +7,6 @@
 #include "projects/project_history.h"
 #include "projects/project_store.h"
 #include "toolchain/run_device.h"
-#include "toolchain/running_children.h"
 #include "toolchain/toolchain_service.h"
 
 #include <QFileInfo>
@@ -17,37 +16,47 @@
 
 namespace {
 
-const QString saveLabel = QStringLiteral("Save");
-const QString updateLabel = QStringLiteral("Update App");
-const QString solveLabel = QStringLiteral("Solve Error");
-const QString buildLabel = QStringLiteral("Build");
-const QString restoreLabel = QStringLiteral("Restore");
-const QString successStatus = QStringLiteral("Success");
-
-QCoro::Task<QString> ready(QString text)
+QCoro::Task<ActionResult> done(QString text)
 {
-    co_return text;
+    co_return ActionResult{std::move(text), std::nullopt};
 }
 
-// An AI change writes files but yields no code to show: the selected file as it is on disk
-// afterwards is what the editor shows, or, when it is gone or no text, what it showed before.
-QCoro::Task<QString> changeThenRead(QCoro::Task<GeneratedCode> change, QString path,
-                                    QString fallback)
+QCoro::Task<ActionResult> textResult(QCoro::Task<QString> work)
 {
-    co_await std::move(change);
+    QString text = co_await std::move(work);
+    co_return ActionResult{std::move(text), std::nullopt};
+}
+
+// An AI change writes files: the terminal gets the files it wrote, and the editor the selected
+// file as it is on disk afterwards, or, when it is gone or no text, what it showed before.
+QCoro::Task<ActionResult> changeThenRead(QCoro::Task<AppliedChange> change, QString path,
+                                         QString fallback)
+{
+    const AppliedChange applied = co_await std::move(change);
     std::optional<QString> text;
     try {
         text = readUtf8FileIfExists(path);
     } catch (const std::exception &) {
     }
-    co_return text.value_or(fallback);
+    co_return ActionResult{applied.summary(), text.value_or(fallback)};
 }
 
 } // namespace
 
 WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, QObject *parent)
     : QObject(parent), m_projectName(std::move(projectName)), m_files(*this), m_ai(client),
-      m_usage(client), m_editor(m_files, *this)
+      m_editor(m_files, *this), m_prompt(UsageService(client)),
+      m_runner(
+          *this, m_editor, UsageService(client),
+          [this](const QString &errorText) {
+              ChangeRequest request;
+              request.kind = ChangeRequest::Kind::Solve;
+              request.errorText = errorText;
+              return changeAction(std::move(request));
+          },
+          [this](Operation operation, ActionResult result) {
+              return afterSuccess(std::move(operation), std::move(result));
+          })
 {
     connect(&m_editor, &WorkspaceEditor::editModeChanged, this, &WorkspaceSession::editModeChanged);
     connect(&m_editor, &WorkspaceEditor::editorTextReplaced, this,
@@ -56,19 +65,17 @@ WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, Q
     connect(&m_editor, &WorkspaceEditor::unsavedEditsChanged, this,
             &WorkspaceSession::unsavedEditsChanged);
     connect(&m_editor, &WorkspaceEditor::tabsChanged, this, &WorkspaceSession::tabsChanged);
-    RunningChildren &children = RunningChildren::instance();
-    connect(&children, &RunningChildren::childStarted, this, [this] {
-        if (!m_busy)
-            return;
-        m_liveOutput.start();
-        Q_EMIT liveOutputChanged();
-    });
-    connect(&children, &RunningChildren::outputArrived, this, [this](const QByteArray &bytes) {
-        if (!m_busy || !m_liveOutput.started())
-            return;
-        m_liveOutput.append(bytes);
-        Q_EMIT liveOutputChanged();
-    });
+    connect(&m_prompt, &WorkspacePrompt::creditsChanged, this, &WorkspaceSession::creditsChanged);
+    connect(&m_prompt, &WorkspacePrompt::textReplaced, this, &WorkspaceSession::promptTextReplaced);
+    connect(&m_prompt, &WorkspacePrompt::backendFilePresentChanged, this,
+            &WorkspaceSession::backendFilePresentChanged);
+    connect(&m_runner, &OperationRunner::succeeded, this, &WorkspaceSession::operationSucceeded);
+    connect(&m_runner, &OperationRunner::noCreditsRequested, this,
+            &WorkspaceSession::noCreditsRequested);
+    connect(&m_runner, &OperationRunner::solveErrorRequested, this,
+            &WorkspaceSession::solveErrorRequested);
+    connect(&m_runner, &OperationRunner::liveOutputChanged, this,
+            &WorkspaceSession::liveOutputChanged);
 }
 
 WorkspaceSession::~WorkspaceSession() = default;
@@ -84,11 +91,7 @@ void WorkspaceSession::setBusy(bool busy)
     if (m_busy == busy)
         return;
     m_busy = busy;
-    // A stop belongs to the chain it was pressed in.
-    m_stopRequested = false;
-    RunningChildren::instance().allowStarts();
-    if (!busy)
-        m_liveOutput = LiveOutput();
+    m_runner.busyChanged(busy);
     Q_EMIT busyChanged(m_busy);
 }
 
@@ -96,8 +99,8 @@ void WorkspaceSession::bind()
 {
     m_ai.setProject(m_projectName);
     m_files.setProjectFolder(ProjectStore::projectPath(m_projectName));
+    m_runner.setProjectFolder(projectFolder());
 }
-
 QCoro::Task<> WorkspaceSession::open()
 {
     QPointer<WorkspaceSession> self(this);
@@ -152,22 +155,18 @@ QCoro::Task<> WorkspaceSession::toggleEditMode()
         co_await save();
 }
 
-WorkspaceSession::Action WorkspaceSession::saveAction()
-{
-    WorkspaceFiles *files = &m_files;
-    return [files, relPath = m_editor.selectedFile(), text = m_editor.editorText(),
-            mustExist = m_editor.fileOnDisk()] {
-        return ready(files->saveFile(relPath, text, mustExist));
-    };
-}
-
-QCoro::Task<> WorkspaceSession::save()
+QCoro::Task<OperationOutcome> WorkspaceSession::save()
 {
     // A file that could not be opened has no text of its own to write.
     if (!m_editor.openFailure().isEmpty())
-        co_return;
-    Action action = saveAction();
-    co_await runOperation(std::move(action), saveLabel);
+        co_return OperationOutcome::notRun();
+    OperationRunner::Action action = [files = &m_files, relPath = m_editor.selectedFile(),
+                                      text = m_editor.editorText(),
+                                      mustExist = m_editor.fileOnDisk()] {
+        return done(files->saveFile(relPath, text, mustExist));
+    };
+    OperationOutcome outcome = co_await m_runner.run(Operation::save(), std::move(action));
+    co_return outcome;
 }
 
 QCoro::Task<> WorkspaceSession::refresh()
@@ -180,25 +179,30 @@ QCoro::Task<> WorkspaceSession::refresh()
     m_editor.openSelected();
 }
 
-void WorkspaceSession::reloadTree()
+bool WorkspaceSession::reloadTree()
 {
+    const QString before = m_statusMessage;
     m_files.loadTree();
+    // A failed load reports through the status and keeps the old tree.
+    return m_statusMessage == before;
 }
 
-QCoro::Task<> WorkspaceSession::createFile(QString fileName)
+QCoro::Task<bool> WorkspaceSession::createFile(QString fileName)
 {
-    recordHistory(QStringLiteral("Create File"));
-    if (m_files.createFile(fileName))
+    m_runner.record(QStringLiteral("Create File"));
+    const bool created = m_files.createFile(fileName);
+    if (created)
         m_editor.select(QStringLiteral("lib/") + fileName);
-    co_return;
+    co_return created;
 }
 
-QCoro::Task<> WorkspaceSession::deleteFile(QString relPath)
+QCoro::Task<bool> WorkspaceSession::deleteFile(QString relPath)
 {
-    recordHistory(QStringLiteral("Delete File"));
-    if (!m_files.deleteFile(relPath))
-        co_return;
-    m_editor.fileDeleted(relPath);
+    m_runner.record(QStringLiteral("Delete File"));
+    const bool deleted = m_files.deleteFile(relPath);
+    if (deleted)
+        m_editor.fileDeleted(relPath);
+    co_return deleted;
 }
 
 void WorkspaceSession::showTerminal()
@@ -228,282 +232,104 @@ QCoro::Task<> WorkspaceSession::reloadExplanation()
         m_terminal.setExplanation(explanation);
 }
 
-QCoro::Task<> WorkspaceSession::runOperation(Action action, QString label, bool force)
+QCoro::Task<> WorkspaceSession::afterSuccess(Operation operation, ActionResult result)
 {
-    if (m_busy && !force)
-        co_return;
     QPointer<WorkspaceSession> self(this);
-    if (label != saveLabel) {
-        // The operation works on the files, so what the user typed goes there first. A failed
-        // write is the user's disk, not the app's code: shown, and the operation not run.
-        if (const std::optional<QString> failure = m_editor.saveUnsavedEdits()) {
-            m_editor.reportUnsaved(QStringLiteral("Not run: "), *failure);
-            if (!m_autoSolve)
-                throw Failure(m_statusMessage);
-            co_return;
-        }
-    }
-    setBusy(true);
-    setStatus(QStringLiteral("Processing..."));
-    appendTerminal(QStringLiteral("\n> Running ") + label + QStringLiteral("...\n"));
-    recordHistory(label);
-
-    QString result;
-    std::exception_ptr failure;
-    bool noCredits = false;
-    bool stopped = false;
-    try {
-        QCoro::Task<QString> task = action();
-        result = co_await std::move(task);
-    } catch (const InsufficientCreditsFailure &) {
-        noCredits = true;
-    } catch (const StoppedByUser &) {
-        stopped = true;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (stopped || (failure && m_stopRequested)) {
-        endStopped();
-        co_return;
-    }
-
-    if (noCredits) {
-        finishOperation();
-        Q_EMIT noCreditsRequested();
-        co_return;
-    }
-    if (failure) {
-        if (!m_autoSolve) {
-            finishOperation();
-            std::rethrow_exception(failure);
-        }
-        QString failureText;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception &error) {
-            failureText = errorString(error);
-        }
-        if (label == restoreLabel || label == saveLabel) {
-            // Not an error of the app's code (the history, the user's disk): shown, never sent
-            // to the model.
-            setStatus(failureText);
-            appendTerminal(QStringLiteral("> Error: ") + failureText + u'\n');
-            finishOperation();
-            co_return;
-        }
-        try {
-            co_await solveAutomatically(failureText);
-        } catch (...) {
-            if (self)
-                finishOperation();
-            throw;
-        }
-        if (self)
-            finishOperation();
-        co_return;
-    }
-
-    if (label == buildLabel) {
-        UsageService usage = m_usage;
-        try {
-            co_await usage.incrementAnalytics(QStringLiteral("appBuild"));
-        } catch (const std::exception &) {
-        }
-        if (!self)
-            co_return;
-    }
-    if (label == updateLabel) {
-        m_promptText.clear();
-        Q_EMIT promptTextReplaced(m_promptText);
+    if (operation.kind == OperationKind::UpdateApp) {
+        m_prompt.clear();
         co_await reloadExplanation();
         if (!self)
             co_return;
     }
     // The result stands for the selected file's text only when that file could be read.
-    if (label == updateLabel || label == solveLabel)
-        m_editor.showResult(result);
-    else if (label == saveLabel)
+    if (operation.changesCode && result.code)
+        m_editor.showResult(*result.code);
+    else if (operation.kind == OperationKind::Save)
         m_editor.markSaved();
-    setStatus(successStatus);
-    appendTerminal(result + u'\n');
-    m_attemptCount = 0;
-    finishOperation();
-    Q_EMIT operationSucceeded(label, result);
 }
 
-void WorkspaceSession::stop()
+QCoro::Task<OperationOutcome> WorkspaceSession::restoreSnapshot(QString id)
 {
-    if (!m_busy)
-        return;
-    m_stopRequested = true;
-    RunningChildren::instance().stopAll();
-}
-
-void WorkspaceSession::finishOperation()
-{
-    // A rerun inside the repair loop already finished the chain: the disk is read once.
-    if (!m_busy)
-        return;
-    m_editor.followDisk();
-    setBusy(false);
-}
-
-void WorkspaceSession::endStopped()
-{
-    setStatus(QStringLiteral("Stopped"));
-    appendTerminal(QStringLiteral("\n> Stopped by user\n"));
-    m_attemptCount = 0;
-    finishOperation();
-}
-
-void WorkspaceSession::recordHistory(const QString &label)
-{
-    // Runs and builds write only output the history never records; a restore records itself.
-    if (label == buildLabel || label == restoreLabel)
-        return;
-    for (const RunDevice &device : runDevices())
-        if (label == device.operationLabel)
-            return;
-    try {
-        ProjectHistory(projectFolder()).record(label);
-    } catch (const std::exception &error) {
-        appendTerminal(QStringLiteral("\n> History: ") + errorString(error) + u'\n');
-    }
-}
-
-QCoro::Task<> WorkspaceSession::restoreSnapshot(QString id)
-{
-    const QString folder = projectFolder();
-    Action action = [folder, id] {
+    OperationRunner::Action action = [folder = projectFolder(), id] {
         ProjectHistory history(folder);
         const HistorySnapshot restored = id.isEmpty() ? history.restoreLast() : history.restore(id);
-        return ready(QStringLiteral("Restored the files as they were before ") + restored.label +
-                     QStringLiteral(" (") + ProjectHistory::timeText(restored.time) + u')');
+        return done(QStringLiteral("Restored the files as they were before ") + restored.label +
+                    QStringLiteral(" (") + ProjectHistory::timeText(restored.time) + u')');
     };
-    co_await runOperation(std::move(action), restoreLabel);
+    OperationOutcome outcome = co_await m_runner.run(Operation::restore(), std::move(action));
+    co_return outcome;
 }
 
-QCoro::Task<> WorkspaceSession::solveAutomatically(QString errorText)
+QCoro::Task<OperationOutcome> WorkspaceSession::runApp(QString deviceId)
 {
-    QPointer<WorkspaceSession> self(this);
-    if (m_stopRequested) {
-        endStopped();
-        co_return;
-    }
-    const int attempt = ++m_attemptCount;
-    if (attempt > maxAttempts) {
-        setStatus(QStringLiteral("Error"));
-        appendTerminal(QStringLiteral("\n> Error:\n") + errorText + u'\n');
-        m_attemptCount = 0;
-        Q_EMIT solveErrorRequested(errorText);
-        co_return;
-    }
-    const QString progress = QStringLiteral("Solving error... (Attempt ") +
-                             QString::number(attempt) + u'/' + QString::number(maxAttempts) + u')';
-    setStatus(progress);
-    appendTerminal(QStringLiteral("\n> ") + progress + u'\n');
-
-    std::optional<QString> nextError;
-    try {
-        const Action solve = changeThenShow(&AiCodeService::solveError, errorText);
-        QCoro::Task<QString> fix = solve();
-        const QString code = co_await std::move(fix);
-        if (!self)
-            co_return;
-        // A failed save left edits in the field; they stay. A file that could not be read has
-        // no text for the fix to replace.
-        if (!hasUnsavedEdits())
-            m_editor.showResult(code);
-        if (m_stopRequested) {
-            endStopped();
-            co_return;
-        }
-        setStatus(QStringLiteral("Error solved, re-running app..."));
-        appendTerminal(QStringLiteral("> Error solved, re-running app...\n"));
-        co_await rerun();
-    } catch (const std::exception &error) {
-        nextError = errorString(error);
-    }
-    if (self && nextError)
-        co_await solveAutomatically(*nextError);
-}
-
-QCoro::Task<> WorkspaceSession::rerun()
-{
-    if (!m_runDevice)
-        co_return;
-    const QString label = requireRunDevice(*m_runDevice).operationLabel;
-    Action action = runAction(*m_runDevice);
-    co_await runOperation(std::move(action), label, true);
-}
-
-WorkspaceSession::Action WorkspaceSession::runAction(const QString &deviceId) const
-{
-    return [folder = projectFolder(), deviceId] {
-        return ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
+    const Operation operation = Operation::run(requireRunDevice(deviceId).operationLabel);
+    m_runner.setRunDevice(deviceId);
+    OperationRunner::Action action = [folder = projectFolder(), deviceId] {
+        return textResult(ToolchainService(ProjectFolder::check(folder)).runApp(deviceId));
     };
+    OperationOutcome outcome = co_await m_runner.run(operation, std::move(action));
+    co_return outcome;
 }
 
-QCoro::Task<> WorkspaceSession::runApp(QString deviceId)
+QCoro::Task<OperationOutcome> WorkspaceSession::build(QString target)
 {
-    const QString label = requireRunDevice(deviceId).operationLabel;
-    m_runDevice = deviceId;
-    Action action = runAction(deviceId);
-    co_await runOperation(std::move(action), label);
-}
-
-QCoro::Task<> WorkspaceSession::build(QString target)
-{
-    const QString folder = projectFolder();
-    Action action = [folder, target] {
-        return ToolchainService(ProjectFolder::check(folder)).build(target);
+    OperationRunner::Action action = [folder = projectFolder(), target] {
+        return textResult(ToolchainService(ProjectFolder::check(folder)).build(target));
     };
-    co_await runOperation(std::move(action), buildLabel);
+    OperationOutcome outcome = co_await m_runner.run(Operation::build(), std::move(action));
+    co_return outcome;
 }
 
-WorkspaceSession::Action
-WorkspaceSession::changeThenShow(QCoro::Task<GeneratedCode> (AiCodeService::*operation)(QString),
-                                 QString argument)
+OperationRunner::Action WorkspaceSession::changeAction(ChangeRequest request)
 {
     const QString path = projectFolder() + u'/' + m_editor.selectedFile();
     const QString fallback = m_editor.shownCode();
-    return [ai = m_ai, operation, argument, path, fallback]() mutable {
-        return changeThenRead((ai.*operation)(argument), path, fallback);
+    return [ai = m_ai, request = std::move(request), path, fallback]() mutable {
+        return changeThenRead(ai.change(request), path, fallback);
     };
 }
 
-QCoro::Task<> WorkspaceSession::updateApp()
+QCoro::Task<OperationOutcome> WorkspaceSession::updateApp()
 {
     if (m_busy)
-        co_return;
+        co_return OperationOutcome::notRun();
     QPointer<WorkspaceSession> self(this);
-    Action action = changeThenShow(&AiCodeService::updateApp, m_promptText);
-    co_await runOperation(std::move(action), updateLabel);
-    if (self && m_statusMessage == successStatus)
-        co_await refreshCredits();
+    ChangeRequest request;
+    request.kind = ChangeRequest::Kind::Update;
+    request.description = m_prompt.text();
+    OperationOutcome outcome =
+        co_await m_runner.run(Operation::updateApp(), changeAction(std::move(request)));
+    if (self && outcome.succeeded())
+        co_await m_prompt.refreshCredits();
+    co_return outcome;
 }
 
-QCoro::Task<> WorkspaceSession::solveError(QString errorText)
+QCoro::Task<OperationOutcome> WorkspaceSession::solveError(QString errorText)
 {
-    Action action = changeThenShow(&AiCodeService::solveError, errorText);
-    co_await runOperation(std::move(action), solveLabel);
+    ChangeRequest request;
+    request.kind = ChangeRequest::Kind::Solve;
+    request.errorText = std::move(errorText);
+    OperationOutcome outcome =
+        co_await m_runner.run(Operation::solveError(), changeAction(std::move(request)));
+    co_return outcome;
 }
 
-QCoro::Task<> WorkspaceSession::runTool(QString label, ToolAction tool)
+QCoro::Task<OperationOutcome> WorkspaceSession::runTool(QString label, ToolAction tool)
 {
-    const QString folder = projectFolder();
-    Action action = [folder, tool] { return tool(ProjectFolder::check(folder)); };
-    co_await runOperation(std::move(action), label);
+    OperationRunner::Action action = [folder = projectFolder(), tool] {
+        return textResult(tool(ProjectFolder::check(folder)));
+    };
+    OperationOutcome outcome = co_await m_runner.run(Operation::tool(label), std::move(action));
+    co_return outcome;
 }
 
-QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
+QCoro::Task<OperationOutcome> WorkspaceSession::addSupabase(QString url, QString anonKey)
 {
     QPointer<WorkspaceSession> self(this);
     setBusy(true);
     setStatus(QStringLiteral("Adding Supabase..."));
     appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
+    m_runner.record(Operation::addSupabase().label);
     AiCodeService ai = m_ai;
     std::optional<QString> failure;
     bool stopped = false;
@@ -516,11 +342,9 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
         failure = errorString(error);
     }
     if (!self)
-        co_return;
-    if (stopped) {
-        endStopped();
-        co_return;
-    }
+        co_return OperationOutcome::notRun();
+    if (stopped)
+        co_return m_runner.endStopped();
     if (failure) {
         setStatus(QStringLiteral("Error adding Supabase"));
         appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
@@ -529,32 +353,8 @@ QCoro::Task<> WorkspaceSession::addSupabase(QString url, QString anonKey)
         appendTerminal(QStringLiteral("> Successfully added Supabase\n"));
         checkBackendFile();
     }
-    finishOperation();
-}
-
-QCoro::Task<> WorkspaceSession::refreshCredits()
-{
-    QPointer<WorkspaceSession> self(this);
-    UsageService usage = m_usage;
-    const qint64 credits = co_await usage.creditsLeft();
-    if (!self)
-        co_return;
-    m_credits = credits;
-    Q_EMIT creditsChanged(m_credits);
-}
-
-void WorkspaceSession::checkBackendFile()
-{
-    const bool present =
-        QFileInfo(projectFolder() + QStringLiteral("/lib/_SupabaseHelper.dart")).isFile();
-    if (present == m_backendFilePresent)
-        return;
-    m_backendFilePresent = present;
-    Q_EMIT backendFilePresentChanged(present);
-}
-
-int WorkspaceSession::promptHeightFor(const QString &text)
-{
-    const qsizetype lines = text.count(u'\n') + 1;
-    return int(std::clamp<qsizetype>((lines - 1) * 20 + 200, 200, 400));
+    m_runner.finish();
+    if (failure)
+        co_return OperationOutcome::failed(*failure);
+    co_return OperationOutcome::success(QStringLiteral("Successfully added Supabase"));
 }

@@ -126,9 +126,10 @@ TEST_F(AiCli, OperationsRunAgainstTheConfiguredBackend)
     const CliRun solve =
         quelvo({"solve", name, "--error-file", scratchFile(QStringLiteral("e.txt"), "boom")});
     ASSERT_EQ(solve.exitCode, 0) << solve.err.toStdString();
-    // The workspace's result: the selected file as the fix left it.
-    EXPECT_TRUE(solve.out.endsWith(QStringLiteral("\nvoid main() { run(); }\n")));
-    EXPECT_EQ(solve.err, QStringLiteral("\n> Running Solve Error...\nvoid main() { run(); }\n"));
+    // The workspace's result: the files the fix wrote, not their code.
+    EXPECT_TRUE(solve.out.endsWith(QStringLiteral("\nChanged lib/main.dart (1 line)\n")));
+    EXPECT_EQ(solve.err,
+              QStringLiteral("\n> Running Solve Error...\nChanged lib/main.dart (1 line)\n"));
     EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")),
               QStringLiteral("void main() { run(); }"));
     EXPECT_EQ(

@@ -18,11 +18,12 @@ struct RecordingReporter : WorkspaceReporter
 {
     void setStatus(const QString &message) override { status = message; }
     void appendTerminal(const QString &text) override { terminal += text; }
-    void setBusy(bool on) override { busy << on; }
+    void setBusy(bool on) override { busyChanges << on; }
+    bool busy() const override { return !busyChanges.isEmpty() && busyChanges.last(); }
 
     QString status = QStringLiteral("unchanged");
     QString terminal;
-    QList<bool> busy;
+    QList<bool> busyChanges;
 };
 
 // Every entry as its relPath, folders with a trailing "/", depth first.
@@ -173,7 +174,7 @@ TEST_F(WorkspaceFilesTest, CreatingAndDeletingReportEachOutcomeAndAlwaysEndIdle)
         EXPECT_TRUE(reporter.terminal.endsWith(QString::fromUtf8(c.terminalEnd)))
             << reporter.terminal.toStdString();
         EXPECT_EQ(reporter.status, QString::fromUtf8(c.status));
-        EXPECT_EQ(reporter.busy, (QList<bool>{true, false}));
+        EXPECT_EQ(reporter.busyChanges, (QList<bool>{true, false}));
     }
     EXPECT_EQ(readFileBytes(dir.filePath(QStringLiteral("lib/main.dart"))), "main");
     EXPECT_TRUE(QFileInfo::exists(outside));

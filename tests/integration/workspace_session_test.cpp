@@ -193,13 +193,15 @@ TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
 TEST_F(WorkspaceSessionTest, WhileBusyOnlyTheForcedRerunStarts)
 {
     sdk.setDelay(1.0);
-    QCoro::Task<> run = session->runApp(desktop.id);
+    QCoro::Task<OperationOutcome> run = session->runApp(desktop.id);
     ASSERT_TRUE(session->busy());
     const QString before = terminal();
 
-    await(session->solveError(QStringLiteral("some error")));
-    await(session->runApp(QStringLiteral("chrome")));
-    await(session->save());
+    EXPECT_EQ(await(session->solveError(QStringLiteral("some error"))).status,
+              OperationOutcome::Status::NotRun);
+    EXPECT_EQ(await(session->runApp(QStringLiteral("chrome"))).status,
+              OperationOutcome::Status::NotRun);
+    EXPECT_EQ(await(session->save()).status, OperationOutcome::Status::NotRun);
     EXPECT_EQ(terminal(), before);
     EXPECT_EQ(session->runDevice(), std::optional<QString>(QStringLiteral("chrome")));
 
@@ -215,7 +217,7 @@ TEST_F(WorkspaceSessionTest, NoCreditsShowsTheDialogAndWritesOnlyTheRunningLine)
     await(session->refreshCredits());
     session->setPromptText(QStringLiteral("Add a button"));
 
-    await(session->updateApp());
+    EXPECT_EQ(await(session->updateApp()).status, OperationOutcome::Status::NoCredits);
 
     EXPECT_EQ(noCreditDialogs, 1);
     EXPECT_EQ(terminal(), QStringLiteral("\n> Running Update App...\n"));
@@ -246,8 +248,10 @@ TEST_F(WorkspaceSessionTest, AnUpdateShowsTheSelectedFileFromDiskAndSpendsOneCre
     EXPECT_TRUE(onDisk.contains(QLatin1String("fixed 7")));
     EXPECT_EQ(session->editorText(), onDisk);
     EXPECT_EQ(replaced.size(), 1);
-    EXPECT_TRUE(
-        terminal().endsWith(QStringLiteral("\n> Running Update App...\n") + onDisk + u'\n'));
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Running Update App...\n"
+                                                   "Changed lib/main.dart (2 lines)\n"
+                                                   "Changed lib/_Explanation.dart (1 line)\n")))
+        << terminal().toStdString();
     EXPECT_EQ(session->promptText(), QString());
     EXPECT_EQ(session->credits(), 4);
     EXPECT_TRUE(session->terminal().explanation().contains(QLatin1String("Now fixed.")));
@@ -351,17 +355,69 @@ TEST_F(WorkspaceSessionTest, AddSupabaseIsNotSolvedAutomaticallyAndFindsTheHelpe
     EXPECT_TRUE(endpoint.prompts().last().contains(QLatin1String("https://x.supabase.co")));
 }
 
-TEST(WorkspacePromptHeight, GrowsTwentyPixelsALineBetween200And400)
+TEST_F(WorkspaceSessionTest, EveryOperationIsRecordedOnceBeforeItWritesTheRepairLoopsFixesToo)
 {
-    const struct
-    {
-        int lines;
-        int height;
-    } cases[] = {{1, 200}, {4, 260}, {6, 300}, {11, 400}, {30, 400}};
-    for (const auto &c : cases) {
-        const QString text = QString(c.lines - 1, u'\n');
-        EXPECT_EQ(WorkspaceSession::promptHeightFor(text), c.height) << c.lines;
-    }
+    await(session->open());
+    const auto labels = [this] {
+        QStringList labels;
+        for (const HistorySnapshot &snapshot : ProjectHistory(folder).snapshots())
+            labels << snapshot.label;
+        return labels;
+    };
+    sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("lib/main.dart:3: Error: oops"));
+    answerFixes(1);
+    QObject::connect(session.get(), &WorkspaceSession::statusChanged, [this](const QString &s) {
+        if (s == u"Error solved, re-running app...")
+            sdk.stopFailing();
+    });
+    // The fix's snapshot holds the files as they were before the model's answer was logged.
+    const QString mainBefore = readUtf8File(folder + QStringLiteral("/lib/main.dart"));
+    const OperationOutcome run = await(session->runApp(desktop.id));
+    EXPECT_EQ(run.status, OperationOutcome::Status::Succeeded);
+    EXPECT_TRUE(run.text.endsWith(desktop.successLine)) << run.text.toStdString();
+    ASSERT_EQ(labels(), QStringList{QStringLiteral("Solve Error")});
+
+    endpoint.answer(QStringLiteral("```dart\n// File: _SupabaseHelper.dart\n// helper\n```"));
+    const OperationOutcome added =
+        await(session->addSupabase(QStringLiteral("https://x.supabase.co"), QStringLiteral("k")));
+    EXPECT_EQ(added.status, OperationOutcome::Status::Succeeded);
+    EXPECT_EQ(labels(), (QStringList{"Add Supabase", "Solve Error"}));
+
+    // Undoing the fix brings back the file the run failed on.
+    ProjectHistory(folder).restore(ProjectHistory(folder).snapshots().at(1).id);
+    EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")), mainBefore);
+}
+
+TEST_F(WorkspaceSessionTest, AnUpdateShowsTheFilesItWroteNotTheirCode)
+{
+    setCredits(5);
+    await(session->open());
+    session->setPromptText(QStringLiteral("Add a page"));
+    endpoint.answer(QStringLiteral("```dart\n// File: main.dart\nvoid main() {}\n"
+                                   "// File: pages/about\nclass About {}\n// end\n```"));
+    const OperationOutcome outcome = await(session->updateApp());
+    ASSERT_EQ(outcome.status, OperationOutcome::Status::Succeeded) << outcome.text.toStdString();
+    EXPECT_EQ(outcome.text,
+              QStringLiteral("Changed lib/main.dart (1 line)\nChanged lib/about.dart (2 lines)"));
+    EXPECT_TRUE(terminal().endsWith(outcome.text + u'\n')) << terminal().toStdString();
+    EXPECT_FALSE(terminal().contains(QLatin1String("class About")));
+}
+
+TEST_F(WorkspaceSessionTest, WithoutAutomaticSolvingAFailureIsReturnedUnshown)
+{
+    await(session->open());
+    session->setAutoSolve(false);
+    const WorkspaceSession::ToolAction failingTool = [](ProjectFolder) -> QCoro::Task<QString> {
+        throw Failure(QStringLiteral("tool broke"));
+    };
+    const OperationOutcome outcome =
+        await(session->runTool(QStringLiteral("Change App Name"), failingTool));
+    EXPECT_EQ(outcome.status, OperationOutcome::Status::Failed);
+    EXPECT_EQ(outcome.text, u"Exception: tool broke");
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Running Change App Name...\n")))
+        << terminal().toStdString();
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_FALSE(session->busy());
 }
 
 TEST_F(WorkspaceSessionTest, WritingOperationsAreRecordedFirstRunsAndBuildsAreNot)
@@ -622,7 +678,7 @@ TEST_F(WorkspaceSessionTest, TheEditorAndTheTreeFollowWhatAnOperationWrote)
 TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesNothing)
 {
     sdk.setLongRun(60);
-    QCoro::Task<> build = session->build(QStringLiteral("apk"));
+    QCoro::Task<OperationOutcome> build = session->build(QStringLiteral("apk"));
     // Both streams reach the live lines while the build runs.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -664,7 +720,7 @@ TEST_F(WorkspaceSessionTest, StopWhileTheModelFixesAnErrorRunsNothingAfterTheFix
     slowFix.delay = std::chrono::milliseconds(800);
     endpoint.server().enqueue(slowFix);
 
-    QCoro::Task<> run = session->runApp(desktop.id);
+    QCoro::Task<OperationOutcome> run = session->runApp(desktop.id);
     // Once the request is out: a stop before it would refuse to send it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return endpoint.generateRequests().size() == 1; }, 10000));
     EXPECT_EQ(session->attemptCount(), 1);

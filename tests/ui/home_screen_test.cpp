@@ -4,11 +4,11 @@
 #include "support/recording_url_opener.h"
 #include "support/task_helpers.h"
 
+#include "screens/auth/login_screen.h"
 #include "screens/code_gen/code_gen_screen.h"
 #include "screens/home/home_dialogs.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_screen.h"
-#include "screens/auth/login_screen.h"
 #include "screens/home/project_card.h"
 #include "screens/home/project_grid.h"
 #include "screens/workspace/workspace_screen.h"

@@ -2,9 +2,9 @@
 
 #include "backend/country_list.h"
 #include "screens/auth/form_field.h"
-#include "screens/home/home_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
+#include "screens/home/home_screen.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>

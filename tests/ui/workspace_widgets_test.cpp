@@ -458,3 +458,16 @@ TEST(AddSupabaseDialogTest, AddHandsOnBothFieldsAsTyped)
         }
     }
 }
+
+TEST(PromptPanelHeight, GrowsTwentyPixelsALineBetween200And400)
+{
+    const struct
+    {
+        int lines;
+        int height;
+    } cases[] = {{1, 200}, {4, 260}, {6, 300}, {11, 400}, {30, 400}};
+    for (const auto &c : cases) {
+        const QString text = QString(c.lines - 1, u'\n');
+        EXPECT_EQ(PromptPanel::heightFor(text), c.height) << c.lines;
+    }
+}

@@ -1,9 +1,9 @@
 #include "screens/auth/auth_card.h"
 
 #include "core/errors.h"
+#include "screens/auth/form_field.h"
 #include "screens/widgets/busy_indicator.h"
 #include "screens/widgets/card_frame.h"
-#include "screens/auth/form_field.h"
 #include "screens/widgets/screen_style.h"
 #include "shell/theme.h"
 

@@ -3,8 +3,8 @@
 #include "backend/account_service.h"
 #include "backend/country_list.h"
 #include "screens/auth/form_field.h"
-#include "screens/home/home_screen.h"
 #include "screens/auth/login_screen.h"
+#include "screens/home/home_screen.h"
 #include "shell/navigator.h"
 
 #include <QComboBox>

@@ -11,3 +11,22 @@ QCoro::Task<> runDetached(QCoro::Task<> operation)
         consoleLine(QStringLiteral("Workspace operation failed: ") + errorString(error));
     }
 }
+
+namespace {
+
+template <typename T> QCoro::Task<> discardValue(QCoro::Task<T> operation)
+{
+    co_await std::move(operation);
+}
+
+} // namespace
+
+QCoro::Task<> runDetached(QCoro::Task<OperationOutcome> operation)
+{
+    return runDetached(discardValue(std::move(operation)));
+}
+
+QCoro::Task<> runDetached(QCoro::Task<bool> operation)
+{
+    return runDetached(discardValue(std::move(operation)));
+}

@@ -1,7 +1,7 @@
 #include "screens/workspace/editor_tabs.h"
 
-#include "screens/workspace/file_icons.h"
 #include "screens/widgets/screen_style.h"
+#include "screens/workspace/file_icons.h"
 #include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 #include "workspace/workspace_files.h"

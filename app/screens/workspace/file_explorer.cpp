@@ -2,8 +2,8 @@
 
 #include "screens/widgets/busy_indicator.h"
 #include "screens/widgets/elided_label.h"
-#include "screens/workspace/file_tree_view.h"
 #include "screens/widgets/screen_style.h"
+#include "screens/workspace/file_tree_view.h"
 #include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 

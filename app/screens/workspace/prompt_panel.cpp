@@ -170,9 +170,15 @@ void PromptPanel::setExpanded(bool expanded)
     Q_EMIT expandedChanged(expanded);
 }
 
+int PromptPanel::heightFor(const QString &text)
+{
+    const qsizetype lines = text.count(u'\n') + 1;
+    return int(std::clamp<qsizetype>((lines - 1) * 20 + 200, 200, 400));
+}
+
 int PromptPanel::targetHeight() const
 {
-    return m_expanded ? WorkspaceSession::promptHeightFor(m_prompt->toPlainText()) : headerHeight;
+    return m_expanded ? heightFor(m_prompt->toPlainText()) : headerHeight;
 }
 
 void PromptPanel::setPanelHeight(int height)

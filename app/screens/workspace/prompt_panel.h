@@ -18,6 +18,9 @@ class PromptPanel : public QWidget
 public:
     static constexpr int headerHeight = 40;
     static constexpr int animationMs = 300;
+    // The open panel's height for the prompt: 200 for one line, 20 more for each further line,
+    // at most 400.
+    static int heightFor(const QString &text);
 
     explicit PromptPanel(QWidget *parent = nullptr);
 

@@ -1,0 +1,237 @@
+#include "operation_runner.h"
+
+#include "workspace_editor.h"
+
+#include "ai/ai_code_service.h"
+#include "core/errors.h"
+#include "projects/project_history.h"
+#include "toolchain/project_folder.h"
+#include "toolchain/run_device.h"
+#include "toolchain/running_children.h"
+#include "toolchain/toolchain_service.h"
+
+#include <QPointer>
+
+#include <exception>
+
+namespace {
+
+QCoro::Task<ActionResult> runOn(QString folder, QString deviceId)
+{
+    const QString text = co_await ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
+    co_return ActionResult{text, std::nullopt};
+}
+
+} // namespace
+
+OperationRunner::OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &editor,
+                                 UsageService usage, SolveAction solve, SuccessStep onSuccess,
+                                 QObject *parent)
+    : QObject(parent), m_reporter(reporter), m_editor(editor), m_usage(std::move(usage)),
+      m_solve(std::move(solve)), m_onSuccess(std::move(onSuccess))
+{
+    RunningChildren &children = RunningChildren::instance();
+    connect(&children, &RunningChildren::childStarted, this, [this] {
+        if (!m_reporter.busy())
+            return;
+        m_liveOutput.start();
+        Q_EMIT liveOutputChanged();
+    });
+    connect(&children, &RunningChildren::outputArrived, this, [this](const QByteArray &bytes) {
+        if (!m_reporter.busy() || !m_liveOutput.started())
+            return;
+        m_liveOutput.append(bytes);
+        Q_EMIT liveOutputChanged();
+    });
+}
+
+void OperationRunner::busyChanged(bool busy)
+{
+    m_stopRequested = false;
+    RunningChildren::instance().allowStarts();
+    if (!busy)
+        m_liveOutput = LiveOutput();
+}
+
+QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action action, bool force)
+{
+    if (m_reporter.busy() && !force)
+        co_return OperationOutcome::notRun();
+    QPointer<OperationRunner> self(this);
+    if (operation.kind != OperationKind::Save) {
+        // The operation works on the files, so what the user typed goes there first. A failed
+        // write is the user's disk, not the app's code: shown, and the operation not run.
+        if (const std::optional<QString> failure = m_editor.saveUnsavedEdits()) {
+            co_return OperationOutcome::notRun(
+                m_editor.reportUnsaved(QStringLiteral("Not run: "), *failure));
+        }
+    }
+    m_reporter.setBusy(true);
+    m_reporter.setStatus(QStringLiteral("Processing..."));
+    m_reporter.appendTerminal(QStringLiteral("\n> Running ") + operation.label +
+                              QStringLiteral("...\n"));
+    if (operation.recorded)
+        record(operation.label);
+
+    ActionResult result;
+    std::optional<QString> failure;
+    bool noCredits = false;
+    bool stopped = false;
+    try {
+        QCoro::Task<ActionResult> task = action();
+        result = co_await std::move(task);
+    } catch (const InsufficientCreditsFailure &) {
+        noCredits = true;
+    } catch (const StoppedByUser &) {
+        stopped = true;
+    } catch (const std::exception &error) {
+        failure = errorString(error);
+    }
+    if (!self)
+        co_return OperationOutcome::notRun();
+    if (stopped || (failure && m_stopRequested))
+        co_return endStopped();
+
+    if (noCredits) {
+        finish();
+        Q_EMIT noCreditsRequested();
+        co_return OperationOutcome::noCredits();
+    }
+    if (failure) {
+        if (!m_autoSolve) {
+            finish();
+            co_return OperationOutcome::failed(*failure);
+        }
+        if (!operation.solvable) {
+            // Not an error of the app's code (the history, the user's disk): shown, never sent
+            // to the model.
+            m_reporter.setStatus(*failure);
+            m_reporter.appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
+            finish();
+            co_return OperationOutcome::failed(*failure);
+        }
+        const OperationOutcome solved = co_await solveAutomatically(*failure);
+        if (self)
+            finish();
+        co_return solved;
+    }
+
+    if (operation.countsAsBuild) {
+        UsageService usage = m_usage;
+        try {
+            co_await usage.incrementAnalytics(QStringLiteral("appBuild"));
+        } catch (const std::exception &) {
+        }
+        if (!self)
+            co_return OperationOutcome::success(result.text);
+    }
+    QCoro::Task<> step = m_onSuccess(operation, result);
+    co_await std::move(step);
+    if (!self)
+        co_return OperationOutcome::success(result.text);
+    m_reporter.setStatus(QStringLiteral("Success"));
+    m_reporter.appendTerminal(result.text + u'\n');
+    m_attemptCount = 0;
+    finish();
+    Q_EMIT succeeded(operation, result.text);
+    co_return OperationOutcome::success(result.text);
+}
+
+void OperationRunner::stop()
+{
+    if (!m_reporter.busy())
+        return;
+    m_stopRequested = true;
+    RunningChildren::instance().stopAll();
+}
+
+void OperationRunner::finish()
+{
+    // A rerun inside the repair loop already finished the chain: the disk is read once.
+    if (!m_reporter.busy())
+        return;
+    m_editor.followDisk();
+    m_reporter.setBusy(false);
+}
+
+OperationOutcome OperationRunner::endStopped()
+{
+    m_reporter.setStatus(QStringLiteral("Stopped"));
+    m_reporter.appendTerminal(QStringLiteral("\n> Stopped by user\n"));
+    m_attemptCount = 0;
+    finish();
+    return OperationOutcome::stopped();
+}
+
+void OperationRunner::record(const QString &label)
+{
+    try {
+        ProjectHistory(m_projectFolder).record(label);
+    } catch (const std::exception &error) {
+        m_reporter.appendTerminal(QStringLiteral("\n> History: ") + errorString(error) + u'\n');
+    }
+}
+
+QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorText)
+{
+    QPointer<OperationRunner> self(this);
+    if (m_stopRequested)
+        co_return endStopped();
+    const int attempt = ++m_attemptCount;
+    if (attempt > maxAttempts) {
+        m_reporter.setStatus(QStringLiteral("Error"));
+        m_reporter.appendTerminal(QStringLiteral("\n> Error:\n") + errorText + u'\n');
+        m_attemptCount = 0;
+        Q_EMIT solveErrorRequested(errorText);
+        co_return OperationOutcome::failed(errorText);
+    }
+    const QString progress = QStringLiteral("Solving error... (Attempt ") +
+                             QString::number(attempt) + u'/' + QString::number(maxAttempts) + u')';
+    m_reporter.setStatus(progress);
+    m_reporter.appendTerminal(QStringLiteral("\n> ") + progress + u'\n');
+
+    std::optional<QString> nextError;
+    OperationOutcome outcome = OperationOutcome::failed(errorText);
+    try {
+        // The fix writes into the project like any AI change: its snapshot comes first.
+        record(Operation::solveError().label);
+        const Action solve = m_solve(errorText);
+        QCoro::Task<ActionResult> fix = solve();
+        const ActionResult fixed = co_await std::move(fix);
+        if (!self)
+            co_return outcome;
+        // A failed save left edits in the field; they stay. A file that could not be read has
+        // no text for the fix to replace.
+        if (fixed.code && !m_editor.hasUnsavedEdits())
+            m_editor.showResult(*fixed.code);
+        if (m_stopRequested)
+            co_return endStopped();
+        m_reporter.setStatus(QStringLiteral("Error solved, re-running app..."));
+        m_reporter.appendTerminal(QStringLiteral("> Error solved, re-running app...\n"));
+        outcome = co_await rerun();
+    } catch (const StoppedByUser &) {
+        if (self)
+            co_return endStopped();
+        co_return OperationOutcome::stopped();
+    } catch (const std::exception &error) {
+        nextError = errorString(error);
+    }
+    if (self && nextError) {
+        OperationOutcome next = co_await solveAutomatically(*nextError);
+        co_return next;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<OperationOutcome> OperationRunner::rerun()
+{
+    // Solved, but nothing to run it on: the error is not known to be gone.
+    if (!m_runDevice)
+        co_return OperationOutcome::failed(QStringLiteral("Solved without a run to check it"));
+    const Operation operation = Operation::run(requireRunDevice(*m_runDevice).operationLabel);
+    Action action = [folder = m_projectFolder, deviceId = *m_runDevice] {
+        return runOn(folder, deviceId);
+    };
+    OperationOutcome outcome = co_await run(operation, std::move(action), true);
+    co_return outcome;
+}
