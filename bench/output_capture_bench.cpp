@@ -3,7 +3,7 @@
 #include "core/allocator.h"
 #include "core/wait_for_task.h"
 #include "toolchain/command_runner.h"
-#include "toolchain/running_children.h"
+#include "toolchain/operation_control.h"
 #include "workspace/live_output.h"
 
 #include <QCoreApplication>
@@ -66,13 +66,13 @@ private:
     int m_saved;
 };
 
-void captureRepeatedly(benchmark::State &state)
+void captureRepeatedly(benchmark::State &state, OperationControlPointer control = {})
 {
     const QString file = sourceFile();
     for (auto _ : state) {
         StdoutToNull quiet;
-        const CommandResult result =
-            waitForTask(CommandRunner::runCommand(QStringLiteral("cat"), {file}));
+        const CommandResult result = waitForTask(
+            CommandRunner::runCommand(QStringLiteral("cat"), {file}, {}, {}, {}, control));
         benchmark::DoNotOptimize(result.stdoutBytes.size());
     }
     state.SetBytesProcessed(state.iterations() * kSize);
@@ -88,11 +88,10 @@ void CaptureFollowedLive(benchmark::State &state)
 {
     LiveOutput live;
     live.start();
-    const QMetaObject::Connection following =
-        QObject::connect(&RunningChildren::instance(), &RunningChildren::outputArrived,
-                         [&live](const QByteArray &bytes) { live.append(bytes); });
-    captureRepeatedly(state);
-    QObject::disconnect(following);
+    const auto control = std::make_shared<OperationControl>();
+    QObject::connect(control.get(), &OperationControl::outputArrived,
+                     [&live](const QByteArray &bytes) { live.append(bytes); });
+    captureRepeatedly(state, control);
     benchmark::DoNotOptimize(live.lines().size());
 }
 

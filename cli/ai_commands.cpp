@@ -1,6 +1,7 @@
 #include "backend_session.h"
 #include "cli.h"
 #include "cli_workspace.h"
+#include "interrupt.h"
 
 #include "ai/ai_code_service.h"
 #include "ai/code_applier.h"
@@ -66,6 +67,7 @@ QCoro::Task<int> runOperation(QString name,
 {
     AiCodeService service;
     service.setProject(name);
+    service.setControl(Interrupt::newControl());
     const GeneratedCode record = co_await (service.*operation)(std::move(arguments)...);
     printRecord(record);
     co_return 0;

@@ -1,7 +1,5 @@
 #include "interrupt.h"
 
-#include "toolchain/running_children.h"
-
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -25,16 +23,18 @@ std::function<bool()> &stopHandler()
     return handler;
 }
 
+// The signal handler reaches main's registry through this.
+OperationControls *commandControls = nullptr;
+
 // On the main thread, outside the signal handler.
 void interrupted()
 {
     static int count = 0;
     if (++count == 1 && stopHandler() && stopHandler()())
         return;
-    RunningChildren &children = RunningChildren::instance();
-    if (count == 1 && children.any()) {
+    if (count == 1 && commandControls && commandControls->any()) {
         // The command's failure path ends the program with the stop's exit code.
-        children.stopAll();
+        commandControls->stopAll();
         return;
     }
     std::fputs(Interrupt::stoppedLine(), stderr);
@@ -64,8 +64,9 @@ void onSignal(int)
 
 namespace Interrupt {
 
-void install()
+void install(OperationControls &controls)
 {
+    commandControls = &controls;
 #ifdef Q_OS_WIN
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
 #else
@@ -84,6 +85,14 @@ void install()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
 #endif
+}
+
+OperationControlPointer newControl()
+{
+    auto control = std::make_shared<OperationControl>();
+    if (commandControls)
+        commandControls->add(control);
+    return control;
 }
 
 void setStopHandler(std::function<bool()> handler)

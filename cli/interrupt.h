@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolchain/operation_control.h"
+
 #include <functional>
 
 // Ctrl-C. The first one stops the running operation as the window's "Stop" does, when the
@@ -10,8 +12,12 @@ namespace Interrupt {
 
 inline constexpr int exitCode = 130;
 
-// Called once from main, with the application object in place.
-void install();
+// Called once from main, with the application object in place and the registry of the
+// command's operations, which main owns.
+void install(OperationControls &controls);
+// A control for an operation the command runs outside a workspace (generate, create): Ctrl-C
+// stops it.
+OperationControlPointer newControl();
 // The command's own way to stop; it returns false when it had nothing to stop. An empty
 // function removes it.
 void setStopHandler(std::function<bool()> handler);

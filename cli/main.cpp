@@ -7,7 +7,7 @@
 #include "core/wait_for_task.h"
 #include "interrupt.h"
 #include "projects/project_store.h"
-#include "toolchain/running_children.h"
+#include "toolchain/operation_control.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
@@ -138,7 +138,9 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(QUELVO_VERSION));
     setConsoleStream(ConsoleStream::StandardError);
     Platform::registerCoreServices();
-    Interrupt::install();
+    // Ends, when main returns, whatever the command left running.
+    OperationControls controls;
+    Interrupt::install(controls);
 
     QStringList arguments = QCoreApplication::arguments().mid(1);
     if (arguments.isEmpty() || arguments.first() == u"--help" || arguments.first() == u"-h") {

@@ -1,5 +1,6 @@
 #include "backend_session.h"
 #include "cli.h"
+#include "interrupt.h"
 
 #include "core/console.h"
 #include "projects/project_allowance.h"
@@ -16,7 +17,8 @@ QCoro::Task<> createProject(QString name)
         co_return;
     }
     BackendClient *client = co_await openSignedInBackendSession();
-    const CreatedProject created = co_await createProjectWithAllowance(name, client);
+    const CreatedProject created =
+        co_await createProjectWithAllowance(name, client, Interrupt::newControl());
     if (const std::optional<QString> notice = created.allowanceNotice())
         consoleLine(*notice);
 }

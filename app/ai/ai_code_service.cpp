@@ -34,6 +34,12 @@ void AiCodeService::setProject(const QString &name)
     m_projectFolder = ProjectStore::checkedProjectPath(name);
 }
 
+void AiCodeService::setControl(OperationControlPointer control)
+{
+    m_gemini.setControl(control);
+    m_control = std::move(control);
+}
+
 void AiCodeService::requireProject(const QString &folder)
 {
     if (folder.isEmpty())
@@ -56,6 +62,7 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     const QString folder = m_projectFolder;
     UsageService usage = m_usage;
     GeminiClient gemini = m_gemini;
+    const OperationControlPointer control = m_control;
     requireProject(folder);
     co_await spendCredit(usage);
     // The starter project, before anything of the model's (its answer's log among them) is
@@ -65,7 +72,7 @@ QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
     const QString answer = co_await gemini.generate(prompt, folder);
     GeneratedCode record = ResponseParser::parse(answer);
     co_await CodeApplier::saveFiles(folder, record);
-    co_await CodeApplier::applyDependencies(folder, record);
+    co_await CodeApplier::applyDependencies(folder, record, control);
     co_return record;
 }
 
@@ -96,7 +103,7 @@ QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString
 
 QCoro::Task<AppliedChange> AiCodeService::change(ChangeRequest request)
 {
-    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini);
+    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini, m_control);
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::mergedOf(QCoro::Task<AppliedChange> change)
@@ -131,7 +138,8 @@ QString AiCodeService::promptFor(const ChangeRequest &request, const QString &cu
 }
 
 QCoro::Task<AppliedChange> AiCodeService::changeApp(ChangeRequest request, QString folder,
-                                                    UsageService usage, GeminiClient gemini)
+                                                    UsageService usage, GeminiClient gemini,
+                                                    OperationControlPointer control)
 {
     requireProject(folder);
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
@@ -151,7 +159,7 @@ QCoro::Task<AppliedChange> AiCodeService::changeApp(ChangeRequest request, QStri
 
     GeneratedCode merged = co_await CodeApplier::mergeWithCurrent(folder, parsed);
     co_await CodeApplier::saveFiles(folder, merged);
-    co_await CodeApplier::applyDependencies(folder, merged);
+    co_await CodeApplier::applyDependencies(folder, merged, control);
     AppliedChange applied;
     for (const GeneratedFile &file : parsed.files) {
         // As saveFiles writes them: empty files are skipped.

@@ -57,6 +57,8 @@ public:
     // holds a separator, and then leaves the service unbound.
     void setProject(const QString &name);
     const QString &projectFolder() const { return m_projectFolder; }
+    // The operation whose stop ends the model request and the children the operations start.
+    void setControl(OperationControlPointer control);
 
     // The parsed answer (new files replace the starter files of the same name).
     QCoro::Task<GeneratedCode> generateApp(QString description);
@@ -76,7 +78,8 @@ private:
     // The operations run on copies of the service's parts, taken before their first suspension:
     // a screen closed mid-operation destroys the service while the task runs on.
     static QCoro::Task<AppliedChange> changeApp(ChangeRequest request, QString folder,
-                                                UsageService usage, GeminiClient gemini);
+                                                UsageService usage, GeminiClient gemini,
+                                                OperationControlPointer control);
     static QCoro::Task<GeneratedCode> mergedOf(QCoro::Task<AppliedChange> change);
     static QCoro::Task<> spendCredit(UsageService usage);
     static void requireProject(const QString &folder);
@@ -84,4 +87,5 @@ private:
     QString m_projectFolder;
     UsageService m_usage;
     GeminiClient m_gemini;
+    OperationControlPointer m_control;
 };

@@ -7,7 +7,7 @@
 #include "core/files.h"
 #include "core/text.h"
 #include "toolchain/command_runner.h"
-#include "toolchain/running_children.h"
+#include "toolchain/operation_control.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -118,7 +118,8 @@ QCoro::Task<> CodeApplier::saveFiles(QString projectFolder, GeneratedCode record
     co_return;
 }
 
-QCoro::Task<> CodeApplier::applyDependencies(QString projectFolder, GeneratedCode record)
+QCoro::Task<> CodeApplier::applyDependencies(QString projectFolder, GeneratedCode record,
+                                             OperationControlPointer control)
 {
     requireProject(projectFolder);
     QStringList names;
@@ -146,7 +147,7 @@ QCoro::Task<> CodeApplier::applyDependencies(QString projectFolder, GeneratedCod
                 addition.newLines.join(QStringLiteral(", ")));
 
     try {
-        co_await CommandRunner::run(QStringLiteral("flutter pub get"), projectFolder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub get"), projectFolder, control);
         consoleLine(QStringLiteral("Successfully ran flutter pub get"));
     } catch (const StoppedByUser &) {
         // The user ended the operation: not a failure of the command to note and go past.

@@ -2,6 +2,8 @@
 
 #include "generated_code.h"
 
+#include "toolchain/operation_control.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -21,7 +23,9 @@ public:
     // Adds the record's new dependencies to pubspec.yaml and runs "flutter pub get" once when
     // something was added; the command's failure only reaches the console, a stop
     // (StoppedByUser) passes out.
-    static QCoro::Task<> applyDependencies(QString projectFolder, GeneratedCode record);
+    // "flutter pub get" runs as a child of the operation the control belongs to.
+    static QCoro::Task<> applyDependencies(QString projectFolder, GeneratedCode record,
+                                           OperationControlPointer control = {});
     // The non-empty .dart files directly in lib, in directory order; never fails after the
     // project check (a failure yields a record without files).
     static QCoro::Task<GeneratedCode> currentCode(QString projectFolder);

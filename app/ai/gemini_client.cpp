@@ -8,7 +8,6 @@
 #include "core/files.h"
 #include "core/json.h"
 #include "core/text.h"
-#include "toolchain/running_children.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -67,38 +66,55 @@ qint64 tokenCount(const Json &response, const char *name, const char *path)
     return count->get<qint64>();
 }
 
-// Counts the model request as running work while it is in flight, so that Ctrl-C in the
-// command line stops it rather than ending the program.
+// Counts the model request as its operation's running work while it is in flight, so that
+// Ctrl-C in the command line stops it rather than ending the program.
 class ListedRequest
 {
 public:
-    ListedRequest() { RunningChildren::instance().addRequest(); }
-    ~ListedRequest() { RunningChildren::instance().removeRequest(); }
+    explicit ListedRequest(OperationControl &control) : m_control(control)
+    {
+        m_control.addRequest();
+    }
+    ~ListedRequest() { m_control.removeRequest(); }
     ListedRequest(const ListedRequest &) = delete;
     ListedRequest &operator=(const ListedRequest &) = delete;
+
+private:
+    OperationControl &m_control;
 };
 
-// The model request, ended by the user's stop: an answer that arrives after a stop is dropped
-// as well, so that nothing of it is written.
-QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray body)
+QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray body)
 {
-    RunningChildren &children = RunningChildren::instance();
-    if (children.stopping())
+    RequestSender sender;
+    HttpAnswer answer = co_await sender.send(request, "POST", body);
+    co_return answer;
+}
+
+// The model request, ended by its operation's stop: an answer that arrives after a stop is
+// dropped as well, so that nothing of it is written.
+QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray body,
+                                          OperationControlPointer control)
+{
+    if (!control) {
+        HttpAnswer answer = co_await send(std::move(request), std::move(body));
+        co_return answer;
+    }
+    if (control->stopping())
         throw StoppedByUser();
     RequestSender sender;
-    const ListedRequest listed;
+    const ListedRequest listed(*control);
     // Dropped with the listener when the request ends.
     QObject listener;
-    QObject::connect(&children, &RunningChildren::stopRequested, &listener,
+    QObject::connect(control.get(), &OperationControl::stopRequested, &listener,
                      [&sender] { sender.abort(); });
     HttpAnswer answer;
     try {
         answer = co_await sender.send(request, "POST", body);
     } catch (const NetworkError &) {
-        if (!children.stopping())
+        if (!control->stopping())
             throw;
     }
-    if (children.stopping())
+    if (control->stopping())
         throw StoppedByUser();
     co_return answer;
 }
@@ -151,6 +167,7 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
 QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolder)
 {
     BackendClient *backend = client();
+    const OperationControlPointer control = m_control;
     if (!backend)
         throw Failure(QStringLiteral("Backend client is not initialized"));
     ImportantSettings settings(backend);
@@ -168,7 +185,7 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     // A redirected POST is an answer like any other (and so a failure), as with most clients.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    const HttpAnswer reply = co_await sendUnlessStopped(request, requestBody(prompt));
+    const HttpAnswer reply = co_await sendUnlessStopped(request, requestBody(prompt), control);
     const QString body = decodeBody(reply.body, reply.contentType);
     if (reply.status != 200)
         throw Failure(QStringLiteral("API request failed: ") + body);

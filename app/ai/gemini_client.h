@@ -1,5 +1,7 @@
 #pragma once
 
+#include "toolchain/operation_control.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QString>
@@ -15,6 +17,8 @@ class GeminiClient
 public:
     // Works on the run's backend client unless given another.
     explicit GeminiClient(BackendClient *client = nullptr);
+    // The operation whose stop ends the request; without one, nothing does.
+    void setControl(OperationControlPointer control) { m_control = std::move(control); }
 
     // Raises "Failed to generate code: " + the caught failure's string form; StoppedByUser when
     // the user stopped the request or had stopped before it.
@@ -30,4 +34,5 @@ private:
     BackendClient *client() const;
 
     BackendClient *m_client;
+    OperationControlPointer m_control;
 };

@@ -23,13 +23,14 @@ std::optional<QString> CreatedProject::allowanceNotice() const
     return QStringLiteral("Error updating project count: ") + *allowanceFailure;
 }
 
-QCoro::Task<CreatedProject> createProjectWithAllowance(QString name, BackendClient *client)
+QCoro::Task<CreatedProject> createProjectWithAllowance(QString name, BackendClient *client,
+                                                       OperationControlPointer control)
 {
     UsageService usage(client);
     const qint64 left = co_await usage.projectsLeft();
     if (left <= 0)
         throw NoProjectsLeft();
-    co_await ProjectStore::createProject(name);
+    co_await ProjectStore::createProject(name, control);
 
     CreatedProject created;
     try {

@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include "toolchain/operation_control.h"
+
 #include <QCoroTask>
 #include <QString>
 
@@ -36,4 +38,5 @@ struct CreatedProject
 // the allowance keeps the project and is returned for the caller to report; a failure to read
 // it or to create the project is raised. With no client given, the run's client.
 QCoro::Task<CreatedProject> createProjectWithAllowance(QString name,
-                                                       BackendClient *client = nullptr);
+                                                       BackendClient *client = nullptr,
+                                                       OperationControlPointer control = {});

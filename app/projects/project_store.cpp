@@ -118,7 +118,7 @@ QCoro::Task<QDateTime> ProjectStore::projectTime(QString name)
     co_return time;
 }
 
-QCoro::Task<> ProjectStore::createProject(QString name)
+QCoro::Task<> ProjectStore::createProject(QString name, OperationControlPointer control)
 {
     if (!isValidName(name))
         throw Failure(
@@ -131,7 +131,8 @@ QCoro::Task<> ProjectStore::createProject(QString name)
         QDir().mkpath(root);
         // The name goes as one argument of its own, never through a script line.
         const QStringList arguments{QStringLiteral("create"), name};
-        co_await CommandRunner::runCommand(QStringLiteral("flutter"), arguments, root);
+        co_await CommandRunner::runCommand(QStringLiteral("flutter"), arguments, root, {}, {},
+                                           control);
     } catch (const std::exception &error) {
         throw Failure(QStringLiteral("Failed to create project: ") + errorString(error));
     }

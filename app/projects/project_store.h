@@ -1,5 +1,6 @@
 #pragma once
 
+#include "toolchain/operation_control.h"
 #include "toolchain/project_folder.h"
 
 #include <QCoroTask>
@@ -25,7 +26,7 @@ public:
     // Newest first; an empty list (and a console line) when listing fails.
     static QCoro::Task<QStringList> listProjects();
     static QCoro::Task<QDateTime> projectTime(QString name);
-    static QCoro::Task<> createProject(QString name);
+    static QCoro::Task<> createProject(QString name, OperationControlPointer control = {});
     static QCoro::Task<> deleteProject(QString name);
     static QCoro::Task<bool> hasGeneratedCode(QString name);
 

@@ -4,9 +4,9 @@
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
+#include "operation_control.h"
 #include "process_end.h"
 #include "process_group.h"
-#include "running_children.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -44,8 +44,8 @@ void writeTo(FILE *stream, const QByteArray &bytes)
 class OutputCopy
 {
 public:
-    OutputCopy(QProcess::ProcessChannel channel, FILE *stream)
-        : m_channel(channel), m_stream(stream)
+    OutputCopy(QProcess::ProcessChannel channel, FILE *stream, OperationControl *control)
+        : m_channel(channel), m_stream(stream), m_control(control)
     {
     }
 
@@ -59,7 +59,8 @@ public:
             if (read <= 0)
                 break;
             writeTo(m_stream, m_bytes.constData() + m_size, read);
-            RunningChildren::instance().output(m_bytes.constData() + m_size, read);
+            if (m_control)
+                m_control->output(m_bytes.constData() + m_size, read);
             m_size += read;
         }
     }
@@ -101,6 +102,7 @@ private:
 
     QProcess::ProcessChannel m_channel;
     FILE *m_stream;
+    OperationControl *m_control;
     QByteArray m_bytes;
     qsizetype m_size = 0;
 };
@@ -159,19 +161,26 @@ Launch launchFor(const QString &executable, const QStringList &arguments)
     return {path, path, arguments, {}};
 }
 
-// Keeps the child listed as running for exactly as long as the runner waits for it.
+// Keeps the child listed with its operation for exactly as long as the runner waits for it.
 class ListedChild
 {
 public:
-    ListedChild(ProcessGroup &group, const QString &line) : m_group(group)
+    ListedChild(OperationControl *control, ProcessGroup &group, const QString &line)
+        : m_control(control), m_group(group)
     {
-        RunningChildren::instance().add(m_group, line);
+        if (m_control)
+            m_control->add(m_group, line);
     }
-    ~ListedChild() { RunningChildren::instance().remove(m_group); }
+    ~ListedChild()
+    {
+        if (m_control)
+            m_control->remove(m_group);
+    }
     ListedChild(const ListedChild &) = delete;
     ListedChild &operator=(const ListedChild &) = delete;
 
 private:
+    OperationControl *m_control;
     ProcessGroup &m_group;
 };
 
@@ -190,9 +199,10 @@ bool inputIsTerminal()
 QCoro::Task<CommandResult>
 execute(QString scriptLine, QString executable, QStringList arguments,
         std::optional<QString> workingDirectory, QSet<int> secret,
-        std::optional<CommandRunner::EnvironmentSecrets> environmentSecrets = {})
+        std::optional<CommandRunner::EnvironmentSecrets> environmentSecrets,
+        OperationControlPointer control)
 {
-    if (RunningChildren::instance().stopping())
+    if (control && control->stopping())
         throw StoppedByUser();
     const QString directory = workingDirectory.value_or(QDir::currentPath());
     writeTo(consoleFile(), (QStringLiteral("$ ") + scriptLine + u'\n').toLocal8Bit());
@@ -232,8 +242,8 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     });
 #endif
 
-    OutputCopy out(QProcess::StandardOutput, consoleFile());
-    OutputCopy err(QProcess::StandardError, consoleFile());
+    OutputCopy out(QProcess::StandardOutput, consoleFile(), control.get());
+    OutputCopy err(QProcess::StandardError, consoleFile(), control.get());
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] { out.drain(process); });
     QObject::connect(&process, &QProcess::readyReadStandardError, [&] { err.drain(process); });
 
@@ -246,7 +256,7 @@ execute(QString scriptLine, QString executable, QStringList arguments,
         group.adopt(process);
         if (noInput)
             process.closeWriteChannel();
-        const ListedChild listed(group, startedLine);
+        const ListedChild listed(control.get(), group, startedLine);
         co_await qCoro(&end, &ProcessEnd::ended);
     }
 
@@ -360,7 +370,8 @@ std::optional<QString> CommandRunner::findExecutable(const QString &name)
 }
 
 QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,
-                                                     std::optional<QString> workingDirectory)
+                                                     std::optional<QString> workingDirectory,
+                                                     OperationControlPointer control)
 {
     QList<CommandResult> results;
     const QStringList lines = script.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
@@ -370,7 +381,7 @@ QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,
             continue;
         QStringList words = splitWords(line);
         const QString executable = words.takeFirst();
-        results << co_await execute(line, executable, words, workingDirectory, {});
+        results << co_await execute(line, executable, words, workingDirectory, {}, {}, control);
     }
     co_return results;
 }
@@ -378,10 +389,25 @@ QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,
 QCoro::Task<CommandResult>
 CommandRunner::runCommand(QString executable, QStringList arguments,
                           std::optional<QString> workingDirectory, QSet<int> secretArguments,
-                          std::optional<EnvironmentSecrets> environmentSecrets)
+                          std::optional<EnvironmentSecrets> environmentSecrets,
+                          OperationControlPointer control)
 {
     // The echo and the result show the line as it reads back, with the secrets masked.
     const QString line = displayLine(executable, arguments, secretArguments);
     co_return co_await execute(line, executable, arguments, workingDirectory, secretArguments,
-                               std::move(environmentSecrets));
+                               std::move(environmentSecrets), std::move(control));
+}
+
+QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script, ProjectFolder folder)
+{
+    return run(std::move(script), folder.path(), folder.control());
+}
+
+QCoro::Task<CommandResult> CommandRunner::runCommand(QString executable, QStringList arguments,
+                                                     ProjectFolder folder,
+                                                     QSet<int> secretArguments,
+                                                     std::optional<EnvironmentSecrets> secrets)
+{
+    return runCommand(std::move(executable), std::move(arguments), folder.path(),
+                      std::move(secretArguments), std::move(secrets), folder.control());
 }

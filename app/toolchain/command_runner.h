@@ -1,5 +1,8 @@
 #pragma once
 
+#include "operation_control.h"
+#include "project_folder.h"
+
 #include "core/command_result.h"
 
 #include <QCoroTask>
@@ -12,14 +15,19 @@
 #include <optional>
 
 // Runs external tools as child processes: output is echoed to the program's own streams while
-// it is collected in full, and a non-zero exit or a failed start raises CommandFailure.
+// it is collected in full, and a non-zero exit or a failed start raises CommandFailure. The
+// children of an operation are listed with its control (which follows their output and can stop
+// them); without a control nothing can stop a child, which suits only quick checks.
 class CommandRunner
 {
 public:
     // Runs each non-blank line of the script in turn; stops at the first failure. An
     // unterminated quote raises FormatError after the earlier lines have run.
     static QCoro::Task<QList<CommandResult>> run(QString script,
-                                                 std::optional<QString> workingDirectory = {});
+                                                 std::optional<QString> workingDirectory = {},
+                                                 OperationControlPointer control = {});
+    // In a project folder, for the operation it was checked for.
+    static QCoro::Task<QList<CommandResult>> run(QString script, ProjectFolder folder);
 
     // Secrets that reach the child through its environment, out of the system's process list:
     // the child receives `childArguments` in place of the written-out arguments (which keep the
@@ -35,7 +43,12 @@ public:
     static QCoro::Task<CommandResult>
     runCommand(QString executable, QStringList arguments,
                std::optional<QString> workingDirectory = {}, QSet<int> secretArguments = {},
-               std::optional<EnvironmentSecrets> environmentSecrets = {});
+               std::optional<EnvironmentSecrets> environmentSecrets = {},
+               OperationControlPointer control = {});
+    static QCoro::Task<CommandResult> runCommand(QString executable, QStringList arguments,
+                                                 ProjectFolder folder,
+                                                 QSet<int> secretArguments = {},
+                                                 std::optional<EnvironmentSecrets> secrets = {});
 
     // What stands in for a secret argument.
     static const QString &mask();

@@ -4,7 +4,8 @@
 
 #include <QFileInfo>
 
-ProjectFolder ProjectFolder::check(const std::optional<QString> &folder)
+ProjectFolder ProjectFolder::check(const std::optional<QString> &folder,
+                                   OperationControlPointer control)
 {
     if (!folder)
         throw Failure(QStringLiteral("No project selected"));
@@ -12,5 +13,5 @@ ProjectFolder ProjectFolder::check(const std::optional<QString> &folder)
         throw Failure(QStringLiteral("Project directory does not exist: ") + *folder);
     if (!QFileInfo::exists(*folder + QStringLiteral("/pubspec.yaml")))
         throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
-    return ProjectFolder(*folder);
+    return ProjectFolder(*folder, std::move(control));
 }

@@ -33,12 +33,12 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
 
 QCoro::Task<QString> ToolchainService::runApp(QString device) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
     const RunDevice row = requireRunDevice(device);
     QList<CommandResult> results;
     try {
         // Returns only when the launched app has been closed.
-        results = co_await CommandRunner::run(row.command, folder);
+        results = co_await CommandRunner::run(row.command, project);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, row.failureLabel);
     }
@@ -47,13 +47,14 @@ QCoro::Task<QString> ToolchainService::runApp(QString device) const
 
 QCoro::Task<QString> ToolchainService::build(QString target) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
+    const QString folder = project.path();
     const auto row = findBuildTarget(target);
     if (!row)
         throw Failure(QStringLiteral("Invalid build target: ") + target);
     QList<CommandResult> results;
     try {
-        results = co_await CommandRunner::run(row->command, folder);
+        results = co_await CommandRunner::run(row->command, project);
     } catch (const CommandFailure &failure) {
         throw failureError(failure, QStringLiteral("Build failed"));
     }

@@ -39,14 +39,15 @@ void requireImage(const QString &imagePath)
 
 QCoro::Task<QString> AppBranding::changeAppIcon(QString imagePath) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
+    const QString folder = project.path();
     requireImage(imagePath);
     copyIntoAssets(folder, imagePath, QStringLiteral("Applogo.png"));
     try {
-        co_await CommandRunner::run(QStringLiteral("flutter pub add icons_launcher"), folder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub add icons_launcher"), project);
         appendToPubspec(folder, GeneratorConfig::iconBlock(), GeneratorConfig::iconPresenceTest());
-        co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
-        co_await CommandRunner::run(QStringLiteral("dart run icons_launcher:create"), folder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub get"), project);
+        co_await CommandRunner::run(QStringLiteral("dart run icons_launcher:create"), project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app icon"));
     }
@@ -55,7 +56,8 @@ QCoro::Task<QString> AppBranding::changeAppIcon(QString imagePath) const
 
 QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString colour) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
+    const QString folder = project.path();
     requireImage(imagePath);
     if (!GeneratorConfig::isValidSplashColour(colour))
         throw Failure(QStringLiteral("Invalid color format: ") + colour +
@@ -63,12 +65,12 @@ QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString 
     copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"),
-                                    folder);
+                                    project);
         appendToPubspec(folder, GeneratorConfig::splashBlock(colour),
                         GeneratorConfig::splashPresenceTest());
-        co_await CommandRunner::run(QStringLiteral("flutter pub get"), folder);
+        co_await CommandRunner::run(QStringLiteral("flutter pub get"), project);
         co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"),
-                                    folder);
+                                    project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure,
                                              QStringLiteral("Failed to create splash screen"));

@@ -6,17 +6,17 @@
 
 QCoro::Task<QString> AppIdentity::renameApp(QString name) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
     if (name.isEmpty())
         throw Failure(QStringLiteral("App name cannot be empty"));
     QList<CommandResult> results;
     try {
         results = co_await CommandRunner::run(
-            QStringLiteral("flutter pub add rename_app\nflutter pub get"), folder);
+            QStringLiteral("flutter pub add rename_app\nflutter pub get"), project);
         // The name goes as one argument of its own, never through a script line.
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"),
                                     QStringLiteral("all=") + name};
-        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
+        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app name"));
     }
@@ -26,17 +26,17 @@ QCoro::Task<QString> AppIdentity::renameApp(QString name) const
 
 QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
     if (!isValidPackageName(packageName))
         throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
     QList<CommandResult> results;
     try {
         results = co_await CommandRunner::run(
-            QStringLiteral("flutter pub add change_app_package_name\nflutter pub get"), folder);
+            QStringLiteral("flutter pub add change_app_package_name\nflutter pub get"), project);
         // The id goes as one argument of its own, whatever the format check lets through.
         const QStringList arguments{QStringLiteral("run"),
                                     QStringLiteral("change_app_package_name:main"), packageName};
-        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, folder);
+        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure,
                                              QStringLiteral("Failed to change package name"));

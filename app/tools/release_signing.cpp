@@ -91,7 +91,7 @@ CommandRunner::EnvironmentSecrets keytoolSecrets(QStringList arguments, const QS
     return {arguments, {{kPasswordVariable, password}}};
 }
 
-QCoro::Task<CommandResult> generateKey(QString folder, QString keystore, QString alias,
+QCoro::Task<CommandResult> generateKey(ProjectFolder project, QString keystore, QString alias,
                                        QString password)
 {
     const QStringList arguments = keytoolArguments(keystore, alias, password);
@@ -99,7 +99,7 @@ QCoro::Task<CommandResult> generateKey(QString folder, QString keystore, QString
     const CommandRunner::EnvironmentSecrets secrets = keytoolSecrets(arguments, password);
     try {
         CommandResult result = co_await CommandRunner::runCommand(
-            QStringLiteral("keytool"), arguments, folder, secret, secrets);
+            QStringLiteral("keytool"), arguments, project, secret, secrets);
         ReleaseSigning::maskInOutput(result, password);
         co_return result;
     } catch (CommandFailure &failure) {
@@ -193,11 +193,12 @@ QString keptKeystoreNote(const std::optional<QString> &kept, const QString &keys
 }
 
 // Steps that may fail after the checks; the command line masks the password by position.
-QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString keystore,
+QCoro::Task<QString> createKeystoreAndConfigure(ProjectFolder project, QString keystore,
                                                 BuildScriptEdit edit, QString alias,
                                                 QString password)
 {
-    const CommandResult result = co_await generateKey(folder, keystore, alias, password);
+    const QString folder = project.path();
+    const CommandResult result = co_await generateKey(project, keystore, alias, password);
     const QString commandText = ToolchainService::formatResults(QList<CommandResult>{result});
 
     if (!QFileInfo(keystore).isFile())
@@ -215,14 +216,15 @@ QCoro::Task<QString> createKeystoreAndConfigure(QString folder, QString keystore
 
 QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString password) const
 {
-    const QString folder = m_folder.path();
+    const ProjectFolder project = m_folder;
+    const QString folder = project.path();
     if (alias.isEmpty() || password.isEmpty())
         throw Failure(QStringLiteral("Alias and password cannot be empty"));
     if (password.size() < 6)
         throw Failure(QStringLiteral("Password must be at least 6 characters long"));
 
     try {
-        co_await CommandRunner::run(QStringLiteral("keytool -help"), folder);
+        co_await CommandRunner::run(QStringLiteral("keytool -help"), project);
     } catch (const CommandFailure &) {
         throw Failure(
             QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
@@ -238,8 +240,8 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
         // no file holding the password.
         BuildScriptEdit edit = plannedEdit(script);
         kept = keepPreviousKeystore(keystore);
-        commandText =
-            co_await createKeystoreAndConfigure(folder, keystore, std::move(edit), alias, password);
+        commandText = co_await createKeystoreAndConfigure(project, keystore, std::move(edit), alias,
+                                                          password);
     } catch (const CommandFailure &failure) {
         const Failure shown = ToolchainService::failureError(failure, kFailureLabel);
         throw Failure(shown.message() + keptKeystoreNote(kept, keystore, folder));

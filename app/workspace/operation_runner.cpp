@@ -7,7 +7,6 @@
 #include "projects/project_history.h"
 #include "toolchain/project_folder.h"
 #include "toolchain/run_device.h"
-#include "toolchain/running_children.h"
 #include "toolchain/toolchain_service.h"
 
 #include <QPointer>
@@ -16,9 +15,10 @@
 
 namespace {
 
-QCoro::Task<ActionResult> runOn(QString folder, QString deviceId)
+QCoro::Task<ActionResult> runOn(QString folder, QString deviceId, OperationControlPointer control)
 {
-    const QString text = co_await ToolchainService(ProjectFolder::check(folder)).runApp(deviceId);
+    const QString text = co_await ToolchainService(ProjectFolder::check(folder, std::move(control)))
+                             .runApp(deviceId);
     co_return ActionResult{text, std::nullopt};
 }
 
@@ -30,25 +30,25 @@ OperationRunner::OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &e
     : QObject(parent), m_reporter(reporter), m_editor(editor), m_usage(std::move(usage)),
       m_solve(std::move(solve)), m_onSuccess(std::move(onSuccess))
 {
-    RunningChildren &children = RunningChildren::instance();
-    connect(&children, &RunningChildren::childStarted, this, [this] {
+    connect(m_control.get(), &OperationControl::childStarted, this, [this] {
         if (!m_reporter.busy())
             return;
         m_liveOutput.start();
         Q_EMIT liveOutputChanged();
     });
-    connect(&children, &RunningChildren::outputArrived, this, [this](const QByteArray &bytes) {
-        if (!m_reporter.busy() || !m_liveOutput.started())
-            return;
-        m_liveOutput.append(bytes);
-        Q_EMIT liveOutputChanged();
-    });
+    connect(m_control.get(), &OperationControl::outputArrived, this,
+            [this](const QByteArray &bytes) {
+                if (!m_reporter.busy() || !m_liveOutput.started())
+                    return;
+                m_liveOutput.append(bytes);
+                Q_EMIT liveOutputChanged();
+            });
 }
 
 void OperationRunner::busyChanged(bool busy)
 {
     m_stopRequested = false;
-    RunningChildren::instance().allowStarts();
+    m_control->allowStarts();
     if (!busy)
         m_liveOutput = LiveOutput();
 }
@@ -142,7 +142,7 @@ void OperationRunner::stop()
     if (!m_reporter.busy())
         return;
     m_stopRequested = true;
-    RunningChildren::instance().stopAll();
+    m_control->stop();
 }
 
 void OperationRunner::finish()
@@ -229,8 +229,8 @@ QCoro::Task<OperationOutcome> OperationRunner::rerun()
     if (!m_runDevice)
         co_return OperationOutcome::failed(QStringLiteral("Solved without a run to check it"));
     const Operation operation = Operation::run(requireRunDevice(*m_runDevice).operationLabel);
-    Action action = [folder = m_projectFolder, deviceId = *m_runDevice] {
-        return runOn(folder, deviceId);
+    Action action = [folder = m_projectFolder, deviceId = *m_runDevice, control = m_control] {
+        return runOn(folder, deviceId, control);
     };
     OperationOutcome outcome = co_await run(operation, std::move(action), true);
     co_return outcome;

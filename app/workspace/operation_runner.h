@@ -6,6 +6,7 @@
 #include "workspace_reporter.h"
 
 #include "backend/usage_service.h"
+#include "toolchain/operation_control.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -53,6 +54,9 @@ public:
     const std::optional<QString> &runDevice() const { return m_runDevice; }
     void setRunDevice(const QString &deviceId) { m_runDevice = deviceId; }
     const LiveOutput &liveOutput() const { return m_liveOutput; }
+    // The stop token and output observer of this workspace's operations, given to their work:
+    // Stop ends their children and requests, and no other's.
+    const OperationControlPointer &control() const { return m_control; }
 
     // Nothing while busy unless forced (the repair loop's rerun).
     QCoro::Task<OperationOutcome> run(Operation operation, Action action, bool force = false);
@@ -91,4 +95,5 @@ private:
     int m_attemptCount = 0;
     std::optional<QString> m_runDevice;
     LiveOutput m_liveOutput;
+    OperationControlPointer m_control = std::make_shared<OperationControl>();
 };

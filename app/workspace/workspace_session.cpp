@@ -264,8 +264,9 @@ QCoro::Task<OperationOutcome> WorkspaceSession::runApp(QString deviceId)
 {
     const Operation operation = Operation::run(requireRunDevice(deviceId).operationLabel);
     m_runner.setRunDevice(deviceId);
-    OperationRunner::Action action = [folder = projectFolder(), deviceId] {
-        return textResult(ToolchainService(ProjectFolder::check(folder)).runApp(deviceId));
+    OperationRunner::Action action = [folder = projectFolder(), deviceId,
+                                      control = m_runner.control()] {
+        return textResult(ToolchainService(ProjectFolder::check(folder, control)).runApp(deviceId));
     };
     OperationOutcome outcome = co_await m_runner.run(operation, std::move(action));
     co_return outcome;
@@ -273,8 +274,9 @@ QCoro::Task<OperationOutcome> WorkspaceSession::runApp(QString deviceId)
 
 QCoro::Task<OperationOutcome> WorkspaceSession::build(QString target)
 {
-    OperationRunner::Action action = [folder = projectFolder(), target] {
-        return textResult(ToolchainService(ProjectFolder::check(folder)).build(target));
+    OperationRunner::Action action = [folder = projectFolder(), target,
+                                      control = m_runner.control()] {
+        return textResult(ToolchainService(ProjectFolder::check(folder, control)).build(target));
     };
     OperationOutcome outcome = co_await m_runner.run(Operation::build(), std::move(action));
     co_return outcome;
@@ -284,7 +286,9 @@ OperationRunner::Action WorkspaceSession::changeAction(ChangeRequest request)
 {
     const QString path = projectFolder() + u'/' + m_editor.selectedFile();
     const QString fallback = m_editor.shownCode();
-    return [ai = m_ai, request = std::move(request), path, fallback]() mutable {
+    AiCodeService ai = m_ai;
+    ai.setControl(m_runner.control());
+    return [ai, request = std::move(request), path, fallback]() mutable {
         return changeThenRead(ai.change(request), path, fallback);
     };
 }
@@ -316,8 +320,9 @@ QCoro::Task<OperationOutcome> WorkspaceSession::solveError(QString errorText)
 
 QCoro::Task<OperationOutcome> WorkspaceSession::runTool(QString label, ToolAction tool)
 {
-    OperationRunner::Action action = [folder = projectFolder(), tool] {
-        return textResult(tool(ProjectFolder::check(folder)));
+    OperationRunner::Action action = [folder = projectFolder(), tool,
+                                      control = m_runner.control()] {
+        return textResult(tool(ProjectFolder::check(folder, control)));
     };
     OperationOutcome outcome = co_await m_runner.run(Operation::tool(label), std::move(action));
     co_return outcome;
@@ -331,6 +336,7 @@ QCoro::Task<OperationOutcome> WorkspaceSession::addSupabase(QString url, QString
     appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
     m_runner.record(Operation::addSupabase().label);
     AiCodeService ai = m_ai;
+    ai.setControl(m_runner.control());
     std::optional<QString> failure;
     bool stopped = false;
     try {

@@ -111,6 +111,8 @@ public:
     // "Stop": ends the running child with everything it started, and the operation chain with
     // it: no automatic solving follows. Nothing when not busy.
     void stop() { m_runner.stop(); }
+    // The stop token of this workspace's operations, for the window's registry.
+    const OperationControlPointer &control() const { return m_runner.control(); }
     // A run button of "Select Platform": sets the device even when busy.
     QCoro::Task<OperationOutcome> runApp(QString deviceId);
     QCoro::Task<OperationOutcome> build(QString target);

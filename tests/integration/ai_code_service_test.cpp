@@ -17,7 +17,7 @@
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
 #include "support/task_helpers.h"
-#include "toolchain/running_children.h"
+#include "toolchain/operation_control.h"
 
 #include "projects/project_history.h"
 
@@ -27,7 +27,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -333,18 +332,17 @@ TEST_F(AiCodeServiceTest, AStopEndsTheModelRequestAndNothingIsWritten)
                           {"a stop before the request would start", true, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // The stop is the process's own: what follows starts without it.
-        const auto cleared = qScopeGuard([] { RunningChildren::instance().allowStarts(); });
+        const auto control = std::make_shared<OperationControl>();
+        service->setControl(control);
         endpoint.server().clearRequests();
         CannedResponse slowAnswer = FakeGenerativeEndpoint::answerResponse(kAnswer);
         slowAnswer.delay = std::chrono::seconds(20);
         endpoint.server().enqueue(slowAnswer);
-        const QMetaObject::Connection stopOnRequest =
-            QObject::connect(&endpoint.server(), &RecordingServer::requestReceived,
-                             [] { RunningChildren::instance().stopAll(); });
+        const QMetaObject::Connection stopOnRequest = QObject::connect(
+            &endpoint.server(), &RecordingServer::requestReceived, [&control] { control->stop(); });
         const auto before = snapshot(folder);
         if (c.stopFirst)
-            RunningChildren::instance().stopAll();
+            control->stop();
 
         QElapsedTimer clock;
         clock.start();

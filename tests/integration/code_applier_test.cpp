@@ -8,14 +8,13 @@
 #include "support/console_capture.h"
 #include "support/fake_sdk.h"
 #include "support/task_helpers.h"
-#include "toolchain/running_children.h"
+#include "toolchain/operation_control.h"
 
 #include <QCoroTask>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -253,17 +252,16 @@ TEST_F(CodeApplierTest, AStopOfPubGetPassesOut)
     sdk.setDelay(30);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        // The stop is the process's own: what follows starts without it.
-        const auto cleared = qScopeGuard([] { RunningChildren::instance().allowStarts(); });
+        const auto control = std::make_shared<OperationControl>();
         QFile::remove(pubspec());
         if (c.stopFirst)
-            RunningChildren::instance().stopAll();
+            control->stop();
         ConsoleCapture console;
         QCoro::Task<> apply = CodeApplier::applyDependencies(
-            project, record({}, QStringList{QStringLiteral("http")}));
+            project, record({}, QStringList{QStringLiteral("http")}), control);
         if (!c.stopFirst) {
-            ASSERT_TRUE(QTest::qWaitFor([] { return RunningChildren::instance().any(); }, 10000));
-            RunningChildren::instance().stopAll();
+            ASSERT_TRUE(QTest::qWaitFor([&control] { return control->any(); }, 10000));
+            control->stop();
         }
         EXPECT_THROW(await(std::move(apply)), StoppedByUser);
         EXPECT_FALSE(console.text().contains(QLatin1String("Error running flutter pub get")));

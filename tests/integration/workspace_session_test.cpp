@@ -14,6 +14,7 @@
 #include "support/fake_sdk.h"
 #include "support/local_backend.h"
 #include "support/task_helpers.h"
+#include "toolchain/operation_control.h"
 #include "toolchain/run_device.h"
 #include "tools/app_version.h"
 #include "tools/asset_uploader.h"
@@ -674,6 +675,33 @@ TEST_F(WorkspaceSessionTest, TheEditorAndTheTreeFollowWhatAnOperationWrote)
 }
 
 } // namespace
+
+TEST_F(WorkspaceSessionTest, StopEndsOnlyItsOwnOperationAndTheWindowsRegistryEndsAll)
+{
+    sdk.setLongRun(60);
+    WorkspaceSession other(name, client);
+    other.bind();
+    QCoro::Task<OperationOutcome> mine = session->build(QStringLiteral("apk"));
+    QCoro::Task<OperationOutcome> theirs = other.build(QStringLiteral("apk"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return sdk.waitingProcessIds().size() == 4; }, 15000));
+
+    session->stop();
+    EXPECT_EQ(await(std::move(mine)).status, OperationOutcome::Status::Stopped);
+    // The other workspace's build goes on, its output still its own.
+    EXPECT_TRUE(other.busy());
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().size() == 2; }, 5000))
+        << sdk.livingWaitingProcesses().size();
+    EXPECT_TRUE(other.liveOutput().started());
+    EXPECT_FALSE(session->liveOutput().started());
+
+    // Closing the window ends whatever its workspaces still run.
+    OperationControls controls;
+    controls.add(session->control());
+    controls.add(other.control());
+    controls.stopAll();
+    EXPECT_EQ(await(std::move(theirs)).status, OperationOutcome::Status::Stopped);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().isEmpty(); }, 5000));
+}
 
 TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesNothing)
 {

@@ -16,6 +16,7 @@
 #include "shell/notice.h"
 #include "shell/routes.h"
 #include "shell/theme.h"
+#include "toolchain/operation_control.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -479,8 +480,11 @@ QCoro::Task<> CodeGenScreen::generate(QString description)
 
     setBusy(true);
     setStatus(QStringLiteral("Processing..."));
-    // The service outlives the screen while its operation runs.
+    // The service outlives the screen while its operation runs; closing the window ends it.
     const std::shared_ptr<AiCodeService> ai = m_ai;
+    auto control = std::make_shared<OperationControl>();
+    OperationControls::of(window()).add(control);
+    ai->setControl(std::move(control));
     bool succeeded = false;
     bool outOfCredits = false;
     QString failure;

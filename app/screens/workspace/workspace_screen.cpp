@@ -31,6 +31,7 @@
 #include "shell/navigator.h"
 #include "shell/notice.h"
 #include "shell/routes.h"
+#include "toolchain/operation_control.h"
 #include "tools/app_identity.h"
 #include "tools/app_version.h"
 #include "tools/release_signing.h"
@@ -322,15 +323,23 @@ void WorkspaceScreen::showEvent(QShowEvent *event)
         m_window->removeEventFilter(this);
     m_window = shownIn;
     m_window->installEventFilter(this);
+    OperationControls::of(m_window).add(m_session->control());
 }
 
 bool WorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched != m_window || event->type() != QEvent::Close || m_closeWithoutSaving)
+    if (watched != m_window || event->type() != QEvent::Close)
         return QWidget::eventFilter(watched, event);
+    // Closing the window ends every operation it runs, with their children.
+    if (m_closeWithoutSaving) {
+        OperationControls::of(m_window).stopAll();
+        return QWidget::eventFilter(watched, event);
+    }
     const std::optional<QString> failure = m_session->saveBeforeLeaving();
-    if (!failure)
+    if (!failure) {
+        OperationControls::of(m_window).stopAll();
         return QWidget::eventFilter(watched, event);
+    }
     // The window stays open with the edits; the user decides.
     event->ignore();
     QPointer<WorkspaceScreen> self(this);

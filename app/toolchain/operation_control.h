@@ -6,6 +6,8 @@
 #include <QList>
 #include <QObject>
 
+#include <memory>
+
 class ProcessGroup;
 
 // A child or a model request was ended by the user's "Stop" (or Ctrl-C in the CLI).
@@ -15,20 +17,19 @@ public:
     StoppedByUser() : Failure(QStringLiteral("Stopped by user")) {}
 };
 
-// The children the command runner has running, so that their output can be followed live and
-// the user can end them with everything they started; and the model requests in flight, which a
-// stop ends as well.
-class RunningChildren : public QObject
+// One operation's stop token and output observer, passed down with its work: the children the
+// command runner started for it, so that their output can be followed live and the user can end
+// them with everything they started, and its model requests in flight, which a stop ends as
+// well. Another operation's children are not its business.
+class OperationControl : public QObject
 {
     Q_OBJECT
 public:
-    static RunningChildren &instance();
-
     bool any() const { return !m_groups.isEmpty() || m_requests > 0; }
     // Ends every running child with its descendants and emits stopRequested; until
     // allowStarts(), a child or request about to be started is refused with StoppedByUser as
     // well, so a chain of commands ends at once.
-    void stopAll();
+    void stop();
     bool stopping() const { return m_stopping; }
     void allowStarts() { m_stopping = false; }
 
@@ -54,4 +55,29 @@ private:
     QList<ProcessGroup *> m_groups;
     int m_requests = 0;
     bool m_stopping = false;
+};
+
+// Shared by the operation's owner and the work it runs: work that outlives its owner (a screen
+// left mid-operation) still finds its control.
+using OperationControlPointer = std::shared_ptr<OperationControl>;
+
+// The controls of a window's operations (or of the command line's), so that closing it ends
+// them all. Not a global: each window owns one.
+class OperationControls : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // Stops every control still registered.
+    ~OperationControls() override;
+
+    // The registry a window owns, made as its child on first use.
+    static OperationControls &of(QObject *window);
+
+    void add(const OperationControlPointer &control);
+    void stopAll();
+    bool any() const;
+
+private:
+    QList<std::weak_ptr<OperationControl>> m_controls;
 };
