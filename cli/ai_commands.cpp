@@ -166,7 +166,7 @@ QCoro::Task<int> solve(QStringList arguments)
     co_return workspace.finish(outcome);
 }
 
-QCoro::Task<int> addBackend(QStringList arguments)
+QCoro::Task<int> addSupabase(QStringList arguments)
 {
     const QString name = takeProjectName(arguments);
     const QString url = takeTrimmedOption(arguments, QStringLiteral("--url"));
@@ -185,6 +185,8 @@ const CliRegistration promptRegistration{"prompt", &prompt};
 const CliRegistration generateRegistration{"generate", &generate};
 const CliRegistration updateRegistration{"update", &update};
 const CliRegistration solveRegistration{"solve", &solve};
-const CliRegistration addBackendRegistration{"add-backend", &addBackend};
+const CliRegistration addSupabaseRegistration{"add-supabase", &addSupabase};
+// The command's first name, kept for the scripts that use it.
+const CliRegistration addBackendRegistration{"add-backend", &addSupabase};
 
 } // namespace

@@ -41,7 +41,7 @@ const char usage[] =
   generate NAME --description-file F
   update NAME --description-file F [--auto-solve]
   solve NAME --error-file F [--auto-solve]
-  add-backend NAME --url U --anon-key K
+  add-supabase NAME --url U --anon-key K                    (also as add-backend)
   run NAME --device D [--auto-solve]
   build NAME apk|web|appbundle [--auto-solve]
   files NAME tree | new FILE | delete RELPATH               (tree: 2 spaces a level, folders end in /)

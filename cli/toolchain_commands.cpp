@@ -4,18 +4,10 @@
 #include "cli.h"
 #include "cli_workspace.h"
 
-#include "core/errors.h"
-#include "core/text.h"
 #include "projects/project_store.h"
-#include "tools/android_permissions.h"
-#include "tools/app_branding.h"
-#include "tools/app_identity.h"
-#include "tools/app_version.h"
-#include "tools/asset_uploader.h"
-#include "tools/release_signing.h"
+#include "tools/project_tools.h"
 
-#include <QFileInfo>
-#include <QHash>
+#include <utility>
 
 namespace {
 
@@ -50,162 +42,66 @@ QCoro::Task<int> build(QStringList arguments)
     co_return workspace.finish(outcome);
 }
 
-QStringList absolutePaths(const QStringList &files)
+// The command line's reading of a tool's words, for the tool's own parser.
+class CliToolArguments : public ToolArguments
 {
-    QStringList paths;
-    for (const QString &file : files)
-        paths << QFileInfo(file).absoluteFilePath();
-    return paths;
-}
+public:
+    explicit CliToolArguments(QStringList &arguments) : m_arguments(arguments) {}
 
-// A project tool with the words of its command line taken: the label it runs under in the
-// workspace and the work itself, given the checked project folder.
-struct ParsedTool
-{
-    QString label;
-    WorkspaceSession::ToolAction action;
+    QString word(const QString &what) override { return takeWord(m_arguments, what); }
+    QStringList words(const QString &what) override
+    {
+        if (m_arguments.isEmpty())
+            throw UsageError(QStringLiteral("missing ") + what);
+        return std::exchange(m_arguments, {});
+    }
+    std::optional<QString> option(const QString &name) override
+    {
+        return takeOption(m_arguments, name);
+    }
+    QString requiredOption(const QString &name) override
+    {
+        return takeRequiredOption(m_arguments, name);
+    }
+    void expectEnd() override { expectNoMoreArguments(m_arguments); }
+    QString secretLine() override { return readStandardInputLine(); }
+    [[noreturn]] void refuse(const QString &message) override { throw UsageError(message); }
+
+private:
+    QStringList &m_arguments;
 };
 
-// Each tool takes its own words after the tool's name; the project is checked only once they
-// are right, when the operation starts.
-ParsedTool signingTool(QStringList arguments)
+// What the tool would change, as the project holds it: reading writes nothing, so it is not an
+// operation of the workspace.
+QCoro::Task<int> printCurrent(QString name, const ProjectTool *entry)
 {
-    // Trimmed like the dialog's alias field; the password exactly as typed.
-    const QString alias = trim(takeRequiredOption(arguments, QStringLiteral("--alias")));
-    expectNoMoreArguments(arguments);
-    const QString password = readStandardInputLine();
-    return {QStringLiteral("Generate Keystore"), [alias, password](ProjectFolder folder) {
-                return ReleaseSigning(std::move(folder)).generateKeystore(alias, password);
-            }};
-}
-
-ParsedTool appNameTool(QStringList arguments)
-{
-    // Not trimmed: the name goes to the tool as typed.
-    const QString appName = takeWord(arguments, QStringLiteral("TEXT"));
-    expectNoMoreArguments(arguments);
-    return {QStringLiteral("Change App Name"), [appName](ProjectFolder folder) {
-                return AppIdentity(std::move(folder)).renameApp(appName);
-            }};
-}
-
-ParsedTool packageTool(QStringList arguments)
-{
-    const QString packageName = trim(takeWord(arguments, QStringLiteral("ID")));
-    expectNoMoreArguments(arguments);
-    return {QStringLiteral("Change Package"), [packageName](ProjectFolder folder) {
-                return AppIdentity(std::move(folder)).changePackageName(packageName);
-            }};
-}
-
-ParsedTool permissionsTool(QStringList arguments)
-{
-    if (arguments.isEmpty())
-        throw UsageError(QStringLiteral("missing permission"));
-    return {QStringLiteral("Add Permissions"), [arguments](ProjectFolder folder) {
-                return AndroidPermissions(std::move(folder)).addSelectedPermissions(arguments);
-            }};
-}
-
-ParsedTool manualPermissionTool(QStringList arguments)
-{
-    const QString permission = trim(takeWord(arguments, QStringLiteral("permission")));
-    expectNoMoreArguments(arguments);
-    if (permission.isEmpty())
-        throw UsageError(QStringLiteral("empty permission"));
-    return {QStringLiteral("Add Manual Permission"), [permission](ProjectFolder folder) {
-                return AndroidPermissions(std::move(folder)).addManualPermission(permission);
-            }};
-}
-
-ParsedTool assetsTool(QStringList arguments)
-{
-    if (arguments.isEmpty())
-        throw UsageError(QStringLiteral("missing FILE"));
-    return {QStringLiteral("Upload Assets"),
-            [files = absolutePaths(arguments)](ProjectFolder folder) {
-                return AssetUploader(std::move(folder)).uploadAssets(files);
-            }};
-}
-
-ParsedTool iconTool(QStringList arguments)
-{
-    const QString image = QFileInfo(takeWord(arguments, QStringLiteral("FILE"))).absoluteFilePath();
-    expectNoMoreArguments(arguments);
-    return {QStringLiteral("Change App Icon"), [image](ProjectFolder folder) {
-                return AppBranding(std::move(folder)).changeAppIcon(image);
-            }};
-}
-
-ParsedTool splashTool(QStringList arguments)
-{
-    const QString colour = takeRequiredOption(arguments, QStringLiteral("--color"));
-    const QString image = QFileInfo(takeWord(arguments, QStringLiteral("FILE"))).absoluteFilePath();
-    expectNoMoreArguments(arguments);
-    return {QStringLiteral("Create Splash Screen"), [image, colour](ProjectFolder folder) {
-                return AppBranding(std::move(folder)).createSplashScreen(image, colour);
-            }};
-}
-
-ParsedTool setVersionTool(QString version, QString buildNumber)
-{
-    return {QStringLiteral("Update Version"), [version, buildNumber](ProjectFolder folder) {
-                return AppVersion(std::move(folder)).updateVersion(version, buildNumber);
-            }};
-}
-
-using ToolParser = ParsedTool (*)(QStringList arguments);
-
-const QHash<QString, ToolParser> &toolParsers()
-{
-    static const QHash<QString, ToolParser> parsers{
-        {QStringLiteral("signing"), &signingTool},
-        {QStringLiteral("app-name"), &appNameTool},
-        {QStringLiteral("package"), &packageTool},
-        {QStringLiteral("permissions"), &permissionsTool},
-        {QStringLiteral("manual-permission"), &manualPermissionTool},
-        {QStringLiteral("assets"), &assetsTool},
-        {QStringLiteral("icon"), &iconTool},
-        {QStringLiteral("splash"), &splashTool},
-    };
-    return parsers;
-}
-
-// Reading the version writes nothing, so it is not an operation of the workspace.
-QCoro::Task<int> readVersion(QString name)
-{
-    const AppVersion appVersion(ProjectStore::projectFolder(name));
-    printLine(co_await appVersion.currentVersion());
+    QCoro::Task<QString> reading = entry->current(ProjectStore::projectFolder(name));
+    const QString current = co_await std::move(reading);
+    printLine(current);
     co_return 0;
 }
 
+// Each tool takes its own words after the tool's name; the project is checked only once they
+// are right, when the operation starts.
 QCoro::Task<int> tool(QStringList arguments)
 {
     const QString name = takeProjectFolderName(arguments);
     const QString which = takeWord(arguments, QStringLiteral("tool"));
     const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
-    ParsedTool parsed;
-    if (which == u"version") {
-        const auto version = takeOption(arguments, QStringLiteral("--set"));
-        const auto buildNumber = takeOption(arguments, QStringLiteral("--build"));
-        expectNoMoreArguments(arguments);
-        if (version.has_value() != buildNumber.has_value())
-            throw UsageError(QStringLiteral("--set and --build go together"));
-        if (!version) {
-            const int code = co_await readVersion(name);
-            co_return code;
-        }
-        parsed = setVersionTool(trim(*version), trim(*buildNumber));
-    } else {
-        const ToolParser parser = toolParsers().value(which);
-        if (!parser)
-            throw UsageError(QStringLiteral("unknown tool: ") + which);
-        parsed = parser(arguments);
+    const ProjectTool *entry = ProjectTools::named(which);
+    if (!entry)
+        throw UsageError(QStringLiteral("unknown tool: ") + which);
+    CliToolArguments words(arguments);
+    const std::optional<ProjectToolValues> values = entry->parse(words);
+    if (!values) {
+        const int code = co_await printCurrent(name, entry);
+        co_return code;
     }
+    const QString label = entry->label;
+    WorkspaceSession::ToolAction action = entry->action(*values);
     co_await openBackendFor(autoSolve);
     CliWorkspace workspace(name, autoSolve);
-    const OperationOutcome outcome =
-        co_await workspace.session().runTool(parsed.label, parsed.action);
+    const OperationOutcome outcome = co_await workspace.session().runTool(label, std::move(action));
     co_return workspace.finish(outcome);
 }
 

@@ -32,6 +32,22 @@ QString AndroidPermissions::manifestPath() const
     return m_folder.filePath(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
 }
 
+QStringList AndroidPermissions::heldPermissions(const QStringList &permissions) const
+{
+    std::optional<QString> text;
+    try {
+        text = readUtf8FileIfExists(manifestPath());
+    } catch (const std::exception &) {
+        return {};
+    }
+    QStringList held;
+    for (const QString &permission : permissions) {
+        if (text && ManifestPermissions::mentions(*text, permission))
+            held << permission;
+    }
+    return held;
+}
+
 QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QStringList permissions) const
 {
     const QString path = manifestPath();

@@ -14,6 +14,10 @@ public:
 
     QString manifestPath() const;
 
+    // The permissions among these that the manifest already holds, by the test that makes the
+    // additions skip them; none when there is no manifest or it cannot be read.
+    QStringList heldPermissions(const QStringList &permissions) const;
+
     // Raises "AndroidManifest.xml not found", and "Failed to add permission" when a permission
     // has no place to go (no manifest tag); permissions already mentioned are skipped.
     QCoro::Task<QString> addSelectedPermissions(QStringList permissions) const;

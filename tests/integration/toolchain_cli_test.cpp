@@ -5,10 +5,12 @@
 #include "support/quelvo_cli.h"
 #include "support/starter_project.h"
 #include "support/task_helpers.h"
+#include "tools/project_tools.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -229,6 +231,38 @@ TEST_F(ToolchainCli, AMistypedProjectCreatesNothing)
         EXPECT_FALSE(QFileInfo::exists(typo));
     }
     EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
+// `quelvo tool` finds every tool of the one list by its name and runs it under the list's label,
+// the one the workspace's dialogs run it under.
+TEST_F(ToolchainCli, EveryListedToolIsReachedByItsNameAndRunsUnderItsLabel)
+{
+    const QString image = scratch.filePath("logo.png");
+    writeFileAtomically(image, "png bytes");
+    const QHash<QString, QStringList> words{
+        {"signing", {"--alias", "upload"}},
+        {"version", {"--set", "2.0.0", "--build", "3"}},
+        {"app-name", {"Typo"}},
+        {"package", {"org.sample.typo"}},
+        {"permissions", {"android.permission.CAMERA"}},
+        {"manual-permission", {"android.permission.CAMERA"}},
+        {"assets", {image}},
+        {"icon", {image}},
+        {"splash", {image, "--color", "#2196f3"}},
+    };
+    const QString typo = ProjectStore::projectPath(QStringLiteral("TYPO"));
+    for (const ProjectTool &tool : ProjectTools::all()) {
+        SCOPED_TRACE(tool.cliName.toStdString());
+        ASSERT_TRUE(words.contains(tool.cliName)) << "give the new tool its words here";
+        const CliRun run =
+            quelvo(QStringList{"tool", "TYPO", tool.cliName} + words.value(tool.cliName),
+                   "secret-password\n");
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err,
+                  QStringLiteral("\n> Running ") + tool.label +
+                      QStringLiteral("...\nException: Project directory does not exist: ") + typo +
+                      u'\n');
+    }
 }
 
 } // namespace

@@ -286,6 +286,7 @@ TEST_F(WorkspaceCli, CtrlCWhileTheModelAnswersExits130AndWritesNothing)
         {"update", name, "--description-file", description, "--auto-solve"},
         {"generate", name, "--description-file", description},
         {"add-backend", name, "--url", "https://example.supabase.co", "--anon-key", "anon"},
+        {"add-supabase", name, "--url", "https://example.supabase.co", "--anon-key", "anon"},
     };
     std::size_t requests = 0;
     for (const QStringList &command : commands) {

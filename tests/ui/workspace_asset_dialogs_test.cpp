@@ -9,6 +9,7 @@
 #include "screens/workspace/workspace_screen.h"
 #include "screens/workspace/workspace_status_bar.h"
 #include "screens/workspace/workspace_toolbar.h"
+#include "tools/project_tools.h"
 #include "workspace/workspace_session.h"
 
 #include <QCheckBox>
@@ -202,6 +203,67 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTick
                       "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
                   before.mid(tagEnd));
     EXPECT_TRUE(sdk.commandLines().isEmpty());
+}
+
+// What the manifest already holds is shown held: ticked, not to be unticked here and never sent
+// again. Held means what the additions skip, so a longer name holds the shorter one.
+TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
+{
+    const QString path = project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
+    QString text = manifest();
+    const qsizetype tagEnd = text.indexOf(u'>', text.indexOf(QStringLiteral("<manifest"))) + 1;
+    text.insert(
+        tagEnd,
+        QStringLiteral(
+            "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
+            "\n    <uses-permission android:name=\"android.permission.BLUETOOTH_SCAN\" />"));
+    writeUtf8FileAtomically(path, text);
+
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    ScreenDialog *dialog = openTool(screen, QStringLiteral("Permissions"));
+    ASSERT_NE(dialog, nullptr);
+    const QList<QCheckBox *> boxes = dialog->findChildren<QCheckBox *>();
+    ASSERT_EQ(boxes.size(), 25);
+    for (QCheckBox *box : boxes) {
+        const bool held =
+            box->accessibleName() == u"Camera" || box->accessibleName() == u"Bluetooth";
+        EXPECT_EQ(box->isChecked(), held) << box->accessibleName().toStdString();
+        EXPECT_EQ(box->isEnabled(), !held) << box->accessibleName().toStdString();
+    }
+    auto *note = dialog->findChild<QLabel *>(QStringLiteral("heldNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->text().contains(QStringLiteral("AndroidManifest.xml")));
+
+    // Neither its row nor its box unticks one; held ones alone are nothing to add.
+    QCheckBox *camera = boxes[3];
+    ASSERT_EQ(camera->accessibleName(), QStringLiteral("Camera"));
+    UiHarness::click(camera->parentWidget());
+    UiHarness::click(camera);
+    EXPECT_TRUE(camera->isChecked());
+    UiHarness::click(dialog->button(QStringLiteral("Add Permissions")));
+    QTest::qWait(50);
+    EXPECT_EQ(ui.dialog(), dialog);
+    EXPECT_EQ(manifest(), text);
+
+    boxes[0]->click(); // Internet
+    UiHarness::click(dialog->button(QStringLiteral("Add Permissions")));
+    UI_WAIT_UNTIL(ui.dialog() == nullptr);
+    expectRan(screen, ProjectTools::of(PermissionsValues{}).label,
+              QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    EXPECT_EQ(manifest(),
+              text.left(tagEnd) +
+                  QStringLiteral(
+                      "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
+                  text.mid(tagEnd));
+
+    // Without a manifest nothing is held and no note is shown.
+    QFile::remove(path);
+    dialog = openTool(screen, QStringLiteral("Permissions"));
+    ASSERT_NE(dialog, nullptr);
+    for (QCheckBox *box : dialog->findChildren<QCheckBox *>())
+        EXPECT_TRUE(!box->isChecked() && box->isEnabled()) << box->accessibleName().toStdString();
+    EXPECT_EQ(dialog->findChild<QLabel *>(QStringLiteral("heldNote")), nullptr);
 }
 
 TEST_F(WorkspaceAssetDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen)

@@ -10,10 +10,13 @@
 #include "screens/workspace/workspace_status_bar.h"
 #include "screens/workspace/workspace_toolbar.h"
 #include "toolchain/build_target.h"
+#include "tools/project_tools.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QStandardPaths>
 
 namespace {
@@ -266,7 +269,7 @@ TEST_F(WorkspaceToolDialogsTest, AppNameIsTakenAsTypedAndPackageNameTrimmed)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), QStringLiteral("Change Package Name"));
     EXPECT_EQ(dialog->field()->placeholderText(), QStringLiteral("com.quelvo.app"));
-    EXPECT_TRUE(dialog->field()->text().isEmpty());
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("com.example.shop_app"));
     UiHarness::type(dialog->field(), QStringLiteral("   "));
     expectStaysOpen(dialog, QStringLiteral("Update"));
     UiHarness::type(dialog->field(), QStringLiteral(" org.sample.my_app "));
@@ -281,4 +284,72 @@ TEST_F(WorkspaceToolDialogsTest, AppNameIsTakenAsTypedAndPackageNameTrimmed)
                      QStringLiteral("dart run change_app_package_name:main org.sample.my_app")}));
     EXPECT_TRUE(readUtf8File(project.file(QStringLiteral("android/app/build.gradle")))
                     .contains(QStringLiteral("applicationId \"org.sample.my_app\"")));
+}
+
+// The package field starts from the id in use, read where the package tool reads it, and again
+// after a change; without one it is empty under its hint.
+TEST_F(WorkspaceToolDialogsTest, PackageNameStartsFromTheIdInUse)
+{
+    auto *dialog = qobject_cast<IdentityDialog *>(
+        openTool(QStringLiteral("Package"), QStringLiteral("packageNameDialog")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("com.example.shop_app"));
+    UiHarness::type(dialog->field(), QStringLiteral("org.sample.shop"));
+    const QString appended = confirmAndFinish(dialog, QStringLiteral("Update"));
+    EXPECT_TRUE(appended.startsWith(running(ProjectTools::of(PackageNameValues{}).label)))
+        << appended.toStdString();
+
+    dialog = qobject_cast<IdentityDialog *>(
+        openTool(QStringLiteral("Package"), QStringLiteral("packageNameDialog")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->field()->text(), QStringLiteral("org.sample.shop"));
+    UiHarness::click(dialog->button(QStringLiteral("Cancel")));
+    UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+
+    ASSERT_TRUE(QFile::remove(project.file(QStringLiteral("android/app/build.gradle"))));
+    dialog = qobject_cast<IdentityDialog *>(
+        openTool(QStringLiteral("Package"), QStringLiteral("packageNameDialog")));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->field()->text().isEmpty());
+    EXPECT_EQ(dialog->field()->placeholderText(), QStringLiteral("com.quelvo.app"));
+}
+
+// Every toolbar button is a named tool, whatever its label shows: a compact bar shows none.
+TEST_F(WorkspaceToolDialogsTest, ToolbarButtonsAreNamedNotRead)
+{
+    using Tool = WorkspaceToolbar::Tool;
+    const struct
+    {
+        Tool tool;
+        const char *label;
+        const char *dialog;
+    } tools[] = {
+        {Tool::Run, "Run", "selectPlatformDialog"},
+        {Tool::Build, "Build", "buildTargetDialog"},
+        {Tool::Assets, "Assets", "assetsDialog"},
+        {Tool::Permissions, "Permissions", "permissionsDialog"},
+        {Tool::Package, "Package", "packageNameDialog"},
+        {Tool::AppName, "App Name", "appNameDialog"},
+        {Tool::AndroidSigning, "Android Signing", "keystoreDialog"},
+        {Tool::UpdateVersion, "Update Version", "versionDialog"},
+        {Tool::AppIcon, "App Icon", "appIconDialog"},
+        {Tool::SplashScreen, "Splash Screen", "splashDialog"},
+    };
+    for (const auto &entry : tools) {
+        SCOPED_TRACE(entry.label);
+        QPushButton *button = screen->toolbar()->toolButton(entry.tool);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button, screen->toolbar()->toolButton(QString::fromUtf8(entry.label)));
+        // The label is only what it shows.
+        button->setText(QString());
+        button->setToolTip(QStringLiteral("renamed"));
+        QSignalSpy clicked(screen->toolbar(), &WorkspaceToolbar::toolClicked);
+        UiHarness::click(button);
+        ASSERT_EQ(clicked.size(), 1);
+        EXPECT_EQ(clicked.first().first().value<Tool>(), entry.tool);
+        UI_EXPECT_EVENTUALLY(ui.dialogName() == QString::fromUtf8(entry.dialog));
+        if (ScreenDialog *dialog = ui.dialog())
+            dialog->reject();
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+    }
 }

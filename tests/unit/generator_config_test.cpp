@@ -1,5 +1,8 @@
+#include "core/files.h"
 #include "tools/generator_config.h"
 #include "tools/package_name.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,45 @@ TEST(PackageName, Format)
     for (const char *bad : {"Org.sample.app", "org", "1org.app", "_org.app", "org..app", "org.app.",
                             ".org.app", "org.App", "org.app-x", "org.app;rm", "org.app x", ""})
         EXPECT_FALSE(isValidPackageName(QString::fromUtf8(bad))) << bad;
+}
+
+// The package dialog starts from this id: it must be the one the package tool changes.
+TEST(PackageName, ReadFromTheAppBuildScript)
+{
+    struct Case
+    {
+        const char *name;
+        const char *script; // android/app/<script>
+        QString text;
+        std::optional<QString> expected;
+    };
+    const Case cases[] = {
+        {"Groovy", "build.gradle",
+         QStringLiteral("android {\n    namespace \"com.example.ns\"\n    defaultConfig {\n"
+                        "        // applicationId is set below\n"
+                        "        applicationId \"com.example.shop_app\"\n    }\n}\n"),
+         QStringLiteral("com.example.shop_app")},
+        {"Kotlin, single quotes", "build.gradle.kts",
+         QStringLiteral(
+             "android {\n    defaultConfig {\n        applicationId = 'org.sample.app'\n"),
+         QStringLiteral("org.sample.app")},
+        {"not quoted on its line", "build.gradle",
+         QStringLiteral("applicationId \"com.example\nbroken\"\napplicationId idFromElsewhere\n"),
+         std::nullopt},
+        {"no id", "build.gradle", QStringLiteral("android {\n}\n"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        writeUtf8FileAtomically(dir.filePath(QStringLiteral("pubspec.yaml")),
+                                QStringLiteral("name: shop_app\n"));
+        writeUtf8FileAtomically(
+            dir.filePath(QStringLiteral("android/app/")) + QString::fromUtf8(c.script), c.text);
+        EXPECT_EQ(readPackageName(ProjectFolder::check(dir.path())), c.expected);
+    }
+    QTemporaryDir bare;
+    writeUtf8FileAtomically(bare.filePath(QStringLiteral("pubspec.yaml")), QString());
+    EXPECT_EQ(readPackageName(ProjectFolder::check(bare.path())), std::nullopt);
 }
 
 } // namespace

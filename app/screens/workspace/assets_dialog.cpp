@@ -2,13 +2,10 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "screens/widgets/detached_task.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/flow_layout.h"
 #include "shell/notice.h"
 #include "tools/asset_kind.h"
-#include "tools/asset_uploader.h"
-#include "workspace/workspace_session.h"
 
 #include <QPushButton>
 
@@ -30,15 +27,12 @@ QString pickingFailure(const std::exception &error)
     return QStringLiteral("Error uploading files: ") + errorString(error);
 }
 
-void upload(WorkspaceSession *session, const QStringList &files)
+void handOn(AssetsDialog *dialog, const QStringList &files)
 {
-    runDetached(session->runTool(QStringLiteral("Upload Assets"), [files](ProjectFolder folder) {
-        return AssetUploader(std::move(folder)).uploadAssets(files);
-    }));
+    Q_EMIT dialog->filesPicked(files);
 }
 
-QCoro::Task<> uploadKind(QPointer<QWidget> dialog, QPointer<WorkspaceSession> session,
-                         AssetKind kind)
+QCoro::Task<> uploadKind(QPointer<AssetsDialog> dialog, AssetKind kind)
 {
     std::optional<QStringList> picked;
     try {
@@ -49,15 +43,14 @@ QCoro::Task<> uploadKind(QPointer<QWidget> dialog, QPointer<WorkspaceSession> se
             showNotice(dialog, pickingFailure(error));
         co_return;
     }
-    if (!picked->isEmpty() && session)
-        upload(session, *picked);
+    if (!picked->isEmpty() && dialog)
+        handOn(dialog, *picked);
 }
 
 } // namespace
 
-AssetsDialog::AssetsDialog(WorkspaceSession *session, QWidget *parent)
-    : ScreenDialog(QStringLiteral("Manage Assets"), Closing::ButtonsOnly, parent),
-      m_session(session)
+AssetsDialog::AssetsDialog(QWidget *parent)
+    : ScreenDialog(QStringLiteral("Manage Assets"), Closing::ButtonsOnly, parent)
 {
     setObjectName(QStringLiteral("assetsDialog"));
     addMessage(QStringLiteral("Select asset type to upload"));
@@ -68,16 +61,16 @@ AssetsDialog::AssetsDialog(WorkspaceSession *session, QWidget *parent)
         button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
         row->addWidget(button);
         connect(button, &QPushButton::clicked, this,
-                [this, kind] { uploadKind(QPointer<QWidget>(this), m_session, kind); });
+                [this, kind] { uploadKind(QPointer<AssetsDialog>(this), kind); });
     }
     body()->addLayout(row);
     connect(addButton(QStringLiteral("Close"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
 }
 
-AssetsDialog *AssetsDialog::showOver(QWidget *context, WorkspaceSession *session)
+AssetsDialog *AssetsDialog::showOver(QWidget *context)
 {
-    auto *dialog = new AssetsDialog(session);
+    auto *dialog = new AssetsDialog;
     dialog->openOver(context);
     return dialog;
 }

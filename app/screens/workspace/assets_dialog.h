@@ -2,22 +2,21 @@
 
 #include "screens/widgets/screen_dialog.h"
 
-#include <QPointer>
+#include <QStringList>
 
-class WorkspaceSession;
 struct AssetKind;
 
 // "Manage Assets": one button per asset kind; each opens the file picker with that kind's
-// filter and uploads the picked files through the session's tool wrapper. It stays open until
-// "Close".
+// filter and hands on the picked files for upload. It stays open until "Close".
 class AssetsDialog : public ScreenDialog
 {
     Q_OBJECT
 public:
-    explicit AssetsDialog(WorkspaceSession *session, QWidget *parent = nullptr);
+    explicit AssetsDialog(QWidget *parent = nullptr);
 
-    static AssetsDialog *showOver(QWidget *context, WorkspaceSession *session);
+    static AssetsDialog *showOver(QWidget *context);
 
-private:
-    QPointer<WorkspaceSession> m_session;
+Q_SIGNALS:
+    // Files of one kind were picked (never none).
+    void filesPicked(const QStringList &files);
 };

@@ -2,13 +2,10 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "screens/widgets/detached_task.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/colour_picker.h"
 #include "shell/notice.h"
-#include "tools/app_branding.h"
 #include "tools/asset_kind.h"
-#include "workspace/workspace_session.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -58,13 +55,6 @@ QCoro::Task<> pickAndUse(QPointer<ScreenDialog> dialog, ImageUse use)
     use(*picked);
 }
 
-void runBranding(QPointer<WorkspaceSession> session, const QString &label,
-                 WorkspaceSession::ToolAction action)
-{
-    if (session)
-        runDetached(session->runTool(label, std::move(action)));
-}
-
 ScreenDialog *brandingDialog(const QString &title, const QString &objectName)
 {
     auto *dialog = new ScreenDialog(title, ScreenDialog::Closing::ButtonsOnly);
@@ -94,26 +84,21 @@ QString colourText(const QColor &colour)
     return u'#' + QString::number(colour.rgba(), 16).rightJustified(8, u'0').mid(2);
 }
 
-ScreenDialog *showAppIconOver(QWidget *context, WorkspaceSession *session)
+ScreenDialog *showAppIconOver(QWidget *context, std::function<void(const QString &)> use)
 {
     ScreenDialog *dialog =
         brandingDialog(QStringLiteral("Change App Icon"), QStringLiteral("appIconDialog"));
     dialog->addMessage(QStringLiteral("Please select a PNG image for your app icon"));
     QPushButton *select = addPickButton(dialog, QStringLiteral("Select Image"));
     addCancel(dialog);
-    QPointer<WorkspaceSession> guarded(session);
-    QObject::connect(select, &QPushButton::clicked, dialog, [dialog, guarded] {
-        pickAndUse(dialog, [guarded](const QString &image) {
-            runBranding(guarded, QStringLiteral("Change App Icon"), [image](ProjectFolder folder) {
-                return AppBranding(std::move(folder)).changeAppIcon(image);
-            });
-        });
-    });
+    QObject::connect(select, &QPushButton::clicked, dialog,
+                     [dialog, use = std::move(use)] { pickAndUse(dialog, use); });
     dialog->openOver(context);
     return dialog;
 }
 
-ScreenDialog *showSplashScreenOver(QWidget *context, WorkspaceSession *session)
+ScreenDialog *showSplashScreenOver(QWidget *context,
+                                   std::function<void(const QString &, const QString &)> use)
 {
     ScreenDialog *dialog =
         brandingDialog(QStringLiteral("Create Splash Screen"), QStringLiteral("splashDialog"));
@@ -124,13 +109,9 @@ ScreenDialog *showSplashScreenOver(QWidget *context, WorkspaceSession *session)
     dialog->addMessage(QStringLiteral("Select splash logo"));
     QPushButton *select = addPickButton(dialog, QStringLiteral("Select Splash Logo"));
     addCancel(dialog);
-    QPointer<WorkspaceSession> guarded(session);
-    QObject::connect(select, &QPushButton::clicked, dialog, [dialog, picker, guarded] {
-        pickAndUse(dialog, [colour = picker->colour(), guarded](const QString &image) {
-            runBranding(guarded, QStringLiteral("Create Splash Screen"),
-                        [image, text = colourText(colour)](ProjectFolder folder) {
-                            return AppBranding(std::move(folder)).createSplashScreen(image, text);
-                        });
+    QObject::connect(select, &QPushButton::clicked, dialog, [dialog, picker, use = std::move(use)] {
+        pickAndUse(dialog, [colour = colourText(picker->colour()), use](const QString &image) {
+            use(image, colour);
         });
     });
     dialog->openOver(context);

@@ -15,11 +15,14 @@ IdentityDialog *IdentityDialog::appName(QWidget *parent)
     return dialog;
 }
 
-IdentityDialog *IdentityDialog::packageName(QWidget *parent)
+IdentityDialog *IdentityDialog::packageName(const QString &currentId, QWidget *parent)
 {
     auto *dialog = new IdentityDialog(QStringLiteral("Change Package Name"),
                                       QStringLiteral("com.quelvo.app"), true, parent);
     dialog->setObjectName(QStringLiteral("packageNameDialog"));
+    // The usual change is to a part of the id, so it starts from the one in use.
+    dialog->m_field->setText(currentId);
+    dialog->m_field->selectAll();
     return dialog;
 }
 

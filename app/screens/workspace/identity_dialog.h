@@ -4,15 +4,16 @@
 
 class QLineEdit;
 
-// One of the app's identity texts: "Change App Name" (taken as typed, spaces and all) or "Change
-// Package Name" (trimmed). One unlabelled field, empty on every opening; "Update" does nothing
-// while the text it takes is empty.
+// One of the app's identity texts: "Change App Name" (taken as typed, spaces and all, the field
+// empty on every opening) or "Change Package Name" (trimmed, the field holding the project's
+// current id where it could be read). One unlabelled field; "Update" does nothing while the text
+// it takes is empty.
 class IdentityDialog : public ScreenDialog
 {
     Q_OBJECT
 public:
     static IdentityDialog *appName(QWidget *parent = nullptr);
-    static IdentityDialog *packageName(QWidget *parent = nullptr);
+    static IdentityDialog *packageName(const QString &currentId = {}, QWidget *parent = nullptr);
 
     QLineEdit *field() const { return m_field; }
 

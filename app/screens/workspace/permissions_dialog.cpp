@@ -1,10 +1,7 @@
 #include "screens/workspace/permissions_dialog.h"
 
 #include "core/text.h"
-#include "screens/widgets/detached_task.h"
 #include "screens/widgets/screen_style.h"
-#include "tools/android_permissions.h"
-#include "workspace/workspace_session.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -28,7 +25,8 @@ public:
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override
     {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) &&
+            m_box->isEnabled())
             m_box->toggle();
     }
 
@@ -36,21 +34,15 @@ private:
     QCheckBox *m_box;
 };
 
-void runPermissionTool(QPointer<WorkspaceSession> session, const QString &label,
-                       WorkspaceSession::ToolAction action)
-{
-    if (session)
-        runDetached(session->runTool(label, std::move(action)));
-}
-
 } // namespace
 
-PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
+PermissionsDialog::PermissionsDialog(const QStringList &held, QWidget *parent)
     : ScreenDialog(QStringLiteral("Manage Permissions"), Closing::ButtonsOnly, parent),
-      m_session(session), m_catalogue(permissionCatalogue())
+      m_catalogue(permissionCatalogue())
 {
     setObjectName(QStringLiteral("permissionsDialog"));
     addMessage(QStringLiteral("Select permissions to add to Android Manifest"));
+    bool anyHeld = false;
 
     auto *list = new QWidget;
     auto *rows = new QVBoxLayout(list);
@@ -58,7 +50,9 @@ PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
     rows->setSpacing(2);
     list->setStyleSheet(QStringLiteral("background: transparent;"));
     for (int index = 0; index < m_catalogue.size(); ++index) {
-        addRow(index);
+        const bool isHeld = held.contains(m_catalogue[index].permission);
+        anyHeld = anyHeld || isHeld;
+        addRow(index, isHeld);
         rows->addWidget(m_boxes.last()->parentWidget());
     }
     rows->addStretch();
@@ -71,13 +65,25 @@ PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
     scroll->setFixedSize(400, 400);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     body()->addWidget(scroll);
+    if (anyHeld) {
+        // Removing one is an edit of the manifest itself; this dialog only adds.
+        QLabel *note =
+            addMessage(QStringLiteral("Ticked and greyed out: already in AndroidManifest.xml"));
+        note->setObjectName(QStringLiteral("heldNote"));
+    }
 
     auto *manual = new QPushButton(QStringLiteral("Add Manual Permission"));
     manual->setCursor(Qt::PointingHandCursor);
     manual->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
     body()->addWidget(manual, 0, Qt::AlignLeft);
-    connect(manual, &QPushButton::clicked, this,
-            [this] { showManualOver(m_context ? m_context.data() : parentWidget(), m_session); });
+    connect(manual, &QPushButton::clicked, this, [this] {
+        QPointer<PermissionsDialog> self(this);
+        showManualOver(m_context ? m_context.data() : parentWidget(),
+                       [self](const QString &permission) {
+                           if (self)
+                               Q_EMIT self->manualPermissionRequested(permission);
+                       });
+    });
 
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
@@ -85,17 +91,22 @@ PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
             this, &PermissionsDialog::addSelected);
 }
 
-void PermissionsDialog::addRow(int index)
+void PermissionsDialog::addRow(int index, bool held)
 {
     const PermissionEntry &entry = m_catalogue[index];
     auto *box = new QCheckBox;
     box->setAccessibleName(entry.name);
+    // Shown as held, never as picked: "Add Permissions" leaves it out.
+    box->setChecked(held);
+    box->setEnabled(!held);
     // The theme's own box is dark on the panel; an outline shows the unticked ones.
     box->setStyleSheet(QStringLiteral(
         "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px;"
         " border: 2px solid rgba(255,255,255,170); background: transparent; }"
         "QCheckBox::indicator:checked { border-color: #2196F3; background: #2196F3; }"));
     auto *row = new PermissionRow(box);
+    if (held)
+        row->setCursor(Qt::ArrowCursor);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(12);
@@ -123,21 +134,19 @@ void PermissionsDialog::addSelected()
     if (permissions.isEmpty())
         return;
     accept();
-    runPermissionTool(
-        m_session, QStringLiteral("Add Permissions"), [permissions](ProjectFolder folder) {
-            return AndroidPermissions(std::move(folder)).addSelectedPermissions(permissions);
-        });
+    Q_EMIT addRequested(permissions);
 }
 
-PermissionsDialog *PermissionsDialog::showOver(QWidget *context, WorkspaceSession *session)
+PermissionsDialog *PermissionsDialog::showOver(QWidget *context, const QStringList &held)
 {
-    auto *dialog = new PermissionsDialog(session);
+    auto *dialog = new PermissionsDialog(held);
     dialog->m_context = context;
     dialog->openOver(context);
     return dialog;
 }
 
-ScreenDialog *PermissionsDialog::showManualOver(QWidget *context, WorkspaceSession *session)
+ScreenDialog *PermissionsDialog::showManualOver(QWidget *context,
+                                                std::function<void(const QString &)> add)
 {
     auto *dialog = new ScreenDialog(QStringLiteral("Add Manual Permission"), Closing::ButtonsOnly);
     dialog->setObjectName(QStringLiteral("manualPermissionDialog"));
@@ -152,20 +161,14 @@ ScreenDialog *PermissionsDialog::showManualOver(QWidget *context, WorkspaceSessi
     dialog->setInitialFocus(field);
     connect(dialog->addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked,
             dialog, &QDialog::reject);
-    QPointer<WorkspaceSession> guarded(session);
-    connect(
-        dialog->addButton(QStringLiteral("Add Permission"), ButtonStyle::Blue),
-        &QPushButton::clicked, dialog, [dialog, field, guarded] {
-            const QString permission = trim(field->text());
-            if (permission.isEmpty())
-                return;
-            dialog->accept();
-            runPermissionTool(
-                guarded, QStringLiteral("Add Manual Permission"),
-                [permission](ProjectFolder folder) {
-                    return AndroidPermissions(std::move(folder)).addManualPermission(permission);
-                });
-        });
+    connect(dialog->addButton(QStringLiteral("Add Permission"), ButtonStyle::Blue),
+            &QPushButton::clicked, dialog, [dialog, field, add = std::move(add)] {
+                const QString permission = trim(field->text());
+                if (permission.isEmpty())
+                    return;
+                dialog->accept();
+                add(permission);
+            });
     dialog->openOver(context);
     return dialog;
 }

@@ -32,9 +32,11 @@
 #include "shell/notice.h"
 #include "shell/routes.h"
 #include "toolchain/operation_control.h"
-#include "tools/app_identity.h"
+#include "tools/android_permissions.h"
 #include "tools/app_version.h"
-#include "tools/release_signing.h"
+#include "tools/package_name.h"
+#include "tools/permission_catalogue.h"
+#include "tools/project_tools.h"
 #include "workspace/workspace_session.h"
 
 #include <QClipboard>
@@ -53,6 +55,38 @@ namespace {
 QCoro::Task<QString> readCurrentVersion(QString folder)
 {
     return AppVersion(ProjectFolder::check(folder)).currentVersion();
+}
+
+// A dialog's values run as their tool, under the tool's label, through the session's wrapper.
+void runProjectTool(const QPointer<WorkspaceSession> &session, const ProjectToolValues &values)
+{
+    if (!session)
+        return;
+    const ProjectTool &tool = ProjectTools::of(values);
+    runDetached(session->runTool(tool.label, tool.action(values)));
+}
+
+// The id the package tool would change; none when the folder is no project or has none.
+std::optional<QString> readCurrentPackageName(const QString &folder)
+{
+    try {
+        return readPackageName(ProjectFolder::check(folder));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}
+
+// The catalogue's permissions the manifest already holds; none when the folder is no project.
+QStringList readHeldPermissions(const QString &folder)
+{
+    QStringList catalogue;
+    for (const PermissionEntry &entry : permissionCatalogue())
+        catalogue << entry.permission;
+    try {
+        return AndroidPermissions(ProjectFolder::check(folder)).heldPermissions(catalogue);
+    } catch (const std::exception &) {
+        return {};
+    }
 }
 
 SidePane::Tab sideTabOf(WorkspaceSession::SidePane pane)
@@ -191,27 +225,39 @@ void WorkspaceScreen::connectViews()
 {
     WorkspaceSession *session = m_session;
     // Toolbar: each button opens its dialog.
-    connect(m_toolbar, &WorkspaceToolbar::toolClicked, this, [this](const QString &label) {
-        if (label == QLatin1String("Run"))
+    connect(m_toolbar, &WorkspaceToolbar::toolClicked, this, [this](WorkspaceToolbar::Tool tool) {
+        switch (tool) {
+        case WorkspaceToolbar::Tool::Run:
             openSelectPlatform();
-        else if (label == QLatin1String("Assets"))
-            AssetsDialog::showOver(this, m_session);
-        else if (label == QLatin1String("Permissions"))
-            PermissionsDialog::showOver(this, m_session);
-        else if (label == QLatin1String("App Icon"))
-            BrandingDialogs::showAppIconOver(this, m_session);
-        else if (label == QLatin1String("Splash Screen"))
-            BrandingDialogs::showSplashScreenOver(this, m_session);
-        else if (label == QLatin1String("Build"))
+            break;
+        case WorkspaceToolbar::Tool::Build:
             openBuildTarget();
-        else if (label == QLatin1String("Android Signing"))
-            openKeystore();
-        else if (label == QLatin1String("Update Version"))
-            openUpdateVersion();
-        else if (label == QLatin1String("App Name"))
-            openAppName();
-        else if (label == QLatin1String("Package"))
+            break;
+        case WorkspaceToolbar::Tool::Assets:
+            openAssets();
+            break;
+        case WorkspaceToolbar::Tool::Permissions:
+            openPermissions();
+            break;
+        case WorkspaceToolbar::Tool::Package:
             openPackageName();
+            break;
+        case WorkspaceToolbar::Tool::AppName:
+            openAppName();
+            break;
+        case WorkspaceToolbar::Tool::AndroidSigning:
+            openKeystore();
+            break;
+        case WorkspaceToolbar::Tool::UpdateVersion:
+            openUpdateVersion();
+            break;
+        case WorkspaceToolbar::Tool::AppIcon:
+            openAppIcon();
+            break;
+        case WorkspaceToolbar::Tool::SplashScreen:
+            openSplashScreen();
+            break;
+        }
     });
     connect(m_toolbar, &WorkspaceToolbar::backClicked, this, [this] {
         QPointer<WorkspaceScreen> self(this);
@@ -464,12 +510,7 @@ ScreenDialog *WorkspaceScreen::openKeystore()
     auto *dialog = new KeystoreDialog;
     connect(dialog, &KeystoreDialog::generateRequested, m_session,
             [session](const QString &alias, const QString &password) {
-                if (!session)
-                    return;
-                WorkspaceSession::ToolAction tool = [alias, password](ProjectFolder folder) {
-                    return ReleaseSigning(std::move(folder)).generateKeystore(alias, password);
-                };
-                runDetached(session->runTool(QStringLiteral("Generate Keystore"), std::move(tool)));
+                runProjectTool(session, KeystoreValues{alias, password});
             });
     dialog->openOver(this);
     return dialog;
@@ -497,12 +538,7 @@ ScreenDialog *WorkspaceScreen::showVersionDialog(const QString &currentVersion)
     auto *dialog = new VersionDialog(currentVersion);
     connect(dialog, &VersionDialog::updateRequested, m_session,
             [session](const QString &version, const QString &buildNumber) {
-                if (!session)
-                    return;
-                WorkspaceSession::ToolAction tool = [version, buildNumber](ProjectFolder folder) {
-                    return AppVersion(std::move(folder)).updateVersion(version, buildNumber);
-                };
-                runDetached(session->runTool(QStringLiteral("Update Version"), std::move(tool)));
+                runProjectTool(session, VersionValues{version, buildNumber});
             });
     dialog->openOver(this);
     return dialog;
@@ -512,14 +548,8 @@ ScreenDialog *WorkspaceScreen::openAppName()
 {
     QPointer<WorkspaceSession> session(m_session);
     IdentityDialog *dialog = IdentityDialog::appName();
-    connect(dialog, &IdentityDialog::updateRequested, m_session, [session](const QString &name) {
-        if (!session)
-            return;
-        WorkspaceSession::ToolAction tool = [name](ProjectFolder folder) {
-            return AppIdentity(std::move(folder)).renameApp(name);
-        };
-        runDetached(session->runTool(QStringLiteral("Change App Name"), std::move(tool)));
-    });
+    connect(dialog, &IdentityDialog::updateRequested, m_session,
+            [session](const QString &name) { runProjectTool(session, AppNameValues{name}); });
     dialog->openOver(this);
     return dialog;
 }
@@ -527,16 +557,53 @@ ScreenDialog *WorkspaceScreen::openAppName()
 ScreenDialog *WorkspaceScreen::openPackageName()
 {
     QPointer<WorkspaceSession> session(m_session);
-    IdentityDialog *dialog = IdentityDialog::packageName();
+    IdentityDialog *dialog = IdentityDialog::packageName(
+        readCurrentPackageName(m_session->projectFolder()).value_or(QString()));
     connect(dialog, &IdentityDialog::updateRequested, m_session,
             [session](const QString &packageName) {
-                if (!session)
-                    return;
-                WorkspaceSession::ToolAction tool = [packageName](ProjectFolder folder) {
-                    return AppIdentity(std::move(folder)).changePackageName(packageName);
-                };
-                runDetached(session->runTool(QStringLiteral("Change Package"), std::move(tool)));
+                runProjectTool(session, PackageNameValues{packageName});
             });
     dialog->openOver(this);
     return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openPermissions()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    PermissionsDialog *dialog =
+        PermissionsDialog::showOver(this, readHeldPermissions(m_session->projectFolder()));
+    connect(dialog, &PermissionsDialog::addRequested, m_session,
+            [session](const QStringList &permissions) {
+                runProjectTool(session, PermissionsValues{permissions});
+            });
+    connect(dialog, &PermissionsDialog::manualPermissionRequested, m_session,
+            [session](const QString &permission) {
+                runProjectTool(session, ManualPermissionValues{permission});
+            });
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openAssets()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    AssetsDialog *dialog = AssetsDialog::showOver(this);
+    connect(dialog, &AssetsDialog::filesPicked, m_session,
+            [session](const QStringList &files) { runProjectTool(session, AssetsValues{files}); });
+    return dialog;
+}
+
+ScreenDialog *WorkspaceScreen::openAppIcon()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    return BrandingDialogs::showAppIconOver(
+        this, [session](const QString &image) { runProjectTool(session, AppIconValues{image}); });
+}
+
+ScreenDialog *WorkspaceScreen::openSplashScreen()
+{
+    QPointer<WorkspaceSession> session(m_session);
+    return BrandingDialogs::showSplashScreenOver(
+        this, [session](const QString &image, const QString &colour) {
+            runProjectTool(session, SplashScreenValues{image, colour});
+        });
 }

@@ -66,7 +66,13 @@ public:
     QCoro::Task<> openUpdateVersion();
     ScreenDialog *showVersionDialog(const QString &currentVersion);
     ScreenDialog *openAppName();
+    // Filled with the project's package id where it can be read.
     ScreenDialog *openPackageName();
+    // The permissions the manifest already holds are shown as such.
+    ScreenDialog *openPermissions();
+    ScreenDialog *openAssets();
+    ScreenDialog *openAppIcon();
+    ScreenDialog *openSplashScreen();
 
     // Leaving ("Back to Projects", "Upgrade Plan", closing the window): unsaved edits are saved
     // first, then `leave` runs; when they cannot be, the user stays and is asked.

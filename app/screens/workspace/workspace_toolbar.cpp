@@ -12,17 +12,25 @@ namespace {
 
 struct ToolbarTool
 {
+    WorkspaceToolbar::Tool tool;
     const char *label;
     const char *icon;
+    const char *objectName;
 };
 
-// The pairs, left to right.
+using Tool = WorkspaceToolbar::Tool;
+
+// The pairs, left to right, in the order of Tool.
 constexpr ToolbarTool kGroups[][2] = {
-    {{"Run", "play_arrow"}, {"Build", "build"}},
-    {{"Assets", "perm_media"}, {"Permissions", "security"}},
-    {{"Package", "inventory"}, {"App Name", "badge"}},
-    {{"Android Signing", "vpn_key"}, {"Update Version", "update"}},
-    {{"App Icon", "image"}, {"Splash Screen", "wallpaper"}},
+    {{Tool::Run, "Run", "play_arrow", "runTool"}, {Tool::Build, "Build", "build", "buildTool"}},
+    {{Tool::Assets, "Assets", "perm_media", "assetsTool"},
+     {Tool::Permissions, "Permissions", "security", "permissionsTool"}},
+    {{Tool::Package, "Package", "inventory", "packageTool"},
+     {Tool::AppName, "App Name", "badge", "appNameTool"}},
+    {{Tool::AndroidSigning, "Android Signing", "vpn_key", "androidSigningTool"},
+     {Tool::UpdateVersion, "Update Version", "update", "updateVersionTool"}},
+    {{Tool::AppIcon, "App Icon", "image", "appIconTool"},
+     {Tool::SplashScreen, "Splash Screen", "wallpaper", "splashScreenTool"}},
 };
 
 QPushButton *toolbarIconButton(const QString &name, const QString &icon, const QString &tip)
@@ -74,14 +82,16 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
         for (const ToolbarTool &tool : group) {
             const QString label = QString::fromLatin1(tool.label);
             auto *button = new QPushButton(materialIcon(QString::fromLatin1(tool.icon)), label);
+            button->setObjectName(QString::fromLatin1(tool.objectName));
             button->setProperty("tool", true);
             button->setProperty("label", label);
             button->setToolTip(label);
             button->setIconSize(QSize(16, 16));
             button->setCursor(Qt::PointingHandCursor);
             connect(button, &QPushButton::clicked, this,
-                    [this, label] { Q_EMIT toolClicked(label); });
+                    [this, which = tool.tool] { Q_EMIT toolClicked(which); });
             pair->addWidget(button);
+            Q_ASSERT(m_tools.size() == int(tool.tool));
             m_tools.append(button);
         }
         layout->addWidget(frame);
@@ -100,6 +110,11 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
     connect(m_back, &QPushButton::clicked, this, &WorkspaceToolbar::backClicked);
     connect(m_refresh, &QPushButton::clicked, this, &WorkspaceToolbar::refreshClicked);
     connect(m_history, &QPushButton::clicked, this, &WorkspaceToolbar::historyClicked);
+}
+
+QPushButton *WorkspaceToolbar::toolButton(Tool tool) const
+{
+    return m_tools.value(int(tool));
 }
 
 QPushButton *WorkspaceToolbar::toolButton(const QString &label) const

@@ -12,9 +12,25 @@ class WorkspaceToolbar : public QFrame
 {
     Q_OBJECT
 public:
+    // The tool buttons; what a button shows is only its label.
+    enum class Tool {
+        Run,
+        Build,
+        Assets,
+        Permissions,
+        Package,
+        AppName,
+        AndroidSigning,
+        UpdateVersion,
+        AppIcon,
+        SplashScreen,
+    };
+    Q_ENUM(Tool)
+
     explicit WorkspaceToolbar(const QString &projectName, QWidget *parent = nullptr);
 
-    // The tool button with this label ("Run", "Build", ..., "Splash Screen"), or nullptr.
+    QPushButton *toolButton(Tool tool) const;
+    // The tool button that shows this label ("Run", "Build", ..., "Splash Screen"), or nullptr.
     QPushButton *toolButton(const QString &label) const;
     QPushButton *backButton() const { return m_back; }
     QPushButton *refreshButton() const { return m_refresh; }
@@ -29,8 +45,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 Q_SIGNALS:
-    // A tool button was pressed, with its label.
-    void toolClicked(const QString &label);
+    void toolClicked(WorkspaceToolbar::Tool tool);
     void backClicked();
     void refreshClicked();
     void historyClicked();
@@ -38,6 +53,7 @@ Q_SIGNALS:
 private:
     void setCompact(bool compact);
 
+    // In the order of Tool.
     QList<QPushButton *> m_tools;
     int m_fullWidth = 0;
     bool m_compact = false;
