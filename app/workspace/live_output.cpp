@@ -27,12 +27,12 @@ void LiveOutput::start()
 
 void LiveOutput::append(QByteArrayView bytes)
 {
-    // Lines before the last shownLines finished ones can never be shown: skip them unread.
+    // Lines before the last m_lineLimit finished ones can never be shown: skip them unread.
     // A line feed never occurs inside a UTF-8 sequence, so cutting after one is safe.
     qsizetype from = 0;
     int feeds = 0;
     for (qsizetype i = bytes.size(); i > 0; --i) {
-        if (bytes[i - 1] == '\n' && ++feeds > shownLines) {
+        if (bytes[i - 1] == '\n' && ++feeds > m_lineLimit) {
             from = i;
             m_partial.clear();
             m_lines.clear();
@@ -56,7 +56,7 @@ void LiveOutput::finishLine()
 {
     m_lines.push_back(decodeLine(m_partial));
     m_partial.clear();
-    if (m_lines.size() > shownLines)
+    if (qsizetype(m_lines.size()) > m_lineLimit)
         m_lines.pop_front();
 }
 
@@ -65,7 +65,7 @@ QStringList LiveOutput::lines() const
     QStringList result(m_lines.begin(), m_lines.end());
     if (!m_partial.isEmpty())
         result << decodeLine(m_partial);
-    if (result.size() > shownLines)
+    if (result.size() > m_lineLimit)
         result.removeFirst();
     return result;
 }

@@ -16,6 +16,9 @@ class LiveOutput
 public:
     static constexpr int shownLines = 12;
 
+    // Keeps the last lineLimit lines (the busy layer shows shownLines).
+    explicit LiveOutput(int lineLimit = shownLines) : m_lineLimit(lineLimit) {}
+
     // A new child: no lines, the clock from zero.
     void start();
     void append(QByteArrayView bytes);
@@ -33,4 +36,5 @@ private:
     // The unfinished line's bytes, so that a character split between pieces decodes whole.
     QByteArray m_partial;
     QElapsedTimer m_clock;
+    int m_lineLimit;
 };

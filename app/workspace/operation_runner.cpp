@@ -34,6 +34,8 @@ OperationRunner::OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &e
         if (!m_reporter.busy())
             return;
         m_liveOutput.start();
+        if (!m_outputBeforeStop.started())
+            m_outputBeforeStop.start();
         Q_EMIT liveOutputChanged();
     });
     connect(m_control.get(), &OperationControl::outputArrived, this,
@@ -49,8 +51,10 @@ void OperationRunner::busyChanged(bool busy)
 {
     m_stopRequested = false;
     m_control->allowStarts();
-    if (!busy)
+    if (!busy) {
         m_liveOutput = LiveOutput();
+        m_outputBeforeStop = LiveOutput(stoppedOutputLines);
+    }
 }
 
 QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action action, bool force)
@@ -156,6 +160,9 @@ void OperationRunner::finish()
 
 OperationOutcome OperationRunner::endStopped()
 {
+    const QStringList output = m_outputBeforeStop.lines();
+    if (!output.isEmpty())
+        m_reporter.appendTerminal(output.join(u'\n') + u'\n');
     m_reporter.setStatus(QStringLiteral("Stopped"));
     m_reporter.appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;

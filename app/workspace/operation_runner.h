@@ -41,6 +41,7 @@ public:
     using SuccessStep = std::function<QCoro::Task<>(Operation, ActionResult)>;
 
     static constexpr int maxAttempts = 4;
+    static constexpr int stoppedOutputLines = 60;
 
     OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &editor, UsageService usage,
                     SolveAction solve, SuccessStep onSuccess, QObject *parent = nullptr);
@@ -95,5 +96,8 @@ private:
     int m_attemptCount = 0;
     std::optional<QString> m_runDevice;
     LiveOutput m_liveOutput;
+    // The last lines the chain's children wrote, for the terminal when the user stops them:
+    // what a child printed before the stop is the user's only clue to why it was stopped.
+    LiveOutput m_outputBeforeStop{stoppedOutputLines};
     OperationControlPointer m_control = std::make_shared<OperationControl>();
 };

@@ -257,7 +257,12 @@ TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
     const CliRun run = quelvo({"build", name, "apk", "--auto-solve"});
     EXPECT_LT(clock.elapsed(), 20000);
     EXPECT_EQ(run.exitCode, 130) << run.err.toStdString();
-    EXPECT_EQ(run.err, QLatin1String("\n> Running Build...\n\n> Stopped by user\n"));
+    // What the build printed before the stop stays in the terminal, above the stop's line.
+    EXPECT_TRUE(run.err.startsWith(QLatin1String("\n> Running Build...\n")))
+        << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("Progress 3\n"))) << run.err.toStdString();
+    EXPECT_TRUE(run.err.endsWith(QLatin1String("\n\n> Stopped by user\n")))
+        << run.err.toStdString();
     EXPECT_TRUE(endpoint.prompts().isEmpty());
     const QList<qint64> processes = sdk.waitingProcessIds();
     EXPECT_EQ(processes.size(), 2);
