@@ -1,8 +1,8 @@
 #include "screen_routes.h"
 
+#include "screens/auth/login_screen.h"
 #include "screens/code_gen/code_gen_screen.h"
 #include "screens/home/home_screen.h"
-#include "screens/auth/login_screen.h"
 #include "screens/workspace/workspace_screen.h"
 
 RouteTable screenRoutes()

@@ -16,9 +16,9 @@
 #include "backend/registration_form.h"
 #include "core/platform.h"
 #include "plugin_channels.h"
+#include "screens/auth/login_screen.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_screen.h"
-#include "screens/auth/login_screen.h"
 #include "shell/app_startup.h"
 #include "shell/auth_gate.h"
 

@@ -5,9 +5,9 @@
 
 #include "core/files.h"
 #include "screens/code_gen/code_gen_screen.h"
+#include "screens/code_gen/template_card.h"
 #include "screens/home/home_screen.h"
 #include "screens/widgets/network_image.h"
-#include "screens/code_gen/template_card.h"
 #include "screens/workspace/workspace_screen.h"
 
 #include <QBuffer>

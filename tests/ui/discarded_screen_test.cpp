@@ -4,9 +4,9 @@
 
 #include "support/task_helpers.h"
 
+#include "screens/auth/login_screen.h"
 #include "screens/home/home_dialogs.h"
 #include "screens/home/home_screen.h"
-#include "screens/auth/login_screen.h"
 #include "screens/widgets/mounted.h"
 #include "shell/auth_gate.h"
 #include "shell/notice.h"

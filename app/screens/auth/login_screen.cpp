@@ -2,8 +2,8 @@
 
 #include "backend/account_service.h"
 #include "screens/auth/form_field.h"
-#include "screens/home/home_screen.h"
 #include "screens/auth/register_screen.h"
+#include "screens/home/home_screen.h"
 #include "shell/navigator.h"
 #include "shell/notice.h"
 
