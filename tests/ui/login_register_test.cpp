@@ -2,9 +2,9 @@
 
 #include "backend/country_list.h"
 #include "screens/auth/form_field.h"
-#include "screens/home/home_screen.h"
 #include "screens/auth/login_screen.h"
 #include "screens/auth/register_screen.h"
+#include "screens/home/home_screen.h"
 
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -110,11 +110,46 @@ TEST(RegisterScreenTest, StartsOnUnitedStatesAndFollowsTheChosenCountry)
     EXPECT_EQ(phone->prefix(), QStringLiteral("+44-1481"));
 }
 
+TEST(RegisterScreenTest, SaysWhatTheFormLacksFromTheTopAndSendsNothing)
+{
+    UiHarness ui;
+    ui.open(new RegisterScreen);
+    auto *screen = ui.top<RegisterScreen>();
+    const int signUpsBefore = ui.requestCount("/auth/v1/signup");
+    QPushButton *registerButton = UiHarness::button(screen, QStringLiteral("Register"));
+    // Each field filled in turn moves the message to the next one left out; blanks are nothing.
+    const struct
+    {
+        const char *field;
+        QString text;
+        QString messageAfter;
+    } steps[] = {
+        {nullptr, {}, QStringLiteral("Please enter your full name")},
+        {"Full Name", QStringLiteral("   "), QStringLiteral("Please enter your full name")},
+        {"Full Name", QStringLiteral("Grace Hopper"), QStringLiteral("Please enter your email")},
+        {"Email", email, QStringLiteral("Please enter a password")},
+        {"Password", password, QStringLiteral("Please confirm your password")},
+        {"Confirm Password", password + u'!', QStringLiteral("Passwords do not match")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.field ? step.field : "empty form");
+        if (step.field)
+            UiHarness::type(UiHarness::field(screen, QString::fromLatin1(step.field)), step.text);
+        UiHarness::click(registerButton);
+        EXPECT_EQ(screen->errorMessage(), step.messageAfter);
+        EXPECT_FALSE(screen->isBusy());
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(ui.requestCount("/auth/v1/signup"), signUpsBefore);
+}
+
 TEST(RegisterScreenTest, DifferingPasswordsSendNothing)
 {
     UiHarness ui;
     ui.open(new RegisterScreen);
     auto *screen = ui.top<RegisterScreen>();
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")),
+                    QStringLiteral("Grace Hopper"));
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Email")), email);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password + u' ');
@@ -165,6 +200,8 @@ TEST(RegisterScreenTest, ARefusedSignUpShowsTheServiceMessage)
     ui.backend.createUser(email, password);
     ui.open(new RegisterScreen);
     auto *screen = ui.top<RegisterScreen>();
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")),
+                    QStringLiteral("Grace Hopper"));
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Email")), email);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password);
@@ -189,7 +226,7 @@ TEST(AuthScreensTest, NoAnswerFromTheServiceIsAnUnexpectedError)
         {"login", [] { return new LoginScreen; }, {"Email", "Password"}, QStringLiteral("Login")},
         {"register",
          [] { return new RegisterScreen; },
-         {"Email", "Password", "Confirm Password"},
+         {"Full Name", "Email", "Password", "Confirm Password"},
          QStringLiteral("Register")},
     };
     const auto errorOf = [](QWidget *screen) {

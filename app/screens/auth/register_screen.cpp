@@ -2,9 +2,10 @@
 
 #include "backend/account_service.h"
 #include "backend/country_list.h"
+#include "core/text.h"
 #include "screens/auth/form_field.h"
-#include "screens/home/home_screen.h"
 #include "screens/auth/login_screen.h"
+#include "screens/home/home_screen.h"
 #include "shell/navigator.h"
 
 #include <QComboBox>
@@ -57,6 +58,23 @@ void RegisterScreen::selectCountry(const QString &name)
     m_phone->setPrefix(m_dialCode);
 }
 
+QString RegisterScreen::missingInput() const
+{
+    // The service judges the e-mail's form and the password's strength; the screen only says
+    // what was left out, in the order the fields stand.
+    if (trim(m_fullName->text()).isEmpty())
+        return QStringLiteral("Please enter your full name");
+    if (trim(m_email->text()).isEmpty())
+        return QStringLiteral("Please enter your email");
+    if (m_password->text().isEmpty())
+        return QStringLiteral("Please enter a password");
+    if (m_confirmation->text().isEmpty())
+        return QStringLiteral("Please confirm your password");
+    if (m_password->text() != m_confirmation->text())
+        return QStringLiteral("Passwords do not match");
+    return {};
+}
+
 QCoro::Task<> RegisterScreen::registerAccount()
 {
     if (m_card.isBusy())
@@ -64,8 +82,8 @@ QCoro::Task<> RegisterScreen::registerAccount()
     QPointer<RegisterScreen> self(this);
     m_card.setBusy(true);
     m_card.setErrorMessage({});
-    if (m_password->text() != m_confirmation->text()) {
-        m_card.setErrorMessage(QStringLiteral("Passwords do not match"));
+    if (const QString missing = missingInput(); !missing.isEmpty()) {
+        m_card.setErrorMessage(missing);
         m_card.setBusy(false);
         co_return;
     }

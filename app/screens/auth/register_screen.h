@@ -22,6 +22,10 @@ public:
     QString selectedCountry() const { return m_country; }
     QString dialCode() const { return m_dialCode; }
 
+    // What the form lacks, field by field from the top ("Please enter your full name", ...), or
+    // "Passwords do not match"; empty when it can be sent.
+    QString missingInput() const;
+
 private:
     QCoro::Task<> registerAccount();
     void selectCountry(const QString &name);

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/platform.h"
 #include "screens/widgets/detached_task.h"
-#include "screens/workspace/flow_layout.h"
 #include "screens/widgets/screen_style.h"
+#include "screens/workspace/flow_layout.h"
 #include "shell/notice.h"
 #include "tools/asset_kind.h"
 #include "tools/asset_uploader.h"
@@ -65,7 +65,7 @@ AssetsDialog::AssetsDialog(WorkspaceSession *session, QWidget *parent)
     for (const AssetKind &kind : assetKinds()) {
         auto *button = new QPushButton(kind.button);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+        ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Primary);
         row->addWidget(button);
         connect(button, &QPushButton::clicked, this,
                 [this, kind] { uploadKind(QPointer<QWidget>(this), m_session, kind); });

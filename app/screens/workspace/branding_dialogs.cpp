@@ -2,9 +2,9 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
-#include "screens/workspace/colour_picker.h"
 #include "screens/widgets/detached_task.h"
 #include "screens/widgets/screen_style.h"
+#include "screens/workspace/colour_picker.h"
 #include "shell/notice.h"
 #include "tools/app_branding.h"
 #include "tools/asset_kind.h"
@@ -76,7 +76,7 @@ QPushButton *addPickButton(ScreenDialog *dialog, const QString &text)
 {
     auto *button = new QPushButton(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Primary);
     dialog->body()->addWidget(button, 0, Qt::AlignLeft);
     return button;
 }

@@ -53,10 +53,10 @@ PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
     addMessage(QStringLiteral("Select permissions to add to Android Manifest"));
 
     auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("permissionRows"));
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    list->setStyleSheet(QStringLiteral("background: transparent;"));
     for (int index = 0; index < m_catalogue.size(); ++index) {
         addRow(index);
         rows->addWidget(m_boxes.last()->parentWidget());
@@ -69,12 +69,11 @@ PermissionsDialog::PermissionsDialog(WorkspaceSession *session, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedSize(400, 400);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     body()->addWidget(scroll);
 
     auto *manual = new QPushButton(QStringLiteral("Add Manual Permission"));
     manual->setCursor(Qt::PointingHandCursor);
-    manual->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+    ScreenStyle::setRole(manual, ScreenStyle::ButtonRole::Primary);
     body()->addWidget(manual, 0, Qt::AlignLeft);
     connect(manual, &QPushButton::clicked, this,
             [this] { showManualOver(m_context ? m_context.data() : parentWidget(), m_session); });
@@ -90,22 +89,16 @@ void PermissionsDialog::addRow(int index)
     const PermissionEntry &entry = m_catalogue[index];
     auto *box = new QCheckBox;
     box->setAccessibleName(entry.name);
-    // The theme's own box is dark on the panel; an outline shows the unticked ones.
-    box->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px;"
-        " border: 2px solid rgba(255,255,255,170); background: transparent; }"
-        "QCheckBox::indicator:checked { border-color: #2196F3; background: #2196F3; }"));
+    // The theme's own box is dark on the panel; the style sheet outlines the unticked ones.
     auto *row = new PermissionRow(box);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(8, 6, 8, 6);
     layout->setSpacing(12);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(ScreenStyle::plainLabel(
-        entry.name, QStringLiteral("color: white; font-size: 15px; background: transparent;")));
-    text->addWidget(ScreenStyle::plainLabel(
-        entry.description,
-        QStringLiteral("color: rgba(255,255,255,160); font-size: 13px; background: transparent;")));
+    text->addWidget(ScreenStyle::plainLabel(entry.name, QStringLiteral("permissionName")));
+    text->addWidget(
+        ScreenStyle::plainLabel(entry.description, QStringLiteral("permissionDescription")));
     layout->addLayout(text, 1);
     layout->addWidget(box);
     connect(box, &QCheckBox::toggled, this,
@@ -146,7 +139,6 @@ ScreenDialog *PermissionsDialog::showManualOver(QWidget *context, WorkspaceSessi
     field->setObjectName(QStringLiteral("permissionCode"));
     field->setPlaceholderText(QStringLiteral("e.g., android.permission.CUSTOM_PERMISSION"));
     field->setMinimumWidth(360);
-    field->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
     ScreenStyle::dimPlaceholder(field);
     dialog->body()->addWidget(field);
     dialog->setInitialFocus(field);
