@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/folder_removal.h"
 #include "core/platform.h"
+#include "pubspec_description.h"
 #include "toolchain/command_runner.h"
 
 #include <QDir>
@@ -116,6 +117,20 @@ QCoro::Task<QDateTime> ProjectStore::projectTime(QString name)
     if (!time.isValid())
         co_return QDateTime::currentDateTime();
     co_return time;
+}
+
+QCoro::Task<QString> ProjectStore::projectDescription(QString name)
+{
+    try {
+        const std::optional<QString> pubspec =
+            readUtf8FileIfExists(projectPath(name) + QStringLiteral("/pubspec.yaml"));
+        if (pubspec)
+            co_return PubspecDescription::find(*pubspec).value_or(QString());
+    } catch (const std::exception &error) {
+        consoleLine(QStringLiteral("Could not read the description of project %1: %2")
+                        .arg(name, errorString(error)));
+    }
+    co_return QString();
 }
 
 QCoro::Task<> ProjectStore::createProject(QString name, OperationControlPointer control)

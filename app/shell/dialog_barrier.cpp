@@ -1,5 +1,7 @@
 #include "dialog_barrier.h"
 
+#include "theme.h"
+
 #include <QDialog>
 #include <QEvent>
 #include <QMouseEvent>
@@ -59,5 +61,5 @@ void DialogBarrier::mousePressEvent(QMouseEvent *event)
 void DialogBarrier::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor(0, 0, 0, 138));
+    painter.fillRect(rect(), Theme::dialogScrim);
 }

@@ -6,8 +6,8 @@ class QWidget;
 
 enum class NoticeKind { Error, Success, Plain };
 
-// Shows `text` in a bar at the bottom of the window that `context` is in, for 4 seconds: red
-// (#F44336) for errors, green (#4CAF50) for successes, the theme's default otherwise. Returns at
+// Shows `text` in a bar at the bottom of the window that `context` is in, for 4 seconds: in the
+// theme's error colour for errors, its success colour for successes, light otherwise. Returns at
 // once. A newer notice takes the place of one still showing. Outside a window with an AppShell
 // the text goes to the debug console.
 void showNotice(QWidget *context, const QString &text, NoticeKind kind = NoticeKind::Plain);

@@ -7,17 +7,10 @@
 #include <QLabel>
 #include <QTimer>
 
-namespace {
-
-// The theme's own bar: light on the dark surfaces, as a transient message stands out.
-const QColor plainBackground{0xE6, 0xE1, 0xE5};
-const QColor plainText{0x31, 0x30, 0x33};
-
-} // namespace
-
 NoticeBar::NoticeBar(QWidget *window) : QFrame(window)
 {
     setObjectName(QStringLiteral("notice"));
+    setAttribute(Qt::WA_StyledBackground);
     m_label = new QLabel(this);
     m_label->setObjectName(QStringLiteral("noticeText"));
     m_label->setWordWrap(true);
@@ -41,14 +34,11 @@ void NoticeBar::showText(const QString &text, NoticeKind kind)
 {
     m_kind = kind;
     m_label->setText(text);
-    const QColor background = kind == NoticeKind::Error     ? Theme::error
-                              : kind == NoticeKind::Success ? Theme::success
-                                                            : plainBackground;
-    const QColor foreground = kind == NoticeKind::Plain ? plainText : QColor(Qt::white);
-    setStyleSheet(
-        QStringLiteral(
-            "#notice { background: %1; } #noticeText { color: %2; background: transparent; }")
-            .arg(background.name(), foreground.name()));
+    // The style sheet colours the bar by its kind.
+    const char *kindName = kind == NoticeKind::Error     ? "error"
+                           : kind == NoticeKind::Success ? "success"
+                                                         : "plain";
+    Theme::restyle(this, "kind", QString::fromLatin1(kindName));
     place();
     show();
     raise();

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
+#include <QStyle>
 #include <QSvgRenderer>
 
 namespace {
@@ -49,43 +50,10 @@ FontFamily &fontFamily(ThemeFont which)
     return f;
 }
 
-QString styleSheet()
-{
-    return QStringLiteral(R"(
-QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
-    background: %1; color: white; border: none; border-radius: 8px;
-    padding: 8px 12px; selection-background-color: %3; selection-color: black;
-}
-QComboBox::drop-down { border: none; width: 24px; }
-QComboBox QAbstractItemView { background: %2; color: white; border: none;
-    selection-background-color: %1; outline: none; }
-QPushButton { background: %3; color: black; border: none; border-radius: 6px;
-    padding: 8px 16px; font-weight: 500; }
-QPushButton:hover { background: #FFB300; }
-QPushButton:pressed { background: #FF8F00; }
-QPushButton:disabled { background: rgba(255, 255, 255, 31); color: rgba(255, 255, 255, 97); }
-QPushButton:flat { background: transparent; color: %3; }
-QToolTip { background: %2; color: white; border: none; padding: 4px 8px; }
-QMenu { background: %2; color: white; border: none; border-radius: 4px; padding: 6px 0; }
-QMenu::item { padding: 8px 24px; }
-QMenu::item:selected { background: %1; }
-QMenu::item:disabled { color: white; }
-QMenu::separator { height: 1px; background: rgba(255, 255, 255, 31); margin: 4px 0; }
-QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
-QScrollBar:horizontal { background: transparent; height: 10px; margin: 0; }
-QScrollBar::handle { background: rgba(255, 255, 255, 70); border-radius: 4px; min-height: 24px; min-width: 24px; }
-QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
-QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
-*[card="true"] { background: %2; border-radius: 12px; }
-)")
-        .arg(Theme::field.name(), Theme::surface.name(), Theme::accent.name());
-}
-
 QPalette palette()
 {
     QPalette p;
-    const QColor white(Qt::white);
-    const QColor disabledText(255, 255, 255, 97);
+    const QColor white = Theme::text;
     p.setColor(QPalette::Window, Theme::background);
     p.setColor(QPalette::WindowText, white);
     p.setColor(QPalette::Base, Theme::field);
@@ -96,7 +64,7 @@ QPalette palette()
     p.setColor(QPalette::ButtonText, white);
     p.setColor(QPalette::BrightText, white);
     p.setColor(QPalette::Highlight, Theme::accent);
-    p.setColor(QPalette::HighlightedText, Qt::black);
+    p.setColor(QPalette::HighlightedText, Theme::darkText);
     p.setColor(QPalette::ToolTipBase, Theme::surface);
     p.setColor(QPalette::ToolTipText, white);
     p.setColor(QPalette::Link, Theme::accent);
@@ -107,7 +75,7 @@ QPalette palette()
     p.setColor(QPalette::Dark, Theme::background);
     p.setColor(QPalette::Shadow, Qt::black);
     for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, disabledText);
+        p.setColor(QPalette::Disabled, role, Theme::disabledText);
     return p;
 }
 
@@ -172,6 +140,31 @@ void apply(QApplication &app)
     app.setPalette(palette());
     app.setFont(themeFont(ThemeFont::Poppins, 14));
     app.setStyleSheet(styleSheet());
+}
+
+QString css(const QColor &color)
+{
+    if (color.alpha() == 255)
+        return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+void restyle(QWidget *widget, const char *property, const QVariant &value)
+{
+    widget->setProperty(property, value);
+    // The style sheet reads properties when it polishes a widget, not when they change; rules
+    // for the widget's children may select on it too.
+    QList<QWidget *> widgets = widget->findChildren<QWidget *>();
+    widgets.prepend(widget);
+    for (QWidget *each : std::as_const(widgets)) {
+        each->style()->unpolish(each);
+        each->style()->polish(each);
+        each->update();
+    }
 }
 
 } // namespace Theme

@@ -17,6 +17,7 @@
 
 #include "core/files.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
@@ -177,8 +178,9 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     UI_WAIT_UNTIL(!home->isBusy() && !profileRead.isEmpty());
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
-    EXPECT_EQ(card->slugText(), QStringLiteral("todo_app"));
     UI_EXPECT_EVENTUALLY(card->lastModifiedText() == QStringLiteral("Last modified: 0m ago"));
+    // The description the SDK's starter gives its pubspec.yaml.
+    UI_EXPECT_EVENTUALLY(card->descriptionText() == QStringLiteral("A new Flutter project."));
 }
 
 TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
@@ -284,6 +286,15 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
     writeUtf8FileAtomically(ProjectStore::projectPath(QStringLiteral("empty_main")) +
                                 QStringLiteral("/lib/main.dart"),
                             QString());
+    // A card shows its project's own description, and nothing for a project without one.
+    const QString starterPubspec =
+        ProjectStore::projectPath(QStringLiteral("Starter")) + QStringLiteral("/pubspec.yaml");
+    writeUtf8FileAtomically(starterPubspec,
+                            readUtf8File(starterPubspec)
+                                .replace(QStringLiteral("description: \"A new Flutter project.\""),
+                                         QStringLiteral("description: A shop for beginners")));
+    QFile::remove(ProjectStore::projectPath(QStringLiteral("empty_main")) +
+                  QStringLiteral("/pubspec.yaml"));
     HomeScreen *home = openHome();
     ASSERT_EQ(cards(home).size(), 2);
 
@@ -295,7 +306,9 @@ TEST_F(HomeScreenTest, OpensByGeneratedStateAndDeletesAfterConfirmation)
         ADD_FAILURE() << "no card " << name.toStdString();
         return nullptr;
     };
-    EXPECT_EQ(cardNamed(QStringLiteral("Starter"))->slugText(), QStringLiteral("starter"));
+    UI_EXPECT_EVENTUALLY(cardNamed(QStringLiteral("Starter"))->descriptionText() ==
+                         QStringLiteral("A shop for beginners"));
+    EXPECT_TRUE(cardNamed(QStringLiteral("empty_main"))->descriptionText().isEmpty());
 
     UiHarness::click(cardNamed(QStringLiteral("empty_main")));
     UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);

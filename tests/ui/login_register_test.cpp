@@ -115,6 +115,8 @@ TEST(RegisterScreenTest, DifferingPasswordsSendNothing)
     UiHarness ui;
     ui.open(new RegisterScreen);
     auto *screen = ui.top<RegisterScreen>();
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")),
+                    QStringLiteral("Grace Hopper"));
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Email")), email);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password + u' ');
@@ -165,6 +167,8 @@ TEST(RegisterScreenTest, ARefusedSignUpShowsTheServiceMessage)
     ui.backend.createUser(email, password);
     ui.open(new RegisterScreen);
     auto *screen = ui.top<RegisterScreen>();
+    UiHarness::type(UiHarness::field(screen, QStringLiteral("Full Name")),
+                    QStringLiteral("Grace Hopper"));
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Email")), email);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password);
@@ -189,7 +193,7 @@ TEST(AuthScreensTest, NoAnswerFromTheServiceIsAnUnexpectedError)
         {"login", [] { return new LoginScreen; }, {"Email", "Password"}, QStringLiteral("Login")},
         {"register",
          [] { return new RegisterScreen; },
-         {"Email", "Password", "Confirm Password"},
+         {"Full Name", "Email", "Password", "Confirm Password"},
          QStringLiteral("Register")},
     };
     const auto errorOf = [](QWidget *screen) {

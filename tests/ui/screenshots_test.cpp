@@ -21,14 +21,21 @@
 #include "screens/workspace/prompt_panel.h"
 #include "screens/workspace/side_pane.h"
 #include "screens/workspace/workspace_screen.h"
+#include "screens/workspace/workspace_status_bar.h"
 #include "screens/workspace/workspace_toolbar.h"
 #include "toolchain/run_device.h"
 #include "workspace/workspace_session.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTreeWidget>
 
 namespace {
@@ -40,6 +47,13 @@ void save(QWidget *window, const QString &name)
     const QString path =
         qEnvironmentVariable("QUELVO_SCREENSHOT_DIR") + u'/' + name + QStringLiteral(".png");
     EXPECT_TRUE(window->grab().save(path)) << path.toStdString();
+    // On a real display, also what the screen shows: a layer that paints only into a grab
+    // shows up as a difference between the two.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->isWindow()) {
+        const QString screenPath = qEnvironmentVariable("QUELVO_SCREENSHOT_DIR") + u'/' + name +
+                                   QStringLiteral("_screen.png");
+        EXPECT_TRUE(window->screen()->grabWindow(window->winId()).save(screenPath));
+    }
 }
 
 } // namespace
@@ -296,4 +310,68 @@ TEST(ScreenshotsTest, WorkspaceEditorThatKeepsTheWork)
     save(ui.shell.get(), QStringLiteral("workspace_unsaved_leave"));
     UiHarness::click(ui.dialog()->button(QStringLiteral("Stay")));
     QDir().rename(lib + QStringLiteral("-away"), lib);
+}
+
+// The screens at the two window sizes the program is checked at: the register form's checks
+// and country list, the home page scrolled to its end, the ready-made apps, and the workspace
+// with a dialog open and an error in its status bar.
+TEST(ScreenshotsTest, ScreensAtTwoSizes)
+{
+    if (qEnvironmentVariableIsEmpty("QUELVO_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUELVO_SCREENSHOT_DIR is not set";
+    UiHarness ui;
+    FakeSdk sdk;
+    ui.signedInUser();
+    for (const char *name :
+         {"todo_list", "Weather_Station", "habit_tracker_with_a_rather_long_name_indeed", "notes",
+          "shop", "recipes", "fitness_log", "chat_room", "travel_diary"})
+        await(ProjectStore::createProject(QString::fromUtf8(name)));
+    StarterProject project(QStringLiteral("shop_app"));
+
+    for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+        const QString suffix = QStringLiteral("_%1x%2").arg(size.width()).arg(size.height());
+
+        ui.open(new RegisterScreen, size);
+        auto *registerScreen = ui.top<RegisterScreen>();
+        UiHarness::click(UiHarness::button(registerScreen, QStringLiteral("Register")));
+        UI_WAIT_UNTIL(!registerScreen->isBusy());
+        UiHarness::type(UiHarness::field(registerScreen, QStringLiteral("Phone Number")),
+                        QStringLiteral("5550100"));
+        save(ui.shell.get(), QStringLiteral("register_empty") + suffix);
+        auto *country = registerScreen->findChild<QComboBox *>();
+        country->showPopup();
+        save(ui.shell.get(), QStringLiteral("register_countries") + suffix);
+        QTest::qWait(50);
+        save(country->view()->window(), QStringLiteral("register_countries_popup") + suffix);
+        country->hidePopup();
+        ui.shell.reset();
+
+        ui.open(new HomeScreen, size);
+        auto *home = ui.top<HomeScreen>();
+        UI_WAIT_UNTIL(!home->isCheckingToolchain() && !home->isBusy() &&
+                      home->profile().credits.has_value());
+        save(ui.shell.get(), QStringLiteral("home") + suffix);
+        for (QScrollArea *scroll : home->findChildren<QScrollArea *>())
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+        save(ui.shell.get(), QStringLiteral("home_end") + suffix);
+
+        ui.navigator()->pushNamed(QStringLiteral("/code-gen"), QStringLiteral("todo_list"));
+        auto *codeGen = ui.top<CodeGenScreen>();
+        UI_WAIT_UNTIL(!codeGen->templatesLoading() && codeGen->credits() > 0);
+        QTest::qWait(500);
+        save(ui.shell.get(), QStringLiteral("code_gen") + suffix);
+        ui.navigator()->pop();
+
+        ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
+        auto *screen = ui.top<WorkspaceScreen>();
+        UI_WAIT_UNTIL(screen->isOpened());
+        screen->statusBar()->setStatus(QStringLiteral("Error loading code: the disk is full"));
+        save(ui.shell.get(), QStringLiteral("workspace_error_status") + suffix);
+        screen->openCreateFile();
+        // The explorer built again under the open dialog stays under its dimming layer.
+        screen->session()->reloadTree();
+        QTest::qWait(200);
+        save(ui.shell.get(), QStringLiteral("workspace_dialog") + suffix);
+        ui.shell.reset();
+    }
 }

@@ -34,6 +34,12 @@
 
 namespace {
 
+// The colour a widget shows at its top left corner, inside any border.
+QColor backgroundOf(QWidget *widget)
+{
+    return widget->grab().toImage().pixelColor(2, 2);
+}
+
 void deleteLaterNow()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -52,6 +58,9 @@ class ShellTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Themed as the program is: the notice bar takes its colours from the style sheet.
+        if (qApp->styleSheet().isEmpty())
+            Theme::apply(*qApp);
         shell = std::make_unique<AppShell>(label(QStringLiteral("first")));
         shell->resize(800, 600);
         shell->show();
@@ -262,7 +271,7 @@ TEST_F(ShellTest, NoticeShowsForFourSecondsInItsKindsColour)
     showNotice(navigator()->topScreen(), QStringLiteral("Saved"), NoticeKind::Success);
     ASSERT_TRUE(bar->isVisible());
     EXPECT_EQ(bar->text(), QStringLiteral("Saved"));
-    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#4caf50")));
+    EXPECT_EQ(backgroundOf(bar), Theme::success);
     EXPECT_EQ(bar->geometry().bottom(), shell->rect().bottom());
     EXPECT_EQ(bar->width(), shell->width());
 
@@ -273,13 +282,13 @@ TEST_F(ShellTest, NoticeShowsForFourSecondsInItsKindsColour)
     showNotice(navigator()->topScreen(), QStringLiteral("Failed"), NoticeKind::Error);
     elapsed.restart();
     EXPECT_EQ(bar->text(), QStringLiteral("Failed"));
-    EXPECT_TRUE(bar->styleSheet().contains(QStringLiteral("#f44336")));
+    EXPECT_EQ(backgroundOf(bar), Theme::error);
     UI_WAIT_UNTIL(!bar->isVisible());
     EXPECT_GE(elapsed.elapsed(), 3900);
     EXPECT_LE(elapsed.elapsed(), 5000);
 
     showNotice(navigator()->topScreen(), QStringLiteral("Plain"), NoticeKind::Plain);
-    EXPECT_FALSE(bar->styleSheet().contains(QStringLiteral("#f44336")));
+    EXPECT_EQ(backgroundOf(bar), Theme::noticeBackground);
     EXPECT_EQ(bar->kind(), NoticeKind::Plain);
 }
 
@@ -521,3 +530,27 @@ TEST(Theme, FontsAndIconsComeFromTheAssetsFolder)
 }
 
 } // namespace
+
+TEST(ThemeTest, OneStyleSheetWithEveryColourFilledIn)
+{
+    const QString sheet = Theme::styleSheet();
+    EXPECT_FALSE(sheet.contains(u'@')) << sheet.mid(sheet.indexOf(u'@'), 40).toStdString();
+    EXPECT_TRUE(sheet.contains(Theme::css(Theme::Workspace::blue)));
+
+    // The screens take their look from it alone: no widget of theirs carries a sheet of its own.
+    UiHarness ui;
+    ui.signedInUser();
+    FakeSdk sdk;
+    await(ProjectStore::createProject(QStringLiteral("todo_list")));
+    ui.open(new HomeScreen);
+    UI_WAIT_UNTIL(!ui.top<HomeScreen>()->isBusy() && !ui.top<HomeScreen>()->isCheckingToolchain());
+    ui.navigator()->push(new LoginScreen);
+    ui.navigator()->pushNamed(QStringLiteral("/code-gen"), QStringLiteral("todo_list"));
+    ui.navigator()->pushNamed(QStringLiteral("/update"), QStringLiteral("todo_list"));
+    UI_WAIT_UNTIL(ui.top<WorkspaceScreen>()->isOpened());
+    ui.top<WorkspaceScreen>()->openSelectPlatform();
+    for (QWidget *widget : ui.shell->findChildren<QWidget *>()) {
+        EXPECT_TRUE(widget->styleSheet().isEmpty())
+            << widget->metaObject()->className() << " " << widget->objectName().toStdString();
+    }
+}

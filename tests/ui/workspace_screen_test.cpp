@@ -615,3 +615,57 @@ TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKe
     EXPECT_TRUE(model.prompts().isEmpty());
     EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
 }
+
+TEST_F(WorkspaceScreenTest, EveryButtonWithoutTextSaysWhatItDoes)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    UiHarness::click(screen->sidePane()->terminalTab());
+    // Wide, then narrow: the tools keep only their icons.
+    for (const int width : {1600, 900}) {
+        SCOPED_TRACE(width);
+        ui.shell->resize(width, 720);
+        QTest::qWait(0);
+        for (QPushButton *button : screen->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(screen) || !button->text().isEmpty() ||
+                button->icon().isNull())
+                continue;
+            EXPECT_FALSE(button->toolTip().isEmpty()) << button->objectName().toStdString();
+        }
+    }
+}
+
+TEST(WorkspaceStatusBarTest, FailuresShowInTheErrorColour)
+{
+    const struct
+    {
+        const char *status;
+        bool error;
+    } cases[] = {
+        {"Ready to update your app", false},
+        {"Processing...", false},
+        {"Success", false},
+        {"Error", true},
+        {"Error loading code: gone", true},
+        {"Error adding Supabase", true},
+        {"Error solved, re-running app...", false},
+        {"Exception: Error saving file: disk full", true},
+        {"Not run: the changes to lib/x.dart could not be saved: full", true},
+        {"Not opened lib/y.dart: the changes could not be saved", true},
+        {"Not reloaded: full", true},
+        {"Not left: full", true},
+        {"Stopped", true},
+        {"Stopped by user", false},
+        {"Successfully added Supabase", false},
+    };
+    UiHarness ui;
+    WorkspaceStatusBar bar;
+    bar.resize(400, 22);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.status);
+        bar.setStatus(QString::fromLatin1(c.status));
+        EXPECT_EQ(bar.showsError(), c.error);
+        const QColor shown = bar.grab().toImage().pixelColor(bar.width() - 2, 2);
+        EXPECT_EQ(shown, c.error ? Theme::error : Theme::Workspace::blue);
+    }
+}

@@ -14,8 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-const QColor pageColor(0x2A, 0x2A, 0x2A);
-const QColor cardColor(0x33, 0x33, 0x33);
 constexpr int cardWidth = 400;
 } // namespace
 
@@ -23,14 +21,12 @@ AuthCard::AuthCard(QWidget *screen, const QString &objectName, const QString &ti
 {
     screen->setObjectName(objectName);
     screen->setAttribute(Qt::WA_StyledBackground);
-    screen->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; }").arg(screen->objectName(), pageColor.name()));
 
     // The card scrolls when the window is lower than it.
     auto *page = new QWidget;
     auto *pageLayout = new QVBoxLayout(page);
     pageLayout->setContentsMargins(16, 16, 16, 16);
-    m_card = new CardFrame(cardColor, 16, 16);
+    m_card = new CardFrame(Theme::authCard, 16, 16);
     m_card->setObjectName(QStringLiteral("authCard"));
     // The shadow margins are outside the card's 400.
     const QMargins margins = m_card->contentsMargins();
@@ -53,7 +49,6 @@ AuthCard::AuthCard(QWidget *screen, const QString &objectName, const QString &ti
     auto *titleLabel = new QLabel(title);
     titleLabel->setObjectName(QStringLiteral("authTitle"));
     titleLabel->setFont(themeFont(ThemeFont::Poppins, 28, QFont::Bold));
-    titleLabel->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     titleLabel->setAlignment(Qt::AlignCenter);
     m_layout->addWidget(titleLabel);
     m_layout->addSpacing(8);
@@ -72,8 +67,6 @@ void AuthCard::addErrorLine()
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
-    label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 14px;")
-                             .arg(ScreenStyle::css(ScreenStyle::lightRed)));
     label->hide();
     m_layout->addWidget(label);
     m_error = label;
@@ -84,15 +77,14 @@ QPushButton *AuthCard::addActionButton(const QString &text)
     auto *stack = new QStackedWidget;
     stack->setFixedHeight(48);
     auto *button = new QPushButton(text);
+    button->setObjectName(QStringLiteral("authAction"));
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(48);
-    button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::loginBlue, Qt::white, 8) +
-                          QStringLiteral("QPushButton { font-size: 16px; }"));
     stack->addWidget(button);
     auto *busyPage = new QWidget;
     auto *busyLayout = new QVBoxLayout(busyPage);
     busyLayout->setContentsMargins(0, 0, 0, 0);
-    busyLayout->addWidget(new BusyIndicator(ScreenStyle::loginBlue, 36), 0, Qt::AlignCenter);
+    busyLayout->addWidget(new BusyIndicator(Theme::loginBlue, 36), 0, Qt::AlignCenter);
     stack->addWidget(busyPage);
     m_layout->addSpacing(8);
     m_layout->addWidget(stack);
@@ -103,8 +95,8 @@ QPushButton *AuthCard::addActionButton(const QString &text)
 QPushButton *AuthCard::addLink(const QString &text)
 {
     auto *link = new QPushButton(text);
+    link->setObjectName(QStringLiteral("authLink"));
     link->setCursor(Qt::PointingHandCursor);
-    link->setStyleSheet(ScreenStyle::textButton(ScreenStyle::blue.lighter(130)));
     m_layout->addWidget(link, 0, Qt::AlignCenter);
     return link;
 }

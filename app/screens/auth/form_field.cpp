@@ -3,6 +3,7 @@
 #include "screens/widgets/screen_style.h"
 #include "shell/theme.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -10,19 +11,12 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-namespace {
-const QString bullet = QString(QChar(0x2022));
-} // namespace
-
 FormField::FormField(const QString &icon, const QString &label, bool hidden, QWidget *parent)
     : QFrame(parent), m_lineEdit(new QLineEdit), m_label(label)
 {
-    if (hidden) {
+    // The style sheet's password character is always "•", whatever the platform's would be.
+    if (hidden)
         m_lineEdit->setEchoMode(QLineEdit::Password);
-        // The password character of the style differs between platforms; here it is always "•".
-        m_lineEdit->setStyleSheet(
-            QStringLiteral("lineedit-password-character: %1;").arg(bullet.at(0).unicode()));
-    }
     m_lineEdit->setAccessibleName(label);
     ScreenStyle::dimPlaceholder(m_lineEdit);
     build(icon, label, m_lineEdit);
@@ -36,6 +30,13 @@ FormField::FormField(const QString &icon, const QString &label, QComboBox *combo
     : QFrame(parent), m_comboBox(comboBox), m_label(label)
 {
     comboBox->setAccessibleName(label);
+    // The list drops down as wide as the field, the entries too long for it cut short; the
+    // field itself asks for no more width than a short entry needs.
+    comboBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBox->setMinimumContentsLength(8);
+    comboBox->view()->setTextElideMode(Qt::ElideRight);
+    comboBox->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    comboBox->view()->window()->installEventFilter(this);
     build(icon, label, comboBox);
     updateLabel();
 }
@@ -44,19 +45,6 @@ void FormField::build(const QString &icon, const QString &label, QWidget *input)
 {
     setObjectName(QStringLiteral("formField"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#formField { background: %1; border-radius: 8px; }"
-                       "#formField QLabel { background: transparent; }"
-                       "#formFieldCaption { color: rgba(255,255,255,179); font-size: 12px; }"
-                       "#formFieldPrefix { color: white; font-size: 15px; }"
-                       "QLineEdit { background: transparent; border: none; color: white; "
-                       "font-size: 15px; padding: 2px 0; }"
-                       "QComboBox { background: transparent; border: none; color: white; "
-                       "font-size: 15px; padding: 2px 0; }"
-                       "QComboBox::drop-down { border: none; width: 24px; }"
-                       "QComboBox QAbstractItemView { background: #34495E; color: white; "
-                       "selection-background-color: #2196F3; }")
-            .arg(Theme::field.name()));
     setMinimumHeight(56);
 
     auto *row = new QHBoxLayout(this);
@@ -73,7 +61,10 @@ void FormField::build(const QString &icon, const QString &label, QWidget *input)
     m_caption->setObjectName(QStringLiteral("formFieldCaption"));
     column->addWidget(m_caption);
     auto *inputRow = new QHBoxLayout;
-    inputRow->setSpacing(4);
+    // One space between a prefix and the text: a line edit keeps 2 pixels before its text, the
+    // row gives the rest (the style sheet sets the input's font, Poppins at 15 pixels).
+    const int space = QFontMetrics(themeFont(ThemeFont::Poppins, 15)).horizontalAdvance(u' ');
+    inputRow->setSpacing(std::max(0, space - 2));
     m_prefix = new QLabel;
     m_prefix->setObjectName(QStringLiteral("formFieldPrefix"));
     m_prefix->hide();
@@ -108,6 +99,11 @@ QString FormField::prefix() const
 
 bool FormField::eventFilter(QObject *watched, QEvent *event)
 {
+    if (m_comboBox && watched == m_comboBox->view()->window() && event->type() == QEvent::Show) {
+        auto *popup = static_cast<QWidget *>(watched);
+        const QPoint left = mapToGlobal(QPoint(0, 0));
+        popup->setGeometry(left.x(), popup->y(), width(), popup->height());
+    }
     if (watched == m_lineEdit &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
         updateLabel();

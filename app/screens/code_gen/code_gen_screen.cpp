@@ -33,21 +33,13 @@
 
 namespace {
 
-// The colour of the secondary lines, for a style sheet.
-QString dimText()
-{
-    return ScreenStyle::css(Theme::secondaryText);
-}
-
 // "OR" between two lines.
 QWidget *buildOrRow()
 {
     auto *orRow = new QHBoxLayout;
     orRow->setSpacing(16);
     orRow->addWidget(ScreenStyle::horizontalRule(), 1);
-    orRow->addWidget(ScreenStyle::plainLabel(
-        QStringLiteral("OR"),
-        QStringLiteral("color: %1; font-weight: bold; font-size: 14px;").arg(dimText())));
+    orRow->addWidget(ScreenStyle::plainLabel(QStringLiteral("OR"), QStringLiteral("orLabel")));
     orRow->addWidget(ScreenStyle::horizontalRule(), 1);
     auto *orHolder = new QWidget;
     orHolder->setObjectName(QStringLiteral("orRow"));
@@ -58,21 +50,19 @@ QWidget *buildOrRow()
 // What the busy overlay shows in its middle.
 QWidget *buildBusyPanel()
 {
-    QFrame *panel = ScreenStyle::filledFrame(QStringLiteral("busyPanel"), Theme::surface, 16);
+    QFrame *panel = ScreenStyle::filledFrame(QStringLiteral("busyPanel"));
     panel->setFixedSize(200, 200);
     auto *panelLayout = new QVBoxLayout(panel);
     panelLayout->setContentsMargins(12, 24, 12, 20);
-    panelLayout->addWidget(new BusyIndicator(Qt::white, 44), 0, Qt::AlignHCenter);
+    panelLayout->addWidget(new BusyIndicator(Theme::text, 44), 0, Qt::AlignHCenter);
     panelLayout->addSpacing(8);
-    auto *processing = ScreenStyle::plainLabel(
-        QStringLiteral("Processing your request..."),
-        QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
+    auto *processing = ScreenStyle::plainLabel(QStringLiteral("Processing your request..."),
+                                               QStringLiteral("busyTitle"));
     processing->setAlignment(Qt::AlignCenter);
     processing->setWordWrap(true);
     panelLayout->addWidget(processing);
-    auto *patience =
-        ScreenStyle::plainLabel(QStringLiteral("This may take a few moments"),
-                                QStringLiteral("color: %1; font-size: 12px;").arg(dimText()));
+    auto *patience = ScreenStyle::plainLabel(QStringLiteral("This may take a few moments"),
+                                             QStringLiteral("busyNote"));
     patience->setAlignment(Qt::AlignCenter);
     patience->setWordWrap(true);
     panelLayout->addWidget(patience);
@@ -86,8 +76,6 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
 {
     setObjectName(QStringLiteral("codeGenScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#codeGenScreen { background: %1; }").arg(Theme::background.name()));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -108,11 +96,9 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     m_greeting->setAlignment(Qt::AlignCenter);
     m_greeting->setWordWrap(true);
     m_greeting->setFont(themeFont(ThemeFont::Poppins, 34, QFont::Bold));
-    m_greeting->setStyleSheet(QStringLiteral("color: white;"));
     column->addWidget(m_greeting);
-    auto *question =
-        ScreenStyle::plainLabel(QStringLiteral("How would you like your app to look?"),
-                                QStringLiteral("color: %1; font-size: 18px;").arg(dimText()));
+    auto *question = ScreenStyle::plainLabel(QStringLiteral("How would you like your app to look?"),
+                                             QStringLiteral("question"));
     question->setAlignment(Qt::AlignCenter);
     column->addWidget(question);
     column->addSpacing(8);
@@ -122,7 +108,7 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
     column->addWidget(buildStatusBox(), 0, Qt::AlignHCenter);
     column->addStretch(1);
 
-    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 138), buildBusyPanel(), this);
+    m_overlay = new BlockingOverlay(Theme::dialogScrim, buildBusyPanel(), this);
 
     // A name that is no folder of the projects root leaves the service unbound; Generate then
     // reports "No project selected".
@@ -145,7 +131,7 @@ CodeGenScreen::CodeGenScreen(const QString &projectName, QWidget *parent)
 
 QWidget *CodeGenScreen::buildTitleBar()
 {
-    QFrame *bar = ScreenStyle::filledFrame(QStringLiteral("codeGenBar"), Theme::surface);
+    QFrame *bar = ScreenStyle::filledFrame(QStringLiteral("codeGenBar"));
     bar->setFixedHeight(60);
     auto *barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(8, 0, 20, 0);
@@ -156,21 +142,18 @@ QWidget *CodeGenScreen::buildTitleBar()
     back->setIconSize(QSize(24, 24));
     back->setToolTip(QStringLiteral("Back"));
     back->setCursor(Qt::PointingHandCursor);
-    back->setStyleSheet(ScreenStyle::iconButton(8, 20));
+    ScreenStyle::setRole(back, ScreenStyle::ButtonRole::Icon);
     barLayout->addWidget(back);
     auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
     title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setObjectName(QStringLiteral("codeGenTitle"));
     barLayout->addWidget(title);
-    barLayout->addWidget(
-        ScreenStyle::plainLabel(QStringLiteral(" \u2022 AI App Generator"),
-                                QStringLiteral("color: %1; font-size: 15px;").arg(dimText())));
+    barLayout->addWidget(ScreenStyle::plainLabel(QStringLiteral(" \u2022 AI App Generator"),
+                                                 QStringLiteral("codeGenSubtitle")));
     barLayout->addStretch(1);
     m_creditsBadge = new QLabel;
     m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
     m_creditsBadge->setTextFormat(Qt::PlainText);
-    m_creditsBadge->setStyleSheet(
-        ScreenStyle::chip(QStringLiteral("#creditsBadge"), ScreenStyle::amber, Qt::black, 14));
     m_creditsBadge->setFixedHeight(28);
     barLayout->addWidget(m_creditsBadge);
 
@@ -187,11 +170,6 @@ QWidget *CodeGenScreen::buildRequestCard()
     m_requestCard->setObjectName(QStringLiteral("requestCard"));
     m_requestCard->setAttribute(Qt::WA_StyledBackground);
     m_requestCard->setProperty("focused", false);
-    m_requestCard->setStyleSheet(
-        QStringLiteral("#requestCard { background: %1; border: 1px solid rgba(255,255,255,40); "
-                       "border-radius: 16px; }"
-                       "#requestCard[focused=\"true\"] { border: 2px solid %2; }")
-            .arg(Theme::surface.name(), ScreenStyle::css(ScreenStyle::amber)));
     auto *card = new QVBoxLayout(m_requestCard);
     card->setContentsMargins(20, 16, 20, 14);
     card->setSpacing(12);
@@ -203,8 +181,6 @@ QWidget *CodeGenScreen::buildRequestCard()
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setTabChangesFocus(true);
     m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_description->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: transparent; color: white; font-size: 16px; }"));
     ScreenStyle::dimPlaceholder(m_description);
     m_description->installEventFilter(this);
     card->addWidget(m_description);
@@ -219,16 +195,12 @@ QWidget *CodeGenScreen::buildRequestCard()
                       QStringLiteral("web"));
     m_target->addItem(materialIcon(QStringLiteral("desktop_windows")), QStringLiteral("Windows"),
                       QStringLiteral("windows"));
-    m_target->setStyleSheet(ScreenStyle::comboBox(ScreenStyle::blue));
     actions->addWidget(m_target);
     actions->addStretch(1);
-    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Qt::black),
+    m_generate = new QPushButton(materialIcon(QStringLiteral("auto_awesome"), Theme::darkText),
                                  QStringLiteral("Generate"));
     m_generate->setObjectName(QStringLiteral("generateButton"));
     m_generate->setCursor(Qt::PointingHandCursor);
-    m_generate->setStyleSheet(
-        ScreenStyle::filledButton(ScreenStyle::amber, Qt::black, 8) +
-        QStringLiteral("QPushButton { font-size: 15px; padding: 8px 20px; }"));
     actions->addWidget(m_generate);
     card->addLayout(actions);
 
@@ -250,7 +222,7 @@ QWidget *CodeGenScreen::buildTemplatesSection()
 
     auto *sectionHeader = new QHBoxLayout;
     auto *sectionTitle = ScreenStyle::plainLabel(QStringLiteral("Choose from Pre made Apps"),
-                                                 QStringLiteral("color: white;"));
+                                                 QStringLiteral("templatesTitle"));
     sectionTitle->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
     sectionHeader->addWidget(sectionTitle);
     sectionHeader->addStretch(1);
@@ -260,7 +232,6 @@ QWidget *CodeGenScreen::buildTemplatesSection()
     m_search->addAction(materialIcon(QStringLiteral("search"), Theme::secondaryText),
                         QLineEdit::LeadingPosition);
     m_search->setFixedWidth(240);
-    m_search->setStyleSheet(ScreenStyle::lineEdit(8, QStringLiteral("6px 8px"), 14));
     ScreenStyle::dimPlaceholder(m_search);
     sectionHeader->addWidget(m_search);
     section->addLayout(sectionHeader);
@@ -282,8 +253,7 @@ QWidget *CodeGenScreen::buildTemplatesSection()
     cardsScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_strip->addWidget(cardsScroll);
     auto *nothing =
-        ScreenStyle::plainLabel(QStringLiteral("No App available"),
-                                QStringLiteral("color: %1; font-size: 15px;").arg(dimText()));
+        ScreenStyle::plainLabel(QStringLiteral("No App available"), QStringLiteral("noTemplates"));
     nothing->setAlignment(Qt::AlignCenter);
     m_strip->addWidget(nothing);
     section->addWidget(m_strip);
@@ -299,11 +269,6 @@ QWidget *CodeGenScreen::buildStatusBox()
     m_statusBox->setTextFormat(Qt::PlainText);
     m_statusBox->setWordWrap(true);
     m_statusBox->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_statusBox->setStyleSheet(
-        QStringLiteral(
-            "#statusBox { background: %1; color: white; border-radius: 8px; padding: 12px;"
-            " font-size: 14px; }")
-            .arg(Theme::surface.name()));
     m_statusBox->hide();
     return m_statusBox;
 }
@@ -435,13 +400,13 @@ ScreenDialog *CodeGenScreen::openTemplateDetails(const AppTemplate &appTemplate)
     }
     if (appTemplate.features) {
         auto *featuresTitle = new QLabel(QStringLiteral("Features:"));
-        featuresTitle->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 16px;"));
+        featuresTitle->setObjectName(QStringLiteral("detailsFeaturesTitle"));
         dialog->body()->addWidget(featuresTitle);
         auto *features = new QLabel(*appTemplate.features);
         features->setObjectName(QStringLiteral("detailsFeatures"));
         features->setTextFormat(Qt::PlainText);
         features->setWordWrap(true);
-        features->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;"));
+        features->setProperty("textRole", QStringLiteral("body"));
         auto *scroll = ScreenStyle::transparentScrollArea(features);
         scroll->setMaximumHeight(220);
         dialog->body()->addWidget(scroll);
@@ -545,7 +510,9 @@ void CodeGenScreen::updateWidths()
 
 void CodeGenScreen::updateDescriptionHeight()
 {
-    // One to three lines high; more text scrolls inside.
+    // One to three lines high; more text scrolls inside. The font and the padding come from the
+    // style sheet, which a field not yet shown has not had.
+    m_description->ensurePolished();
     const QFontMetrics metrics(m_description->font());
     const int lines = std::clamp(int(m_description->document()->size().height()), 1, 3);
     const QMargins margins = m_description->contentsMargins();
@@ -564,9 +531,7 @@ bool CodeGenScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_description &&
         (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut)) {
-        m_requestCard->setProperty("focused", event->type() == QEvent::FocusIn);
-        m_requestCard->style()->unpolish(m_requestCard);
-        m_requestCard->style()->polish(m_requestCard);
+        Theme::restyle(m_requestCard, "focused", event->type() == QEvent::FocusIn);
     }
     return QWidget::eventFilter(watched, event);
 }

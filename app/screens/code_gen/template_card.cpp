@@ -2,6 +2,7 @@
 
 #include "screens/widgets/elided_label.h"
 #include "screens/widgets/network_image.h"
+#include "shell/theme.h"
 
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -11,8 +12,8 @@ TemplateCard::TemplateCard(const AppTemplate &appTemplate, QWidget *parent)
 {
     setObjectName(QStringLiteral("templateCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#templateCard { background: #2C3E50; border-radius: 10px; }"
-                                 "#templateCard:hover { background: #34495E; }"));
+    // The style sheet lights the card under the pointer.
+    setAttribute(Qt::WA_Hover);
     setFixedWidth(cardWidth);
     setCursor(Qt::PointingHandCursor);
     setToolTip(displayName());
@@ -22,7 +23,8 @@ TemplateCard::TemplateCard(const AppTemplate &appTemplate, QWidget *parent)
     layout->setSpacing(4);
     auto *image = new NetworkImage(NetworkImage::Fit::Cover);
     image->setObjectName(QStringLiteral("templateThumbnail"));
-    image->setFixedSize(cardWidth, 96);
+    // The thumbnails are drawn at 16:10; a box of that shape shows them whole, title and all.
+    image->setFixedSize(cardWidth, cardWidth * 10 / 16);
     image->setAttribute(Qt::WA_TransparentForMouseEvents);
     image->setUrl(QUrl(appTemplate.thumbnail.value_or(QString())));
     layout->addWidget(image);
@@ -31,7 +33,7 @@ TemplateCard::TemplateCard(const AppTemplate &appTemplate, QWidget *parent)
     name->setObjectName(QStringLiteral("templateName"));
     name->setContentsMargins(8, 0, 8, 0);
     QPalette palette = name->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, Theme::text);
     name->setPalette(palette);
     QFont font = name->font();
     font.setPixelSize(13);

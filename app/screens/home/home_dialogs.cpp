@@ -3,6 +3,7 @@
 #include "projects/project_allowance.h"
 #include "screens/widgets/busy_indicator.h"
 #include "screens/widgets/screen_style.h"
+#include "shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,16 +18,15 @@ CreateProject::CreateProject()
     setObjectName(QStringLiteral("createProjectDialog"));
     auto *row = new QHBoxLayout;
     auto *label = new QLabel(QStringLiteral("Project Name: "));
-    label->setStyleSheet(QStringLiteral("font-size: 15px;"));
+    label->setObjectName(QStringLiteral("projectNameCaption"));
     row->addWidget(label);
     m_name = new QLineEdit;
     m_name->setPlaceholderText(QStringLiteral("smallcase(use_only)"));
     m_name->setMinimumWidth(220);
-    m_name->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
     ScreenStyle::dimPlaceholder(m_name);
     row->addWidget(m_name, 1);
     body()->addLayout(row);
-    m_indicator = new BusyIndicator(ScreenStyle::blue, 28);
+    m_indicator = new BusyIndicator(Theme::blue, 28);
     m_indicator->hide();
     body()->addWidget(m_indicator, 0, Qt::AlignHCenter);
 

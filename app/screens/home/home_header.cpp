@@ -11,10 +11,10 @@
 
 namespace {
 
-QLabel *chip(const QColor &background, const QColor &text)
+QLabel *chip(const QString &objectName)
 {
     auto *label = new QLabel;
-    label->setStyleSheet(ScreenStyle::chip(QStringLiteral("QLabel"), background, text, 12));
+    label->setObjectName(objectName);
     label->setFixedHeight(28);
     return label;
 }
@@ -25,8 +25,6 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("homeHeader"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#homeHeader { background: #0C0C0C; border-bottom: 1px solid #1E1E1E; }"));
     setFixedHeight(64);
     // A narrow window squeezes the header rather than the window refusing to get narrower.
     setMinimumWidth(1);
@@ -38,36 +36,30 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     auto *logoImage = new NetworkImage(NetworkImage::Fit::Contain);
     logoImage->setObjectName(QStringLiteral("homeLogo"));
     logoImage->setFixedSize(32, 32);
-    logoImage->setFallback(materialIcon(QStringLiteral("rocket_launch"), ScreenStyle::blue));
+    logoImage->setFallback(materialIcon(QStringLiteral("rocket_launch"), Theme::blue));
     logoImage->setUrl(logo);
     layout->addWidget(logoImage);
     auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
     title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
-    title->setStyleSheet(QStringLiteral("color: white;"));
+    title->setObjectName(QStringLiteral("homeTitle"));
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setMinimumWidth(title->sizeHint().width() / 3);
     layout->addWidget(title, 1);
 
     m_tutorial = new QPushButton(QStringLiteral("Watch Tutorial"));
-    m_tutorial->setIcon(materialIcon(QStringLiteral("play_circle_outline"), ScreenStyle::amber));
+    m_tutorial->setIcon(materialIcon(QStringLiteral("play_circle_outline"), Theme::accent));
     m_tutorial->setCursor(Qt::PointingHandCursor);
-    m_tutorial->setStyleSheet(ScreenStyle::textButton(ScreenStyle::amber));
+    ScreenStyle::setRole(m_tutorial, ScreenStyle::ButtonRole::Text);
     layout->addWidget(m_tutorial);
-    m_projectsChip = chip(ScreenStyle::blue, Qt::white);
+    m_projectsChip = chip(QStringLiteral("homeProjectsChip"));
     layout->addWidget(m_projectsChip);
-    m_creditsChip = chip(ScreenStyle::amber, Qt::black);
+    m_creditsChip = chip(QStringLiteral("homeCreditsChip"));
     layout->addWidget(m_creditsChip);
 
     m_avatar = new QPushButton;
     m_avatar->setObjectName(QStringLiteral("avatar"));
     m_avatar->setFixedSize(36, 36);
     m_avatar->setCursor(Qt::PointingHandCursor);
-    m_avatar->setStyleSheet(
-        QStringLiteral("QPushButton { background: %1; color: white; border: none;"
-                       " border-radius: 18px; font-weight: bold; font-size: 16px; padding: 0; }"
-                       "QPushButton:hover { background: %2; }")
-            .arg(ScreenStyle::css(ScreenStyle::blue),
-                 ScreenStyle::css(ScreenStyle::blue.lighter(115))));
     layout->addWidget(m_avatar);
 
     connect(m_tutorial, &QPushButton::clicked, this, &HomeHeader::tutorialRequested);
@@ -105,12 +97,6 @@ QMenu *HomeHeader::openUserMenu()
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("userMenu"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->setStyleSheet(QStringLiteral(
-        "QMenu { background: #2C3E50; color: white; border: 1px solid #34495E; padding: 6px; }"
-        "QMenu::item { padding: 8px 24px 8px 12px; }"
-        "QMenu::item:disabled { color: white; }"
-        "QMenu::item:selected { background: #34495E; }"
-        "QMenu::separator { height: 1px; background: #4A6278; margin: 4px 8px; }"));
     // The first three entries only inform.
     for (const QString &text :
          {m_profile.menuName(), QStringLiteral("Projects left: %1").arg(m_profile.projectsLeft()),

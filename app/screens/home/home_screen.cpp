@@ -63,8 +63,8 @@ bool isAcceptableProjectName(const QString &name)
 QLabel *heading(const QString &text)
 {
     auto *label = new QLabel(text);
+    label->setObjectName(QStringLiteral("homeHeading"));
     label->setFont(themeFont(ThemeFont::Poppins, 22, QFont::Bold));
-    label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     return label;
 }
 
@@ -74,7 +74,6 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAd
 {
     setObjectName(QStringLiteral("homeScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#homeScreen { background: #0C0C0C; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -82,33 +81,33 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAd
     m_header = new HomeHeader(m_addresses.logo);
     layout->addWidget(m_header);
 
-    auto *content = new QVBoxLayout;
-    content->setContentsMargins(24, 20, 24, 16);
+    // Everything under the header scrolls as one page: the grid grows with the projects, and
+    // the headings stay reachable in a low window.
+    auto *page = new QWidget;
+    page->setObjectName(QStringLiteral("homePage"));
+    auto *content = new QVBoxLayout(page);
+    content->setContentsMargins(24, 20, 24, 24);
     content->setSpacing(16);
     content->addWidget(heading(QStringLiteral("Recent projects")));
 
     m_gridStack = new QStackedWidget;
-    auto *gridPage = new QWidget;
-    auto *gridPageLayout = new QVBoxLayout(gridPage);
-    gridPageLayout->setContentsMargins(0, 0, 0, 0);
     m_grid = new ProjectGrid;
-    gridPageLayout->addWidget(m_grid);
-    gridPageLayout->addStretch(1);
-    auto *scroll = ScreenStyle::transparentScrollArea(gridPage);
-    scroll->setObjectName(QStringLiteral("projectScroll"));
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_gridStack->addWidget(scroll);
+    m_gridStack->addWidget(m_grid);
     auto *busyPage = new QWidget;
     auto *busyLayout = new QVBoxLayout(busyPage);
     busyLayout->addWidget(new BusyIndicator(Theme::accent, 40), 0, Qt::AlignCenter);
     m_gridStack->addWidget(busyPage);
-    content->addWidget(m_gridStack, 1);
+    content->addWidget(m_gridStack);
 
     content->addWidget(heading(QStringLiteral("All Quelvo projects")));
-    layout->addLayout(content, 1);
+    content->addStretch(1);
+    auto *scroll = ScreenStyle::transparentScrollArea(page);
+    scroll->setObjectName(QStringLiteral("projectScroll"));
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    layout->addWidget(scroll, 1);
 
     auto *overlayContent = new BusyIndicator(Theme::accent, 48);
-    m_toolchainOverlay = new BlockingOverlay(QColor(0, 0, 0, 179), overlayContent, this);
+    m_toolchainOverlay = new BlockingOverlay(Theme::blockingScrim, overlayContent, this);
 
     connect(m_header, &HomeHeader::tutorialRequested, this,
             [this] { openAddress(QUrl(m_videoAddress)); });
@@ -227,14 +226,14 @@ void HomeScreen::rebuildGrid()
                 [this](const QString &project) { openProject(project); });
         connect(card, &ProjectCard::deleteRequested, this, &HomeScreen::askToDelete);
         m_grid->addCell(card);
-        showProjectAge(card, name);
+        showProjectDetails(card, name);
     }
     updateColumns();
 }
 
-QCoro::Task<> HomeScreen::showProjectAge(QPointer<ProjectCard> card, QString name)
+QCoro::Task<> HomeScreen::showProjectDetails(QPointer<ProjectCard> card, QString name)
 {
-    // The age shows once the time is known; a card gone by then drops it.
+    // Each shows once it is known; a card gone by then drops it.
     try {
         const QDateTime time = co_await ProjectStore::projectTime(name);
         if (card)
@@ -243,6 +242,9 @@ QCoro::Task<> HomeScreen::showProjectAge(QPointer<ProjectCard> card, QString nam
         consoleLine(QStringLiteral("Could not read the time of project %1: %2")
                         .arg(name, errorString(error)));
     }
+    const QString description = co_await ProjectStore::projectDescription(name);
+    if (card)
+        card->setDescription(description);
 }
 
 void HomeScreen::updateColumns()

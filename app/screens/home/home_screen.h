@@ -66,7 +66,7 @@ private:
     QCoro::Task<> openProject(QString name);
     QCoro::Task<> deleteProject(QString name, QPointer<ScreenDialog> dialog);
     QCoro::Task<> logout();
-    QCoro::Task<> showProjectAge(QPointer<ProjectCard> card, QString name);
+    QCoro::Task<> showProjectDetails(QPointer<ProjectCard> card, QString name);
 
     void askToDelete(const QString &name);
     void showFlutterNotInstalled();

@@ -14,7 +14,6 @@
 
 namespace {
 
-const QColor projectCardColor(0x2A, 0x2A, 0x2A);
 const QString badgeIcon = QStringLiteral("rocket_launch");
 constexpr int holdMs = 500;
 constexpr int cardShadow = 6;
@@ -34,8 +33,8 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         QLinearGradient gradient(0, 0, width(), height());
-        gradient.setColorAt(0, ScreenStyle::blue.lighter(115));
-        gradient.setColorAt(1, QColor(0x0D, 0x47, 0xA1));
+        gradient.setColorAt(0, Theme::blue.lighter(115));
+        gradient.setColorAt(1, Theme::deepBlue);
         painter.setPen(Qt::NoPen);
         painter.setBrush(gradient);
         // Large badges are round; the small one on project cards is a rounded square.
@@ -55,7 +54,7 @@ QWidget *projectBadge(int diameter, QWidget *parent)
 }
 
 ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
-    : CardFrame(projectCardColor, 12, cardShadow, parent), m_projectName(projectName)
+    : CardFrame(Theme::projectCard, 12, cardShadow, parent), m_projectName(projectName)
 {
     setObjectName(QStringLiteral("projectCard"));
     setCursor(Qt::PointingHandCursor);
@@ -70,25 +69,24 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     name->setObjectName(QStringLiteral("projectName"));
     name->setFont(themeFont(ThemeFont::Poppins, 18, QFont::Bold));
     QPalette palette = name->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::WindowText, Theme::text);
     name->setPalette(palette);
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(name);
 
-    m_slug = new ElidedLabel(slug(projectName), 1);
-    m_slug->setObjectName(QStringLiteral("projectSlug"));
-    QFont slugFont = m_slug->font();
-    slugFont.setPixelSize(13);
-    m_slug->setFont(slugFont);
+    m_description = new ElidedLabel(QString(), 2);
+    m_description->setObjectName(QStringLiteral("projectDescription"));
+    QFont descriptionFont = m_description->font();
+    descriptionFont.setPixelSize(13);
+    m_description->setFont(descriptionFont);
     palette.setColor(QPalette::WindowText, Theme::secondaryText);
-    m_slug->setPalette(palette);
-    m_slug->setAttribute(Qt::WA_TransparentForMouseEvents);
-    layout->addWidget(m_slug);
+    m_description->setPalette(palette);
+    m_description->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_description->hide();
+    layout->addWidget(m_description);
 
     m_modified = new QLabel;
     m_modified->setObjectName(QStringLiteral("projectModified"));
-    m_modified->setStyleSheet(
-        QStringLiteral("color: rgba(255,255,255,140); font-size: 12px; background: transparent;"));
     m_modified->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(m_modified);
     layout->addStretch(1);
@@ -98,11 +96,11 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     bottom->addStretch(1);
     m_delete = new QPushButton;
     m_delete->setObjectName(QStringLiteral("deleteProject"));
-    m_delete->setIcon(materialIcon(QStringLiteral("delete_outline"), QColor(0xEF, 0x9A, 0x9A)));
+    m_delete->setIcon(materialIcon(QStringLiteral("delete_outline"), Theme::paleRed));
     m_delete->setIconSize(QSize(22, 22));
     m_delete->setToolTip(QStringLiteral("Delete Project"));
     m_delete->setCursor(Qt::PointingHandCursor);
-    m_delete->setStyleSheet(ScreenStyle::iconButton(6, 16, QColor(244, 67, 54, 40)));
+    ScreenStyle::setRole(m_delete, ScreenStyle::ButtonRole::Icon);
     bottom->addWidget(m_delete);
     bottom->addWidget(projectBadge(28));
     layout->addLayout(bottom);
@@ -117,16 +115,15 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
     });
 }
 
-QString ProjectCard::slug(const QString &projectName)
+void ProjectCard::setDescription(const QString &description)
 {
-    QString text = projectName.toLower();
-    text.replace(u' ', u'-');
-    return text;
+    m_description->setText(description);
+    m_description->setVisible(!description.isEmpty());
 }
 
-QString ProjectCard::slugText() const
+QString ProjectCard::descriptionText() const
 {
-    return m_slug->text();
+    return m_description->text();
 }
 
 void ProjectCard::setLastModified(const QDateTime &time)
@@ -159,10 +156,10 @@ void ProjectCard::mouseReleaseEvent(QMouseEvent *event)
 }
 
 CreateProjectCard::CreateProjectCard(QWidget *parent)
-    : CardFrame(QColor(0x1E, 0x1E, 0x1E), 12, cardShadow, parent)
+    : CardFrame(Theme::createCard, 12, cardShadow, parent)
 {
     setObjectName(QStringLiteral("createProjectCard"));
-    setOutline(ScreenStyle::blue, 2);
+    setOutline(Theme::blue, 2);
     setCursor(Qt::PointingHandCursor);
     auto *layout = new QVBoxLayout(this);
     layout->setSpacing(2);
@@ -173,7 +170,6 @@ CreateProjectCard::CreateProjectCard(QWidget *parent)
         auto *label = new QLabel(line);
         label->setAlignment(Qt::AlignCenter);
         label->setFont(themeFont(ThemeFont::Poppins, 17, QFont::DemiBold));
-        label->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(label);
     }

@@ -9,8 +9,9 @@ class ElidedLabel;
 class QLabel;
 class QPushButton;
 
-// One project in the home screen's grid: its name, the name as a slug, its age, and a delete
-// button. A click opens the project; the delete button or pressing and holding asks to delete it.
+// One project in the home screen's grid: its name, its description (none until it is known, and
+// none for a project without one), its age, and a delete button. A click opens the project; the
+// delete button or pressing and holding asks to delete it.
 class ProjectCard : public CardFrame
 {
     Q_OBJECT
@@ -20,11 +21,9 @@ public:
     QString projectName() const { return m_projectName; }
     void setLastModified(const QDateTime &time);
     QString lastModifiedText() const;
-    QString slugText() const;
+    void setDescription(const QString &description);
+    QString descriptionText() const;
     QPushButton *deleteButton() const { return m_delete; }
-
-    // The project's name in lower case with blanks as "-".
-    static QString slug(const QString &projectName);
 
 Q_SIGNALS:
     void openRequested(const QString &projectName);
@@ -36,7 +35,7 @@ protected:
 
 private:
     QString m_projectName;
-    ElidedLabel *m_slug;
+    ElidedLabel *m_description;
     QLabel *m_modified;
     QPushButton *m_delete;
     QTimer m_holdTimer;

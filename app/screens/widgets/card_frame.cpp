@@ -1,5 +1,7 @@
 #include "screens/widgets/card_frame.h"
 
+#include "shell/theme.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
@@ -35,7 +37,7 @@ void CardFrame::paintEvent(QPaintEvent *)
     // The shadow: faint layers, each a little smaller, offset downwards; they add up to a soft
     // edge that is darkest next to the card.
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 14));
+    painter.setBrush(Theme::cardShadow);
     for (int spread = m_shadow; spread > 0; spread -= 2) {
         painter.drawRoundedRect(
             card.adjusted(-spread / 2.0, -spread / 4.0, spread / 2.0, spread * 1.0),

@@ -96,13 +96,13 @@ void NetworkImage::paintEvent(QPaintEvent *)
     switch (m_state) {
     case State::Empty:
         if (m_fit == Fit::Cover)
-            painter.fillRect(rect(), QColor(0x55, 0x55, 0x55));
+            painter.fillRect(rect(), Theme::emptyImage);
         break;
     case State::Loading:
         break;
     case State::Failed: {
         const int side = std::min({width(), height(), 32});
-        materialIcon(QStringLiteral("broken_image"), QColor(255, 255, 255, 140))
+        materialIcon(QStringLiteral("broken_image"), Theme::faintText)
             .paint(&painter, QRect((width() - side) / 2, (height() - side) / 2, side, side));
         break;
     }

@@ -14,19 +14,19 @@
 
 namespace {
 
-QString buttonStyleSheet(ScreenDialog::ButtonStyle style)
+ScreenStyle::ButtonRole roleOf(ScreenDialog::ButtonStyle style)
 {
     switch (style) {
     case ScreenDialog::ButtonStyle::Blue:
-        return ScreenStyle::filledButton(ScreenStyle::blue);
+        return ScreenStyle::ButtonRole::Primary;
     case ScreenDialog::ButtonStyle::Red:
-        return ScreenStyle::filledButton(ScreenStyle::red);
+        return ScreenStyle::ButtonRole::Danger;
     case ScreenDialog::ButtonStyle::Green:
-        return ScreenStyle::filledButton(ScreenStyle::green);
+        return ScreenStyle::ButtonRole::Success;
     case ScreenDialog::ButtonStyle::Text:
         break;
     }
-    return ScreenStyle::textButton(ScreenStyle::amber);
+    return ScreenStyle::ButtonRole::Text;
 }
 
 } // namespace
@@ -36,9 +36,6 @@ ScreenDialog::ScreenDialog(const QString &title, Closing closing, QWidget *paren
 {
     setWindowTitle(title);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("ScreenDialog { background: %1; border-radius: 12px; }"
-                                 "QLabel { color: white; background: transparent; }")
-                      .arg(ScreenStyle::css(ScreenStyle::panel)));
     setMinimumWidth(400);
     setMaximumWidth(560);
 
@@ -69,7 +66,7 @@ QLabel *ScreenDialog::addMessage(const QString &text)
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
-    label->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 15px;"));
+    label->setProperty("textRole", QStringLiteral("message"));
     m_body->addWidget(label);
     return label;
 }
@@ -79,7 +76,7 @@ QPushButton *ScreenDialog::addButton(const QString &text, ButtonStyle style)
     auto *button = new QPushButton(text);
     button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(buttonStyleSheet(style));
+    ScreenStyle::setRole(button, roleOf(style));
     m_buttons->addWidget(button);
     return button;
 }
@@ -93,7 +90,7 @@ QPushButton *ScreenDialog::addCloseButton()
     close->setAutoDefault(false);
     close->setFlat(true);
     close->setCursor(Qt::PointingHandCursor);
-    close->setStyleSheet(ScreenStyle::iconButton(4, 12));
+    ScreenStyle::setRole(close, ScreenStyle::ButtonRole::Icon);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
     m_header->addWidget(close, 0, Qt::AlignTop);
     return close;

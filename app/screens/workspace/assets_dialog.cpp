@@ -58,7 +58,7 @@ AssetsDialog::AssetsDialog(QWidget *parent)
     for (const AssetKind &kind : assetKinds()) {
         auto *button = new QPushButton(kind.button);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+        ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Primary);
         row->addWidget(button);
         connect(button, &QPushButton::clicked, this,
                 [this, kind] { uploadKind(QPointer<AssetsDialog>(this), kind); });

@@ -66,7 +66,7 @@ QPushButton *addPickButton(ScreenDialog *dialog, const QString &text)
 {
     auto *button = new QPushButton(text);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Primary);
     dialog->body()->addWidget(button, 0, Qt::AlignLeft);
     return button;
 }

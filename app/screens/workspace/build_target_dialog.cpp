@@ -17,8 +17,7 @@ BuildTargetDialog::BuildTargetDialog(QWidget *parent)
         button->setObjectName(QStringLiteral("build_") + target.target);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue, Qt::white, 6) +
-                              QStringLiteral("QPushButton { padding: 10px 16px; }"));
+        ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Choice);
         column->addWidget(button);
         const QString word = target.target;
         connect(button, &QPushButton::clicked, this, [this, word] {

@@ -10,14 +10,15 @@ QLineEdit *addCaptionedField(QVBoxLayout *body, const QString &caption, const QS
 {
     auto *column = new QVBoxLayout;
     column->setSpacing(4);
-    if (!caption.isEmpty())
-        column->addWidget(ScreenStyle::plainLabel(
-            caption, QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;")));
+    if (!caption.isEmpty()) {
+        QLabel *label = ScreenStyle::plainLabel(caption, QStringLiteral("fieldCaption"));
+        label->setProperty("textRole", QStringLiteral("body"));
+        column->addWidget(label);
+    }
     auto *field = new QLineEdit;
     field->setAccessibleName(caption.isEmpty() ? hint : caption);
     field->setPlaceholderText(hint);
     field->setMinimumWidth(320);
-    field->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
     ScreenStyle::dimPlaceholder(field);
     column->addWidget(field);
     body->addLayout(column);
@@ -26,8 +27,6 @@ QLineEdit *addCaptionedField(QVBoxLayout *body, const QString &caption, const QS
 
 void maskField(QLineEdit *field)
 {
+    // The style sheet's password character is "•".
     field->setEchoMode(QLineEdit::Password);
-    field->setStyleSheet(field->styleSheet() +
-                         QStringLiteral("QLineEdit { lineedit-password-character: %1; }")
-                             .arg(QChar(0x2022).unicode()));
 }

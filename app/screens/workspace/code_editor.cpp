@@ -24,24 +24,7 @@
 
 namespace {
 
-namespace EditorColors {
-const QColor background{0x1E, 0x1E, 0x1E};
-const QColor text{0xD4, 0xD4, 0xD4};
-const QColor comment{0x6A, 0x99, 0x55};
-const QColor keyword{0x56, 0x9C, 0xD6};
-const QColor type{0x4E, 0xC9, 0xB0};
-const QColor string{0xCE, 0x91, 0x78};
-const QColor number{0xB5, 0xCE, 0xA8};
-const QColor preprocessor{0xC5, 0x86, 0xC0};
-const QColor name{0x9C, 0xDC, 0xFE};
-const QColor regex{0xD1, 0x69, 0x69};
-const QColor error{0xF4, 0x47, 0x47};
-const QColor inactive{0x80, 0x80, 0x80};
-const QColor lineNumber{0x85, 0x85, 0x85};
-const QColor selection{0x26, 0x4F, 0x78};
-const QColor caretLine{0x2A, 0x2D, 0x2E};
-const QColor caret{0xAE, 0xAF, 0xAD};
-} // namespace EditorColors
+namespace EditorColors = Theme::Code;
 
 // Languages that QScintilla has no lexer for but whose code reads like C: the C++ lexer with
 // their own keywords (set 1) and built-in types (set 2).
@@ -205,12 +188,6 @@ QFont editorFont()
 }
 
 // Small filled buttons, so that they hide little of the code beneath.
-QString editorButtonStyle(const QColor &color)
-{
-    return ScreenStyle::filledButton(color) +
-           QStringLiteral("QPushButton { padding: 4px 12px; font-size: 12px; }");
-}
-
 } // namespace
 
 CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
@@ -252,8 +229,8 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     m_modeButton->setObjectName(QStringLiteral("editorModeButton"));
     m_saveButton = new QPushButton(QStringLiteral("Save"));
     m_saveButton->setObjectName(QStringLiteral("editorSaveButton"));
-    m_modeButton->setStyleSheet(editorButtonStyle(ScreenStyle::blue));
-    m_saveButton->setStyleSheet(editorButtonStyle(ScreenStyle::green));
+    ScreenStyle::setRole(m_modeButton, ScreenStyle::ButtonRole::Primary);
+    ScreenStyle::setRole(m_saveButton, ScreenStyle::ButtonRole::Success);
     for (QPushButton *button : {m_modeButton, m_saveButton}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::NoFocus);

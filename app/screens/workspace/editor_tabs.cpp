@@ -2,7 +2,6 @@
 
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/file_icons.h"
-#include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 #include "workspace/workspace_files.h"
 
@@ -39,24 +38,21 @@ public:
         icon->setPixmap(FileIcons::icon(WorkspaceFiles::fileIcon(tabTitle(path))).pixmap(16, 16));
         layout->addWidget(icon);
         auto *name = new QLabel(tabTitle(path));
+        name->setObjectName(QStringLiteral("tabName"));
         name->setTextFormat(Qt::PlainText);
-        name->setStyleSheet(QStringLiteral("color: %1; font-size: 13px;")
-                                .arg(selected ? QStringLiteral("white")
-                                              : ScreenStyle::css(WorkspaceStyle::dimText)));
         layout->addWidget(name);
         auto *marker = new QLabel(QStringLiteral("\u25CF"));
         marker->setObjectName(QStringLiteral("unsavedMarker"));
         marker->setToolTip(QStringLiteral("Unsaved changes"));
-        marker->setStyleSheet(QStringLiteral("color: white; font-size: 10px;"));
         marker->setVisible(unsaved);
         layout->addWidget(marker);
         auto *close = new QPushButton;
         close->setObjectName(QStringLiteral("closeTab"));
-        close->setIcon(materialIcon(QStringLiteral("close"), WorkspaceStyle::dimText));
+        close->setIcon(materialIcon(QStringLiteral("close"), Theme::Workspace::dimText));
         close->setIconSize(QSize(14, 14));
         close->setToolTip(QStringLiteral("Close"));
         close->setCursor(Qt::PointingHandCursor);
-        close->setStyleSheet(ScreenStyle::iconButton(2, 4));
+        ScreenStyle::setRole(close, ScreenStyle::ButtonRole::Icon);
         layout->addWidget(close);
         QObject::connect(close, &QPushButton::clicked, tabs,
                          [tabs, path] { Q_EMIT tabs->closeClicked(path); });
@@ -81,13 +77,6 @@ EditorTabs::EditorTabs(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("editorTabs"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(36);
-    setStyleSheet(
-        QStringLiteral("#editorTabs { background: %1; }"
-                       "#editorTab { background: %1; border-right: 1px solid %3; }"
-                       "#editorTab[selected=\"true\"] { background: %2;"
-                       " border-bottom: 2px solid %4; }")
-            .arg(ScreenStyle::css(WorkspaceStyle::panel), ScreenStyle::css(WorkspaceStyle::editor),
-                 ScreenStyle::css(WorkspaceStyle::border), ScreenStyle::css(WorkspaceStyle::blue)));
     auto *strip = new QWidget;
     strip->setObjectName(QStringLiteral("editorTabStrip"));
     m_row = new QHBoxLayout(strip);

@@ -4,7 +4,6 @@
 #include "screens/widgets/elided_label.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/file_tree_view.h"
-#include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 
 #include <QDir>
@@ -20,12 +19,13 @@ namespace {
 QPushButton *explorerHeaderButton(const QString &icon, const QString &tip)
 {
     auto *button = new QPushButton;
-    button->setIcon(materialIcon(icon, WorkspaceStyle::dimText));
+    button->setObjectName(QStringLiteral("explorerAction"));
+    button->setIcon(materialIcon(icon, Theme::Workspace::dimText));
     button->setIconSize(QSize(18, 18));
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(ScreenStyle::iconButton(3, 4));
+    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Icon);
     return button;
 }
 
@@ -35,18 +35,6 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("fileExplorer"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral(
-            "#fileExplorer { background: %1; }"
-            "#fileExplorer QScrollBar:vertical { background: transparent; width: 8px;"
-            " margin: 0; }"
-            "#fileExplorer QScrollBar::handle:vertical { background: rgba(255,255,255,45);"
-            " border-radius: 4px; min-height: 24px; }"
-            "#fileExplorer QScrollBar::add-line:vertical,"
-            " #fileExplorer QScrollBar::sub-line:vertical { height: 0; }"
-            "#fileExplorer QScrollBar::add-page:vertical,"
-            " #fileExplorer QScrollBar::sub-page:vertical { background: none; }")
-            .arg(ScreenStyle::css(WorkspaceStyle::panel)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -55,9 +43,7 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
     header->setContentsMargins(12, 6, 6, 2);
     header->setSpacing(2);
     auto *title = new QLabel(QStringLiteral("EXPLORER"));
-    title->setStyleSheet(
-        QStringLiteral("color: %1; font-weight: bold; font-size: 12px; letter-spacing: 1px;")
-            .arg(ScreenStyle::css(WorkspaceStyle::dimText)));
+    title->setObjectName(QStringLiteral("explorerTitle"));
     header->addWidget(title, 1);
     m_refresh = explorerHeaderButton(QStringLiteral("refresh"), QStringLiteral("Refresh"));
     m_newFolder =
@@ -71,7 +57,7 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
     m_folder = new ElidedLabel(QString(), 2);
     m_folder->setObjectName(QStringLiteral("projectFolder"));
     QPalette palette = m_folder->palette();
-    palette.setColor(QPalette::WindowText, QColor(255, 255, 255, 140));
+    palette.setColor(QPalette::WindowText, Theme::faintText);
     m_folder->setPalette(palette);
     QFont small = m_folder->font();
     small.setPixelSize(11);
@@ -82,7 +68,7 @@ FileExplorer::FileExplorer(QWidget *parent) : QFrame(parent)
     m_stack = new QStackedWidget;
     auto *loading = new QWidget;
     (new QVBoxLayout(loading))
-        ->addWidget(new BusyIndicator(WorkspaceStyle::blue, 28), 0, Qt::AlignCenter);
+        ->addWidget(new BusyIndicator(Theme::Workspace::blue, 28), 0, Qt::AlignCenter);
     m_stack->addWidget(loading);
     m_tree = new FileTreeView;
     auto *scroll = ScreenStyle::transparentScrollArea(m_tree);

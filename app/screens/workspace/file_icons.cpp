@@ -14,48 +14,47 @@ struct Glyph
 
 Glyph glyphOf(FileIcon kind)
 {
-    const QColor folder(0xDC, 0xB6, 0x7A);
     switch (kind) {
     case FileIcon::SourceCode:
-        return {"code", QColor(0x42, 0xA5, 0xF5)};
+        return {"code", Theme::FileColor::source};
     case FileIcon::PlainText:
-        return {"text_snippet", QColor(0xB0, 0xBE, 0xC5)};
+        return {"text_snippet", Theme::FileColor::plainText};
     case FileIcon::Settings:
-        return {"settings", QColor(0xEF, 0x53, 0x50)};
+        return {"settings", Theme::FileColor::settings};
     case FileIcon::Document:
-        return {"description", QColor(0x90, 0xCA, 0xF9)};
+        return {"description", Theme::FileColor::document};
     case FileIcon::Data:
-        return {"data_object", QColor(0xFF, 0xCA, 0x28)};
+        return {"data_object", Theme::FileColor::data};
     case FileIcon::Image:
-        return {"image", QColor(0xAB, 0x47, 0xBC)};
+        return {"image", Theme::FileColor::image};
     case FileIcon::NativeSource:
-        return {"memory", QColor(0x26, 0xA6, 0x9A)};
+        return {"memory", Theme::FileColor::nativeSource};
     case FileIcon::BuildScript:
-        return {"construction", QColor(0x8D, 0x6E, 0x63)};
+        return {"construction", Theme::FileColor::buildScript};
     case FileIcon::GenericFile:
-        return {"insert_drive_file", QColor(0xB0, 0xBE, 0xC5)};
+        return {"insert_drive_file", Theme::FileColor::plainText};
     case FileIcon::LibFolder:
-        return {"library_books", QColor(0x42, 0xA5, 0xF5)};
+        return {"library_books", Theme::FileColor::source};
     case FileIcon::AssetsFolder:
-        return {"perm_media", folder};
+        return {"perm_media", Theme::FileColor::folder};
     case FileIcon::TestFolder:
-        return {"science", QColor(0x66, 0xBB, 0x6A)};
+        return {"science", Theme::FileColor::test};
     case FileIcon::AndroidFolder:
-        return {"android", QColor(0x9C, 0xCC, 0x65)};
+        return {"android", Theme::FileColor::android};
     case FileIcon::IosFolder:
-        return {"phone_iphone", QColor(0xE0, 0xE0, 0xE0)};
+        return {"phone_iphone", Theme::FileColor::apple};
     case FileIcon::WebFolder:
-        return {"web", QColor(0x29, 0xB6, 0xF6)};
+        return {"web", Theme::FileColor::web};
     case FileIcon::WindowsFolder:
-        return {"desktop_windows", QColor(0x4F, 0xC3, 0xF7)};
+        return {"desktop_windows", Theme::FileColor::windows};
     case FileIcon::MacosFolder:
-        return {"laptop_mac", QColor(0xE0, 0xE0, 0xE0)};
+        return {"laptop_mac", Theme::FileColor::apple};
     case FileIcon::LinuxFolder:
-        return {"computer", QColor(0xFF, 0xB7, 0x4D)};
+        return {"computer", Theme::FileColor::linuxDesktop};
     case FileIcon::Folder:
         break;
     }
-    return {"folder", folder};
+    return {"folder", Theme::FileColor::folder};
 }
 
 } // namespace

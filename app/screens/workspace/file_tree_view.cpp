@@ -2,7 +2,6 @@
 
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/file_icons.h"
-#include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -46,12 +45,12 @@ public:
             auto *remove = new QPushButton;
             remove->setObjectName(QStringLiteral("deleteFile"));
             remove->setIcon(
-                materialIcon(QStringLiteral("delete_outline"), WorkspaceStyle::dimText));
+                materialIcon(QStringLiteral("delete_outline"), Theme::Workspace::dimText));
             remove->setIconSize(QSize(16, 16));
             remove->setToolTip(QStringLiteral("Delete File"));
             remove->setAccessibleName(QStringLiteral("Delete File"));
             remove->setCursor(Qt::PointingHandCursor);
-            remove->setStyleSheet(ScreenStyle::iconButton(2, 4));
+            ScreenStyle::setRole(remove, ScreenStyle::ButtonRole::Icon);
             layout->addWidget(remove);
             const QString relPath = entry.relPath;
             QObject::connect(remove, &QPushButton::clicked, view,
@@ -75,14 +74,6 @@ FileTreeView::FileTreeView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("fileTree"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#fileTree { background: transparent; }"
-                       "#fileRow, #folderRow { background: transparent; }"
-                       "#fileRow:hover, #folderRow:hover { background: rgba(255,255,255,12); }"
-                       "#fileRow[selected=\"true\"] { background: %1; }"
-                       "#fileRow QLabel, #folderRow QLabel { color: %2; font-size: 13px; }")
-            .arg(ScreenStyle::css(WorkspaceStyle::selection),
-                 ScreenStyle::css(WorkspaceStyle::dimText)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(0);
@@ -173,9 +164,7 @@ void FileTreeView::setSelectedFile(const QString &relPath)
         QWidget *row = m_rows.value(path);
         if (!row || m_folders.contains(path))
             continue;
-        row->setProperty("selected", path == relPath);
-        row->style()->unpolish(row);
-        row->style()->polish(row);
+        Theme::restyle(row, "selected", path == relPath);
     }
 }
 

@@ -1,6 +1,5 @@
 #include "screens/workspace/history_dialog.h"
 
-#include "screens/widgets/screen_style.h"
 #include "screens/workspace/workspace_dialogs.h"
 
 #include <QHeaderView>
@@ -61,14 +60,6 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMinimumSize(520, 260);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    m_list->setStyleSheet(
-        QStringLiteral(
-            "QTreeWidget { background: rgba(255,255,255,15); color: white; border: none; }"
-            "QTreeWidget::item { padding: 4px; }"
-            "QTreeWidget::item:selected { background: %1; }"
-            "QHeaderView::section { background: transparent; color: rgba(255,255,255,180);"
-            " border: none; padding: 4px; }")
-            .arg(ScreenStyle::css(ScreenStyle::blue)));
     for (const HistorySnapshot &snapshot : snapshots) {
         auto *item =
             new QTreeWidgetItem(m_list, {ProjectHistory::timeText(snapshot.time), snapshot.label,
@@ -85,7 +76,7 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
     if (!leftOut.empty()) {
         QLabel *line = addMessage(leftOutText(leftOut));
         line->setObjectName(QStringLiteral("historyLeftOut"));
-        line->setStyleSheet(QStringLiteral("color: rgba(255,255,255,160); font-size: 13px;"));
+        line->setProperty("textRole", QStringLiteral("note"));
     }
 
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,

@@ -1,7 +1,6 @@
 #include "screens/workspace/operation_progress.h"
 
 #include "screens/widgets/busy_indicator.h"
-#include "screens/widgets/screen_style.h"
 #include "shell/theme.h"
 #include "workspace/workspace_session.h"
 
@@ -32,20 +31,16 @@ OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     m_lines->setFixedWidth(linesWidth);
     m_lines->setFixedHeight(QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines +
                             16);
-    m_lines->setStyleSheet(
-        QStringLiteral("QLabel { color: #e0e0e0; background: rgba(0, 0, 0, 150); padding: 8px; }"));
     layout->addWidget(m_lines, 0, Qt::AlignHCenter);
 
     m_elapsed = new QLabel;
     m_elapsed->setObjectName(QStringLiteral("liveOutputElapsed"));
     m_elapsed->setFont(themeFont(ThemeFont::RobotoMono, 13));
-    m_elapsed->setStyleSheet(QStringLiteral("QLabel { color: white; }"));
     layout->addWidget(m_elapsed, 0, Qt::AlignHCenter);
 
     m_stop = new QPushButton(QStringLiteral("Stop"));
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setCursor(Qt::PointingHandCursor);
-    m_stop->setStyleSheet(ScreenStyle::filledButton(QColor(0xd32f2f)));
     layout->addWidget(m_stop, 0, Qt::AlignHCenter);
 
     m_refresh.setSingleShot(true);

@@ -45,10 +45,10 @@ PermissionsDialog::PermissionsDialog(const QStringList &held, QWidget *parent)
     bool anyHeld = false;
 
     auto *list = new QWidget;
+    list->setObjectName(QStringLiteral("permissionRows"));
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
-    list->setStyleSheet(QStringLiteral("background: transparent;"));
     for (int index = 0; index < m_catalogue.size(); ++index) {
         const bool isHeld = held.contains(m_catalogue[index].permission);
         anyHeld = anyHeld || isHeld;
@@ -63,7 +63,6 @@ PermissionsDialog::PermissionsDialog(const QStringList &held, QWidget *parent)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setFixedSize(400, 400);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     body()->addWidget(scroll);
     if (anyHeld) {
         // Removing one is an edit of the manifest itself; this dialog only adds.
@@ -74,7 +73,7 @@ PermissionsDialog::PermissionsDialog(const QStringList &held, QWidget *parent)
 
     auto *manual = new QPushButton(QStringLiteral("Add Manual Permission"));
     manual->setCursor(Qt::PointingHandCursor);
-    manual->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue));
+    ScreenStyle::setRole(manual, ScreenStyle::ButtonRole::Primary);
     body()->addWidget(manual, 0, Qt::AlignLeft);
     connect(manual, &QPushButton::clicked, this, [this] {
         QPointer<PermissionsDialog> self(this);
@@ -99,11 +98,7 @@ void PermissionsDialog::addRow(int index, bool held)
     // Shown as held, never as picked: "Add Permissions" leaves it out.
     box->setChecked(held);
     box->setEnabled(!held);
-    // The theme's own box is dark on the panel; an outline shows the unticked ones.
-    box->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px;"
-        " border: 2px solid rgba(255,255,255,170); background: transparent; }"
-        "QCheckBox::indicator:checked { border-color: #2196F3; background: #2196F3; }"));
+    // The theme's own box is dark on the panel; the style sheet outlines the unticked ones.
     auto *row = new PermissionRow(box);
     if (held)
         row->setCursor(Qt::ArrowCursor);
@@ -112,11 +107,9 @@ void PermissionsDialog::addRow(int index, bool held)
     layout->setSpacing(12);
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(ScreenStyle::plainLabel(
-        entry.name, QStringLiteral("color: white; font-size: 15px; background: transparent;")));
-    text->addWidget(ScreenStyle::plainLabel(
-        entry.description,
-        QStringLiteral("color: rgba(255,255,255,160); font-size: 13px; background: transparent;")));
+    text->addWidget(ScreenStyle::plainLabel(entry.name, QStringLiteral("permissionName")));
+    text->addWidget(
+        ScreenStyle::plainLabel(entry.description, QStringLiteral("permissionDescription")));
     layout->addLayout(text, 1);
     layout->addWidget(box);
     connect(box, &QCheckBox::toggled, this,
@@ -155,7 +148,6 @@ ScreenDialog *PermissionsDialog::showManualOver(QWidget *context,
     field->setObjectName(QStringLiteral("permissionCode"));
     field->setPlaceholderText(QStringLiteral("e.g., android.permission.CUSTOM_PERMISSION"));
     field->setMinimumWidth(360);
-    field->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
     ScreenStyle::dimPlaceholder(field);
     dialog->body()->addWidget(field);
     dialog->setInitialFocus(field);

@@ -11,26 +11,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-namespace {
-
-const QColor busyGrey{0x75, 0x75, 0x75};
-
-QString updateWithAiStyle(bool busy)
-{
-    // Greyed by hand: the disabled look of a filled button is too faint to read as "busy".
-    return ScreenStyle::filledButton(busy ? busyGrey : ScreenStyle::blue) +
-           QStringLiteral("QPushButton:disabled { background: %1; color: rgba(255,255,255,180); }")
-               .arg(ScreenStyle::css(busyGrey));
-}
-
-} // namespace
-
 PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("promptPanel"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#promptPanel { background: #252526; border-top: 1px solid #3C3C3C; }"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -42,20 +26,12 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_header->setFixedHeight(headerHeight);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->setFocusPolicy(Qt::NoFocus);
-    m_header->setStyleSheet(QStringLiteral("#promptHeader { background: #2D2D2D; border: none; }"
-                                           "#promptHeader:hover { background: #333333; }"));
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 0, 8, 0);
     headerRow->setSpacing(8);
-    auto *title = ScreenStyle::plainLabel(
-        QStringLiteral("PROMPT"),
-        QStringLiteral("color: white; font-weight: bold; font-size: 13px;"));
+    auto *title = ScreenStyle::plainLabel(QStringLiteral("PROMPT"), QStringLiteral("promptTitle"));
     m_credits = new QLabel;
     m_credits->setObjectName(QStringLiteral("promptCredits"));
-    m_credits->setStyleSheet(
-        ScreenStyle::chip(QStringLiteral("#promptCredits"), ScreenStyle::blue, Qt::white, 10) +
-        QStringLiteral(
-            "#promptCredits { font-size: 12px; padding: 0px 10px; border-radius: 12px; }"));
     m_credits->setFixedHeight(24);
     m_arrow = new QLabel;
     m_arrow->setObjectName(QStringLiteral("promptArrow"));
@@ -79,7 +55,7 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     supabaseRow->setContentsMargins(0, 0, 0, 0);
     m_addSupabase = new QPushButton(QStringLiteral("Add Supabase"));
     m_addSupabase->setObjectName(QStringLiteral("addSupabaseButton"));
-    m_addSupabase->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::green));
+    ScreenStyle::setRole(m_addSupabase, ScreenStyle::ButtonRole::Success);
     m_addSupabase->setCursor(Qt::PointingHandCursor);
     supabaseRow->addWidget(m_addSupabase);
     supabaseRow->addStretch(1);
@@ -90,9 +66,6 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_prompt->setPlaceholderText(
         QStringLiteral("e.g., Add a login screen with email and password fields"));
     m_prompt->setFont(themeFont(ThemeFont::Poppins, 14));
-    m_prompt->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: #1E1E1E; color: white; border: 1px solid #3C3C3C;"
-        " border-radius: 4px; padding: 4px; }"));
     ScreenStyle::dimPlaceholder(m_prompt);
     body->addWidget(m_prompt, 1);
 
@@ -101,7 +74,8 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_update = new QPushButton(QStringLiteral("Update With AI"));
     m_update->setObjectName(QStringLiteral("updateWithAiButton"));
     m_update->setCursor(Qt::PointingHandCursor);
-    m_update->setStyleSheet(updateWithAiStyle(false));
+    // While busy it is disabled, and greyed more than a disabled button is: it reads as "busy".
+    ScreenStyle::setRole(m_update, ScreenStyle::ButtonRole::Primary);
     updateRow->addWidget(m_update);
     body->addLayout(updateRow);
     layout->addWidget(m_body, 1);
@@ -136,7 +110,6 @@ void PromptPanel::setBusy(bool busy)
     m_busy = busy;
     m_addSupabase->setEnabled(!busy);
     m_update->setEnabled(!busy);
-    m_update->setStyleSheet(updateWithAiStyle(busy));
 }
 
 void PromptPanel::setBackendFilePresent(bool present)

@@ -1,5 +1,7 @@
 #include "screens/workspace/resize_grip.h"
 
+#include "shell/theme.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -53,8 +55,7 @@ void ResizeGrip::mouseReleaseEvent(QMouseEvent *event)
 void ResizeGrip::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.fillRect(rect(), m_dragging || m_hovered ? QColor(0x21, 0x96, 0xF3)
-                                                     : QColor(255, 255, 255, 20));
+    painter.fillRect(rect(), m_dragging || m_hovered ? Theme::blue : Theme::gripLine);
 }
 
 void ResizeGrip::enterEvent(QEnterEvent *event)

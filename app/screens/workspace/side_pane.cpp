@@ -2,7 +2,6 @@
 
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/terminal_pane.h"
-#include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -28,16 +27,6 @@ SidePane::SidePane(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("sidePane"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(
-        QStringLiteral("#sidePane { background: %1; }"
-                       "#sidePaneHeader { background: %2; }"
-                       "QPushButton[sideTab=\"true\"] { background: transparent; color: %3;"
-                       " border: none; padding: 0 12px; font-size: 12px; font-weight: bold; }"
-                       "QPushButton[sideTab=\"true\"][active=\"true\"] { background: %4;"
-                       " color: white; }")
-            .arg(ScreenStyle::css(WorkspaceStyle::panel), ScreenStyle::css(WorkspaceStyle::bar),
-                 ScreenStyle::css(WorkspaceStyle::dimText),
-                 ScreenStyle::css(WorkspaceStyle::darker)));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -60,7 +49,7 @@ SidePane::SidePane(QWidget *parent) : QFrame(parent)
     m_action->setObjectName(QStringLiteral("sidePaneAction"));
     m_action->setIconSize(QSize(18, 18));
     m_action->setCursor(Qt::PointingHandCursor);
-    m_action->setStyleSheet(ScreenStyle::iconButton(3, 4));
+    ScreenStyle::setRole(m_action, ScreenStyle::ButtonRole::Icon);
     headerLayout->addWidget(m_action);
     layout->addWidget(header);
 
@@ -90,15 +79,13 @@ void SidePane::setActiveTab(Tab tab)
     const bool terminal = tab == Tab::Terminal;
     m_stack->setCurrentWidget(terminal ? static_cast<QWidget *>(m_terminal) : m_explanation);
     for (QPushButton *button : {m_terminalTab, m_explanationTab}) {
-        button->setProperty("active", (button == m_terminalTab) == terminal);
-        button->style()->unpolish(button);
-        button->style()->polish(button);
+        Theme::restyle(button, "active", (button == m_terminalTab) == terminal);
     }
     const QString tip =
         terminal ? QStringLiteral("Clear Terminal") : QStringLiteral("Copy Explanation");
     m_action->setIcon(
         materialIcon(terminal ? QStringLiteral("delete_sweep") : QStringLiteral("content_copy"),
-                     WorkspaceStyle::dimText));
+                     Theme::Workspace::dimText));
     m_action->setToolTip(tip);
     m_action->setAccessibleName(tip);
 }

@@ -13,8 +13,6 @@ TerminalPane::TerminalPane(QWidget *parent) : QPlainTextEdit(parent)
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setFont(themeFont(ThemeFont::RobotoMono, 12));
-    setStyleSheet(QStringLiteral("TerminalPane { background: #1E1E1E; color: #D4D4D4;"
-                                 " selection-background-color: #264F78; }"));
     // The text only ever grows; a history of its growth would cost memory for nothing.
     document()->setUndoRedoEnabled(false);
 }

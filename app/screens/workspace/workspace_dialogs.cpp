@@ -44,7 +44,6 @@ ScreenDialog *createFile(std::function<void(const QString &)> create)
     name->setObjectName(QStringLiteral("fileName"));
     name->setPlaceholderText(QStringLiteral("Enter file name (e.g., new_file.dart)"));
     name->setMinimumWidth(300);
-    name->setStyleSheet(ScreenStyle::lineEdit(6, QStringLiteral("8px 10px"), 15));
     ScreenStyle::dimPlaceholder(name);
     dialog->body()->addWidget(name);
     dialog->setInitialFocus(name);
@@ -111,8 +110,7 @@ ScreenDialog *selectPlatform(std::function<void(const QString &)> run)
         button->setObjectName(QStringLiteral("run_") + device.id);
         button->setAutoDefault(false);
         button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(ScreenStyle::filledButton(ScreenStyle::blue, Qt::white, 6) +
-                              QStringLiteral("QPushButton { padding: 10px 16px; }"));
+        ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Choice);
         column->addWidget(button);
         const QString id = device.id;
         QObject::connect(button, &QPushButton::clicked, dialog, [dialog, id, run] {
@@ -133,8 +131,7 @@ ScreenDialog *solveError(const QString &errorText, std::function<void()> solve)
     show->setObjectName(QStringLiteral("showError"));
     show->setAutoDefault(false);
     show->setCursor(Qt::PointingHandCursor);
-    show->setStyleSheet(ScreenStyle::textButton(ScreenStyle::red) +
-                        QStringLiteral("QPushButton { text-align: left; font-size: 14px; }"));
+    ScreenStyle::setRole(show, ScreenStyle::ButtonRole::Text);
     // The label's second line is long; the dialog grows to show it whole.
     dialog->setMaximumWidth(720);
     dialog->body()->addWidget(show);
@@ -158,7 +155,7 @@ ScreenDialog *error(const QString &errorText)
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    text->setStyleSheet(QStringLiteral("color: rgba(255,255,255,220); font-size: 14px;"));
+    text->setProperty("textRole", QStringLiteral("body"));
     auto *scroll = ScreenStyle::transparentScrollArea(text);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setMinimumHeight(120);

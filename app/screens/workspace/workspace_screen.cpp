@@ -4,7 +4,6 @@
 #include "core/text.h"
 #include "screens/widgets/blocking_overlay.h"
 #include "screens/widgets/detached_task.h"
-#include "screens/widgets/screen_style.h"
 #include "screens/workspace/add_supabase_dialog.h"
 #include "screens/workspace/assets_dialog.h"
 #include "screens/workspace/branding_dialogs.h"
@@ -26,11 +25,11 @@
 #include "screens/workspace/version_dialog.h"
 #include "screens/workspace/workspace_dialogs.h"
 #include "screens/workspace/workspace_status_bar.h"
-#include "screens/workspace/workspace_style.h"
 #include "screens/workspace/workspace_toolbar.h"
 #include "shell/navigator.h"
 #include "shell/notice.h"
 #include "shell/routes.h"
+#include "shell/theme.h"
 #include "toolchain/operation_control.h"
 #include "tools/android_permissions.h"
 #include "tools/app_version.h"
@@ -103,8 +102,6 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
 {
     setObjectName(QStringLiteral("workspaceScreen"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#workspaceScreen { background: %1; }")
-                      .arg(ScreenStyle::css(WorkspaceStyle::background)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +133,7 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
     layout->addWidget(m_status);
 
     m_progress = new OperationProgress(*m_session);
-    m_overlay = new BlockingOverlay(QColor(0, 0, 0, 128), m_progress, this);
+    m_overlay = new BlockingOverlay(Theme::busyScrim, m_progress, this);
     m_overlay->setObjectName(QStringLiteral("busyLayer"));
     // The keyboard reaches "Stop" and nothing else while the layer is up.
     m_overlay->setFocusProxy(m_progress->stopButton());

@@ -1,7 +1,6 @@
 #include "screens/workspace/workspace_status_bar.h"
 
-#include "screens/widgets/screen_style.h"
-#include "screens/workspace/workspace_style.h"
+#include "shell/theme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,9 +10,6 @@ WorkspaceStatusBar::WorkspaceStatusBar(QWidget *parent) : QFrame(parent)
     setObjectName(QStringLiteral("workspaceStatusBar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(22);
-    setStyleSheet(QStringLiteral("#workspaceStatusBar { background: %1; }"
-                                 "#workspaceStatusBar QLabel { color: white; font-size: 12px; }")
-                      .arg(ScreenStyle::css(WorkspaceStyle::blue)));
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 8, 0);
     layout->setSpacing(0);
@@ -39,6 +35,29 @@ void WorkspaceStatusBar::setStatus(const QString &status)
     // One line: a multi-line failure shows its first lines side by side.
     m_status->setText(QString(status).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_status->setToolTip(status);
+    const bool error = isErrorStatus(status);
+    if (error != showsError())
+        Theme::restyle(this, "error", error);
+}
+
+bool WorkspaceStatusBar::showsError() const
+{
+    return property("error").toBool();
+}
+
+bool WorkspaceStatusBar::isErrorStatus(const QString &status)
+{
+    // The session's texts: a failure of an operation or of loading starts with "Error" or is the
+    // failure itself ("Exception: ..."); edits that could not be saved stop what was asked with
+    // "Not ..."; a stopped operation did not do its work either.
+    if (status.startsWith(QLatin1String("Error solved")))
+        return false;
+    for (const char *start :
+         {"Error", "Exception", "Not run:", "Not opened", "Not reloaded", "Not left"}) {
+        if (status.startsWith(QLatin1String(start)))
+            return true;
+    }
+    return status == QLatin1String("Stopped");
 }
 
 void WorkspaceStatusBar::setLanguage(const QString &languageId)

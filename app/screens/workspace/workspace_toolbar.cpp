@@ -1,7 +1,6 @@
 #include "screens/workspace/workspace_toolbar.h"
 
 #include "screens/widgets/screen_style.h"
-#include "screens/workspace/workspace_style.h"
 #include "shell/theme.h"
 
 #include <QHBoxLayout>
@@ -42,7 +41,7 @@ QPushButton *toolbarIconButton(const QString &name, const QString &icon, const Q
     button->setToolTip(tip);
     button->setAccessibleName(tip);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(ScreenStyle::iconButton(6, 4));
+    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Icon);
     return button;
 }
 
@@ -53,15 +52,6 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
     setObjectName(QStringLiteral("workspaceToolbar"));
     setAttribute(Qt::WA_StyledBackground);
     setFixedHeight(40);
-    setStyleSheet(
-        QStringLiteral(
-            "#workspaceToolbar { background: %1; border-bottom: 1px solid %2; }"
-            "QFrame[toolGroup=\"true\"] { border: 1px solid %2; border-radius: 4px; }"
-            "QPushButton[tool=\"true\"] { background: transparent; color: white; border: none;"
-            " padding: 3px 8px; font-size: 12px; }"
-            "QPushButton[tool=\"true\"]:hover { background: rgba(255,255,255,25); }"
-            "QPushButton[tool=\"true\"]:disabled { color: rgba(255,255,255,80); }")
-            .arg(ScreenStyle::css(WorkspaceStyle::bar), ScreenStyle::css(WorkspaceStyle::border)));
 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 4, 8, 4);
@@ -69,7 +59,6 @@ WorkspaceToolbar::WorkspaceToolbar(const QString &projectName, QWidget *parent) 
     auto *name = new QLabel(projectName);
     name->setObjectName(QStringLiteral("projectName"));
     name->setTextFormat(Qt::PlainText);
-    name->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px;"));
     layout->addWidget(name);
     layout->addSpacing(8);
 
