@@ -66,10 +66,11 @@ protected:
         for (int attempt = 1; attempt <= count; ++attempt)
             endpoint.answer(answerWritingMain(solvedMain(attempt)));
     }
-    // Everything appended since the session began.
+    // Everything appended since the session began: the first output replaced the placeholder.
     QString terminal() const
     {
-        return session->terminal().text().mid(TerminalLog::initialText().size());
+        const QString text = session->terminal().text();
+        return text == TerminalLog::initialText() ? QString() : text;
     }
     qint64 appBuilds() const { return backend.analyticsValue(QStringLiteral("appBuild")); }
     QStringList runCalls() const

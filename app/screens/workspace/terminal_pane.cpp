@@ -1,7 +1,10 @@
 #include "screens/workspace/terminal_pane.h"
 
 #include "shell/theme.h"
+#include "workspace/terminal_log.h"
 
+#include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -22,15 +25,51 @@ TerminalPane::TerminalPane(QWidget *parent) : QPlainTextEdit(parent)
 void TerminalPane::setText(const QString &text)
 {
     setPlainText(text);
+    dropOldLines();
 }
 
 void TerminalPane::appendPiece(const QString &piece)
 {
     if (piece.isEmpty())
         return;
-    // A cursor of its own at the end: the pane's cursor (and with it the view) stays put, and
-    // only the last block is laid out again.
+    QScrollBar *bar = verticalScrollBar();
+    const bool following = bar->value() >= bar->maximum();
+    // Where the user reads: a cursor at the start of the top line moves with its text when old
+    // lines drop off above it (or to the start, when that line dropped off itself).
+    QTextCursor top;
+    int linesIntoTop = 0;
+    if (!following) {
+        const QTextBlock block = firstVisibleBlock();
+        top = QTextCursor(block);
+        linesIntoTop = bar->value() - block.firstLineNumber();
+    }
+    // A cursor of its own at the end: the pane's cursor and selection stay put, and only the
+    // last block is laid out again.
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     end.insertText(piece);
+    dropOldLines();
+    if (following)
+        bar->setValue(bar->maximum());
+    else
+        bar->setValue(top.block().firstLineNumber() + linesIntoTop);
+}
+
+// The document's own block limit would do this too, but it walks a cursor block by block over
+// what it removes, laying out (shaping) every line just before dropping it: that doubled the
+// cost of each append once the scrollback was full.
+void TerminalPane::dropOldLines()
+{
+    QTextDocument *doc = document();
+    const int excess = doc->blockCount() - TerminalLog::scrollbackLines;
+    if (excess <= 0)
+        return;
+    QTextCursor head(doc);
+    // Inside an edit block the cursor lays nothing out while it moves.
+    head.beginEditBlock();
+    head.setPosition(doc->findBlockByNumber(excess).position(), QTextCursor::KeepAnchor);
+    head.removeSelectedText();
+    head.endEditBlock();
+    // Switching undo off (again) is what makes the document reclaim the text it removed.
+    doc->setUndoRedoEnabled(false);
 }
