@@ -615,3 +615,42 @@ TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKe
     EXPECT_TRUE(model.prompts().isEmpty());
     EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
 }
+
+TEST_F(WorkspaceScreenTest, TheLayersCardHoldsTheOutputAndStopClearOfTheTerminal)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    sdk.setLongRun(60);
+    UiHarness::click(screen->toolbar()->toolButton(QStringLiteral("Run")));
+    UiHarness::click(UiHarness::button(ui.dialog(), runDevices().first().operationLabel));
+    OperationProgress *card = screen->operationProgress();
+    UI_WAIT_UNTIL(card->linesLabel()->isVisible());
+
+    const auto inScreen = [screen](const QWidget *widget) {
+        return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size());
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(1600, 1000), QSize(1000, 720)}) {
+        SCOPED_TRACE(size.width());
+        ui.shell->resize(size);
+        UI_WAIT_UNTIL(screen->size() == ui.shell->size() &&
+                      card->width() == OperationProgress::cardWidthFor(screen->width()));
+        QCoreApplication::processEvents();
+        const QRect box = inScreen(card);
+        EXPECT_TRUE(screen->rect().contains(box));
+        EXPECT_FALSE(box.intersects(inScreen(screen->sidePane()))) << box.right();
+        EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Output"));
+        for (const QWidget *part : {static_cast<const QWidget *>(card->titleLabel()),
+                                    static_cast<const QWidget *>(card->linesLabel()),
+                                    static_cast<const QWidget *>(card->elapsedLabel()),
+                                    static_cast<const QWidget *>(card->stopButton())}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(box.contains(inScreen(part)));
+        }
+        // The title above the lines, Stop below them.
+        EXPECT_LT(inScreen(card->titleLabel()).bottom(), inScreen(card->linesLabel()).top());
+        EXPECT_GT(inScreen(card->stopButton()).top(), inScreen(card->linesLabel()).bottom());
+    }
+    UiHarness::click(card->stopButton());
+    UI_WAIT_UNTIL(!screen->session()->busy());
+}
