@@ -347,6 +347,16 @@ TEST(TerminalPaneTest, FollowsNewOutputFromTheEndAndOnlyFromThere)
             EXPECT_EQ(topBlock(pane).text(), top);
         }
     }
+
+    // Hidden behind the other tab, a pane that was at the end shows the end when it returns.
+    bar->setValue(bar->maximum());
+    pane.hide();
+    for (int i = 0; i < 100; ++i)
+        pane.appendPiece(QStringLiteral("while hidden %1\n").arg(i));
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(topBlock(pane).blockNumber(), 300);
 }
 
 TEST(TerminalPaneTest, KeepsTheScrollbackAndTheTextTheUserReadsWhileOldLinesDropOff)

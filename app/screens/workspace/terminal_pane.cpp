@@ -20,6 +20,31 @@ TerminalPane::TerminalPane(QWidget *parent) : QPlainTextEdit(parent)
                                  " selection-background-color: #264F78; }"));
     // The text only ever grows; a history of its growth would cost memory for nothing.
     document()->setUndoRedoEnabled(false);
+    // Only the user's scrolling decides whether the view follows; a hidden pane (the other tab is
+    // shown) keeps following, and shows the end when it appears.
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (!m_moving && isVisible())
+            m_following = value >= verticalScrollBar()->maximum();
+    });
+}
+
+void TerminalPane::resizeEvent(QResizeEvent *event)
+{
+    // New line wraps move the end; a view that followed stays at it.
+    const bool following = m_following;
+    m_moving = true;
+    QPlainTextEdit::resizeEvent(event);
+    if (following)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    m_moving = false;
+    m_following = following;
+}
+
+void TerminalPane::showEvent(QShowEvent *event)
+{
+    QPlainTextEdit::showEvent(event);
+    if (m_following)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }
 
 void TerminalPane::setText(const QString &text)
@@ -33,7 +58,8 @@ void TerminalPane::appendPiece(const QString &piece)
     if (piece.isEmpty())
         return;
     QScrollBar *bar = verticalScrollBar();
-    const bool following = bar->value() >= bar->maximum();
+    const bool following = m_following;
+    m_moving = true;
     // Where the user reads: a cursor at the start of the top line moves with its text when old
     // lines drop off above it (or to the start, when that line dropped off itself).
     QTextCursor top;
@@ -53,6 +79,7 @@ void TerminalPane::appendPiece(const QString &piece)
         bar->setValue(bar->maximum());
     else
         bar->setValue(top.block().firstLineNumber() + linesIntoTop);
+    m_moving = false;
 }
 
 // The document's own block limit would do this too, but it walks a cursor block by block over

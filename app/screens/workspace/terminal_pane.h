@@ -16,6 +16,14 @@ public:
     // At the very end, with nothing in between; characters are shown as they are.
     void appendPiece(const QString &piece);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
 private:
     void dropOldLines();
+
+    bool m_following = true;
+    // The pane moves its own view: not the user's scrolling.
+    bool m_moving = false;
 };
