@@ -1,9 +1,10 @@
 // Start-up of the program against a minimal Qt window built in the same run: wall time from the
 // process start to its first visible frame (the login screen, for a user without a saved
-// sign-in, in local mode), and peak memory (maximum resident set). Budget: 2 x the minimal
-// window for both. Runs alternate between the two programs so that load on the machine hits
-// both alike, with a pause after each so that one run's shutdown does not overlap the next;
-// medians are compared. QUELVO_STARTUP_RUNS sets the number of runs (default 7).
+// sign-in, in local mode), and peak memory (maximum resident set). Budget: the time at most
+// 1.5 x the minimal window's, the memory at most 2 x. Runs alternate between the two programs so
+// that load on the machine hits both alike, with a pause after each so that one run's shutdown does
+// not overlap the next; medians are compared. QUELVO_STARTUP_RUNS sets the number of runs (default
+// 7).
 #include <QByteArray>
 #include <QTemporaryDir>
 
@@ -25,6 +26,9 @@
 extern char **environ;
 
 namespace {
+
+constexpr double timeBudget = 1.5;
+constexpr double memoryBudget = 2.0;
 
 struct Measurement
 {
@@ -156,6 +160,9 @@ void BM_StartupToFirstFrame(benchmark::State &state)
         state.SkipWithError("a program did not reach its first frame");
         return;
     }
+    const auto [hostBest, hostWorst] = std::minmax_element(hostMs.begin(), hostMs.end());
+    const auto [minimalBest, minimalWorst] =
+        std::minmax_element(minimalMs.begin(), minimalMs.end());
     const double timeRatio = median(hostMs) / median(minimalMs);
     const double memoryRatio = median(hostKb) / median(minimalKb);
     state.counters["quelvo_ms"] = median(hostMs);
@@ -164,12 +171,15 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     state.counters["quelvo_maxrss_kb"] = median(hostKb);
     state.counters["minimal_maxrss_kb"] = median(minimalKb);
     state.counters["memory_ratio"] = memoryRatio;
-    std::printf("start-up to first frame: quelvo %.0f ms, minimal Qt window %.0f ms (%.2fx); "
-                "peak memory: quelvo %.0f KB, minimal %.0f KB (%.2fx); budget 2x\n",
-                median(hostMs), median(minimalMs), timeRatio, median(hostKb), median(minimalKb),
-                memoryRatio);
-    if (timeRatio > 2.0 || memoryRatio > 2.0)
-        state.SkipWithError("over the budget of 2x the minimal Qt window");
+    std::printf("start-up to first frame, %zu runs each (medians; best to worst):\n"
+                "  quelvo %.0f ms (%.0f to %.0f), minimal Qt window %.0f ms (%.0f to %.0f): "
+                "%.2fx, budget %.1fx\n"
+                "  peak memory: quelvo %.0f KB, minimal %.0f KB: %.2fx, budget %.1fx\n",
+                hostMs.size(), median(hostMs), *hostBest, *hostWorst, median(minimalMs),
+                *minimalBest, *minimalWorst, timeRatio, timeBudget, median(hostKb),
+                median(minimalKb), memoryRatio, memoryBudget);
+    if (timeRatio > timeBudget || memoryRatio > memoryBudget)
+        state.SkipWithError("over the budget against the minimal Qt window");
 }
 BENCHMARK(BM_StartupToFirstFrame)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 

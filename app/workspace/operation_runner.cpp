@@ -109,7 +109,7 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
         if (!operation.solvable) {
             // Not an error of the app's code (the history, the user's disk): shown, never sent
             // to the model.
-            m_reporter.setStatus(*failure);
+            m_reporter.setErrorStatus(*failure);
             m_reporter.appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
             finish();
             co_return OperationOutcome::failed(*failure);
@@ -163,7 +163,7 @@ OperationOutcome OperationRunner::endStopped()
     const QStringList output = m_outputBeforeStop.lines();
     if (!output.isEmpty())
         m_reporter.appendTerminal(output.join(u'\n') + u'\n');
-    m_reporter.setStatus(QStringLiteral("Stopped"));
+    m_reporter.setErrorStatus(QStringLiteral("Stopped"));
     m_reporter.appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
     finish();
@@ -186,7 +186,7 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
         co_return endStopped();
     const int attempt = ++m_attemptCount;
     if (attempt > maxAttempts) {
-        m_reporter.setStatus(QStringLiteral("Error"));
+        m_reporter.setErrorStatus(QStringLiteral("Error"));
         m_reporter.appendTerminal(QStringLiteral("\n> Error:\n") + errorText + u'\n');
         m_attemptCount = 0;
         Q_EMIT solveErrorRequested(errorText);

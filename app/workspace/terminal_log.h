@@ -3,19 +3,27 @@
 #include <QObject>
 #include <QString>
 
-// The workspace's terminal text, which only grows until it is cleared, and the project's
-// explanation. Views follow the signals and append the piece rather than re-reading the whole
-// text, which can run to many megabytes.
+#include <deque>
+
+// The workspace's terminal text and the project's explanation. The terminal keeps the last
+// scrollbackLines lines, as terminals and IDE output panes do: hours of output cost no more
+// memory than the pane shows. Until the first output it holds a placeholder, which that output
+// replaces. Views follow the signals and append each piece rather than re-reading the text.
 class TerminalLog : public QObject
 {
     Q_OBJECT
 public:
+    // Line breaks counted as the pane counts its blocks: a line feed, and a carriage return or
+    // paragraph separator of its own (so "\r\n" counts twice and keeps fewer lines, never more).
+    static constexpr int scrollbackLines = 100000;
+
     explicit TerminalLog(QObject *parent = nullptr);
 
     static QString initialText() { return QStringLiteral("No terminal output yet."); }
     static QString clearedText() { return QStringLiteral("Terminal cleared.\n"); }
 
-    const QString &text() const { return m_text; }
+    // Built on each call: the pieces are kept apart so that dropping old lines copies nothing.
+    QString text() const;
     const QString &explanation() const { return m_explanation; }
 
     // At the very end, nothing in between: callers bring their own line breaks.
@@ -24,11 +32,27 @@ public:
     void setExplanation(const QString &explanation);
 
 Q_SIGNALS:
+    // Every non-empty piece, also the one that replaces the placeholder.
     void appended(const QString &piece);
+    // The text was replaced as a whole (cleared, or the placeholder gone before the first
+    // piece): views show `text` in place of what they had.
     void cleared(const QString &text);
     void explanationChanged(const QString &explanation);
 
 private:
-    QString m_text = initialText();
+    struct Chunk
+    {
+        QString text;
+        qsizetype breaks = 0; // in the part still kept
+    };
+
+    void reset(const QString &text);
+    void dropOldLines();
+
+    std::deque<Chunk> m_chunks;
+    // Characters of the first chunk already dropped: cut off only when they are many.
+    qsizetype m_dropped = 0;
+    qsizetype m_breaks = 0;
+    bool m_placeholder = true;
     QString m_explanation;
 };

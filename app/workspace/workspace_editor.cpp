@@ -96,7 +96,7 @@ QString WorkspaceEditor::reportUnsaved(const QString &prefix, const QString &fai
 {
     const QString message = prefix + QStringLiteral("the changes to ") + m_selectedFile +
                             QStringLiteral(" could not be saved: ") + failure;
-    m_reporter.setStatus(message);
+    m_reporter.setErrorStatus(message);
     m_reporter.appendTerminal(QStringLiteral("> ") + message + u'\n');
     return message;
 }

@@ -118,7 +118,7 @@ void WorkspaceFiles::loadTree()
 {
     if (!QFileInfo(m_projectFolder).isDir()) {
         const QString shown = QDir::toNativeSeparators(m_projectFolder);
-        m_reporter.setStatus(QStringLiteral("Project directory not found: ") + shown);
+        m_reporter.setErrorStatus(QStringLiteral("Project directory not found: ") + shown);
         m_reporter.appendTerminal(QStringLiteral("\n> Error: Project directory not found: ") +
                                   shown + u'\n');
         return;
@@ -127,7 +127,7 @@ void WorkspaceFiles::loadTree()
         m_entries = buildTree(m_projectFolder);
     } catch (const std::exception &error) {
         const QString failure = errorString(error);
-        m_reporter.setStatus(QStringLiteral("Error loading project structure: ") + failure);
+        m_reporter.setErrorStatus(QStringLiteral("Error loading project structure: ") + failure);
         m_reporter.appendTerminal(QStringLiteral("\n> Error loading project structure: ") +
                                   failure + u'\n');
         return;
@@ -153,7 +153,7 @@ std::optional<QString> WorkspaceFiles::openFile(const QString &relPath, QString 
             m_reporter.appendTerminal(QStringLiteral("\n> ") + status + u'\n');
         }
     }
-    m_reporter.setStatus(status);
+    m_reporter.setErrorStatus(status);
     if (failure)
         *failure = status;
     return std::nullopt;
@@ -224,7 +224,7 @@ bool WorkspaceFiles::runStep(const FileStep &step, const QString &subject,
         work();
         done = true;
     } catch (const std::exception &error) {
-        m_reporter.setStatus(step.failedStatus);
+        m_reporter.setErrorStatus(step.failedStatus);
         m_reporter.appendTerminal(QStringLiteral("> Error: ") + errorString(error) + u'\n');
     }
     if (done) {

@@ -9,6 +9,8 @@ class WorkspaceReporter
 public:
     virtual ~WorkspaceReporter() = default;
     virtual void setStatus(const QString &message) = 0;
+    // A status that tells of a failure (the status bar shows it as one).
+    virtual void setErrorStatus(const QString &message) { setStatus(message); }
     virtual void appendTerminal(const QString &text) = 0;
     virtual void setBusy(bool busy) = 0;
     virtual bool busy() const = 0;

@@ -82,6 +82,14 @@ WorkspaceSession::~WorkspaceSession() = default;
 
 void WorkspaceSession::setStatus(const QString &message)
 {
+    m_statusIsError = false;
+    m_statusMessage = message;
+    Q_EMIT statusChanged(m_statusMessage);
+}
+
+void WorkspaceSession::setErrorStatus(const QString &message)
+{
+    m_statusIsError = true;
     m_statusMessage = message;
     Q_EMIT statusChanged(m_statusMessage);
 }
@@ -118,7 +126,7 @@ QCoro::Task<> WorkspaceSession::open()
         if (!self)
             co_return;
         const QString failure = errorString(error);
-        setStatus(QStringLiteral("Error loading code: ") + failure);
+        setErrorStatus(QStringLiteral("Error loading code: ") + failure);
         appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
         m_editor.showUnavailable(QStringLiteral("Error loading code: ") + failure);
     }
@@ -352,7 +360,7 @@ QCoro::Task<OperationOutcome> WorkspaceSession::addSupabase(QString url, QString
     if (stopped)
         co_return m_runner.endStopped();
     if (failure) {
-        setStatus(QStringLiteral("Error adding Supabase"));
+        setErrorStatus(QStringLiteral("Error adding Supabase"));
         appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
     } else {
         setStatus(QStringLiteral("Successfully added Supabase"));

@@ -50,6 +50,8 @@ public:
     const QString &projectName() const { return m_projectName; }
     const QString &projectFolder() const { return m_files.projectFolder(); }
     const QString &statusMessage() const { return m_statusMessage; }
+    // The status tells of a failure: set where the failure is raised, never read from its text.
+    bool statusIsError() const { return m_statusIsError; }
     bool busy() const override { return m_busy; }
     bool editMode() const { return m_editor.editMode(); }
     const QString &shownCode() const { return m_editor.shownCode(); }
@@ -154,6 +156,7 @@ Q_SIGNALS:
 
 private:
     void setStatus(const QString &message) override;
+    void setErrorStatus(const QString &message) override;
     void appendTerminal(const QString &text) override { m_terminal.append(text); }
     void setBusy(bool busy) override;
 
@@ -165,6 +168,7 @@ private:
 
     QString m_projectName;
     QString m_statusMessage = QStringLiteral("Ready to update your app");
+    bool m_statusIsError = false;
     bool m_busy = false;
     SidePane m_activeTab = SidePane::Explanation;
 

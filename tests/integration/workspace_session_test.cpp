@@ -67,12 +67,21 @@ protected:
         for (int attempt = 1; attempt <= count; ++attempt)
             endpoint.answer(answerWritingMain(solvedMain(attempt)));
     }
-    // Everything appended since the session began.
+    // Everything appended since the session began: the first output replaced the placeholder.
     QString terminal() const
     {
-        return session->terminal().text().mid(TerminalLog::initialText().size());
+        const QString text = session->terminal().text();
+        return text == TerminalLog::initialText() ? QString() : text;
     }
     qint64 appBuilds() const { return backend.analyticsValue(QStringLiteral("appBuild")); }
+    // The project's snapshots, newest first, by their labels.
+    QStringList historyLabels() const
+    {
+        QStringList labels;
+        for (const HistorySnapshot &snapshot : ProjectHistory(folder).snapshots())
+            labels << snapshot.label;
+        return labels;
+    }
     QStringList runCalls() const
     {
         return sdk.commandLines().filter(QStringLiteral("flutter run"));
@@ -359,12 +368,6 @@ TEST_F(WorkspaceSessionTest, AddSupabaseIsNotSolvedAutomaticallyAndFindsTheHelpe
 TEST_F(WorkspaceSessionTest, EveryOperationIsRecordedOnceBeforeItWritesTheRepairLoopsFixesToo)
 {
     await(session->open());
-    const auto labels = [this] {
-        QStringList labels;
-        for (const HistorySnapshot &snapshot : ProjectHistory(folder).snapshots())
-            labels << snapshot.label;
-        return labels;
-    };
     sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("lib/main.dart:3: Error: oops"));
     answerFixes(1);
     QObject::connect(session.get(), &WorkspaceSession::statusChanged, [this](const QString &s) {
@@ -376,13 +379,13 @@ TEST_F(WorkspaceSessionTest, EveryOperationIsRecordedOnceBeforeItWritesTheRepair
     const OperationOutcome run = await(session->runApp(desktop.id));
     EXPECT_EQ(run.status, OperationOutcome::Status::Succeeded);
     EXPECT_TRUE(run.text.endsWith(desktop.successLine)) << run.text.toStdString();
-    ASSERT_EQ(labels(), QStringList{QStringLiteral("Solve Error")});
+    ASSERT_EQ(historyLabels(), QStringList{QStringLiteral("Solve Error")});
 
     endpoint.answer(QStringLiteral("```dart\n// File: _SupabaseHelper.dart\n// helper\n```"));
     const OperationOutcome added =
         await(session->addSupabase(QStringLiteral("https://x.supabase.co"), QStringLiteral("k")));
     EXPECT_EQ(added.status, OperationOutcome::Status::Succeeded);
-    EXPECT_EQ(labels(), (QStringList{"Add Supabase", "Solve Error"}));
+    EXPECT_EQ(historyLabels(), (QStringList{"Add Supabase", "Solve Error"}));
 
     // Undoing the fix brings back the file the run failed on.
     ProjectHistory(folder).restore(ProjectHistory(folder).snapshots().at(1).id);
@@ -424,12 +427,6 @@ TEST_F(WorkspaceSessionTest, WithoutAutomaticSolvingAFailureIsReturnedUnshown)
 TEST_F(WorkspaceSessionTest, WritingOperationsAreRecordedFirstRunsAndBuildsAreNot)
 {
     await(session->open());
-    const auto labels = [this] {
-        QStringList labels;
-        for (const HistorySnapshot &snapshot : ProjectHistory(folder).snapshots())
-            labels << snapshot.label;
-        return labels;
-    };
     session->setEditorText(QStringLiteral("void main() {}\n"));
     await(session->save());
     await(session->createFile(QStringLiteral("card.dart")));
@@ -439,14 +436,15 @@ TEST_F(WorkspaceSessionTest, WritingOperationsAreRecordedFirstRunsAndBuildsAreNo
             .updateVersion(QStringLiteral("2.0.0"), QStringLiteral("3"));
     };
     await(session->runTool(QStringLiteral("Update Version"), version));
-    EXPECT_EQ(labels(), (QStringList{"Update Version", "Delete File", "Create File", "Save"}));
+    EXPECT_EQ(historyLabels(),
+              (QStringList{"Update Version", "Delete File", "Create File", "Save"}));
 
     // A change before a run or a build is recorded by the next writing operation, not by them.
     writeUtf8FileAtomically(folder + QStringLiteral("/lib/extra.dart"), QStringLiteral("x"));
     await(session->runApp(desktop.id));
     await(session->build(QStringLiteral("apk")));
     EXPECT_EQ(session->statusMessage(), u"Success");
-    EXPECT_EQ(labels().size(), 4);
+    EXPECT_EQ(historyLabels().size(), 4);
     EXPECT_FALSE(terminal().contains(QLatin1String("> History:")));
 }
 
@@ -463,9 +461,11 @@ TEST_F(WorkspaceSessionTest, AFailureOfTheHistoryIsShownAndTheOperationGoesOn)
         << terminal().toStdString();
 
     // A restore that fails is shown, never sent to the model.
+    EXPECT_FALSE(session->statusIsError());
     await(session->restoreSnapshot(QStringLiteral("0000000")));
     EXPECT_TRUE(session->statusMessage().startsWith(u"Exception: "))
         << session->statusMessage().toStdString();
+    EXPECT_TRUE(session->statusIsError());
     EXPECT_TRUE(terminal().contains(QLatin1String("\n> Running Restore...\n")));
     EXPECT_FALSE(session->busy());
     EXPECT_TRUE(endpoint.prompts().isEmpty());
@@ -687,6 +687,7 @@ TEST_F(WorkspaceSessionTest, StopEndsOnlyItsOwnOperationAndTheWindowsRegistryEnd
 
     session->stop();
     EXPECT_EQ(await(std::move(mine)).status, OperationOutcome::Status::Stopped);
+    EXPECT_TRUE(session->statusIsError());
     // The other workspace's build goes on, its output still its own.
     EXPECT_TRUE(other.busy());
     EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().size() == 2; }, 5000))

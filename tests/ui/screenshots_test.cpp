@@ -186,6 +186,11 @@ TEST(ScreenshotsTest, Workspace)
     UI_WAIT_UNTIL(screen->session()->busy() &&
                   screen->operationProgress()->linesLabel()->text().contains(u"Progress 14"));
     save(ui.shell.get(), QStringLiteral("workspace_busy"));
+    ui.shell->resize(1600, 1000);
+    save(ui.shell.get(), QStringLiteral("workspace_busy_1600"));
+    ui.shell->resize(1000, 720);
+    save(ui.shell.get(), QStringLiteral("workspace_busy_1000"));
+    ui.shell->resize(1280, 720);
     UI_WAIT_UNTIL(!screen->session()->busy());
 
     screen->openSolveError(QStringLiteral("Exception: Failed to run app on Linux:\nCommand: "
@@ -214,6 +219,22 @@ TEST(ScreenshotsTest, Workspace)
         save(ui.shell.get(), name);
         UiHarness::click(ui.dialog()->button(QStringLiteral("Cancel")));
     }
+
+    // A keystore being made: the busy layer without output lines, at both sizes.
+    for (const QSize size : {QSize(1280, 720), QSize(1600, 1000)}) {
+        ui.shell->resize(size);
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0 && !screen->session()->busy());
+        UiHarness::click(screen->toolbar()->toolButton(QStringLiteral("Android Signing")));
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 1);
+        QTest::keyClicks(UiHarness::field(ui.dialog(), QStringLiteral("Alias")),
+                         QStringLiteral("upload%1").arg(size.width()));
+        QTest::keyClicks(UiHarness::field(ui.dialog(), QStringLiteral("Password")),
+                         QStringLiteral("secret12"));
+        UiHarness::click(ui.dialog()->button(QStringLiteral("Generate")));
+        UI_WAIT_UNTIL(screen->session()->busy());
+        save(ui.shell.get(), QStringLiteral("workspace_keystore_busy_%1").arg(size.width()));
+    }
+    UI_WAIT_UNTIL(!screen->session()->busy());
 }
 
 TEST(ScreenshotsTest, WorkspaceToolDialogs)

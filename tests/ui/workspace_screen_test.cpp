@@ -637,35 +637,53 @@ TEST_F(WorkspaceScreenTest, EveryButtonWithoutTextSaysWhatItDoes)
 
 TEST(WorkspaceStatusBarTest, FailuresShowInTheErrorColour)
 {
-    const struct
-    {
-        const char *status;
-        bool error;
-    } cases[] = {
-        {"Ready to update your app", false},
-        {"Processing...", false},
-        {"Success", false},
-        {"Error", true},
-        {"Error loading code: gone", true},
-        {"Error adding Supabase", true},
-        {"Error solved, re-running app...", false},
-        {"Exception: Error saving file: disk full", true},
-        {"Not run: the changes to lib/x.dart could not be saved: full", true},
-        {"Not opened lib/y.dart: the changes could not be saved", true},
-        {"Not reloaded: full", true},
-        {"Not left: full", true},
-        {"Stopped", true},
-        {"Stopped by user", false},
-        {"Successfully added Supabase", false},
-    };
     UiHarness ui;
     WorkspaceStatusBar bar;
     bar.resize(400, 22);
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.status);
-        bar.setStatus(QString::fromLatin1(c.status));
-        EXPECT_EQ(bar.showsError(), c.error);
+    for (const bool error : {true, false, true}) {
+        SCOPED_TRACE(error);
+        bar.setStatus(QStringLiteral("Error solved, re-running app..."), error);
+        EXPECT_EQ(bar.showsError(), error);
         const QColor shown = bar.grab().toImage().pixelColor(bar.width() - 2, 2);
-        EXPECT_EQ(shown, c.error ? Theme::error : Theme::Workspace::blue);
+        EXPECT_EQ(shown, error ? Theme::error : Theme::Workspace::blue);
     }
+}
+
+TEST_F(WorkspaceScreenTest, TheLayersCardHoldsTheOutputAndStopClearOfTheTerminal)
+{
+    WorkspaceScreen *screen = openWorkspace();
+    ASSERT_NE(screen, nullptr);
+    sdk.setLongRun(60);
+    UiHarness::click(screen->toolbar()->toolButton(QStringLiteral("Run")));
+    UiHarness::click(UiHarness::button(ui.dialog(), runDevices().first().operationLabel));
+    OperationProgress *card = screen->operationProgress();
+    UI_WAIT_UNTIL(card->linesLabel()->isVisible());
+
+    const auto inScreen = [screen](const QWidget *widget) {
+        return QRect(widget->mapTo(screen, QPoint(0, 0)), widget->size());
+    };
+    for (const QSize size : {QSize(1280, 720), QSize(1600, 1000), QSize(1000, 720)}) {
+        SCOPED_TRACE(size.width());
+        ui.shell->resize(size);
+        UI_WAIT_UNTIL(screen->size() == ui.shell->size() &&
+                      card->width() == OperationProgress::cardWidthFor(screen->width()));
+        QCoreApplication::processEvents();
+        const QRect box = inScreen(card);
+        EXPECT_TRUE(screen->rect().contains(box));
+        EXPECT_FALSE(box.intersects(inScreen(screen->sidePane()))) << box.right();
+        EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Output"));
+        for (const QWidget *part : {static_cast<const QWidget *>(card->titleLabel()),
+                                    static_cast<const QWidget *>(card->linesLabel()),
+                                    static_cast<const QWidget *>(card->elapsedLabel()),
+                                    static_cast<const QWidget *>(card->stopButton())}) {
+            SCOPED_TRACE(part->objectName().toStdString());
+            EXPECT_TRUE(part->isVisible());
+            EXPECT_TRUE(box.contains(inScreen(part)));
+        }
+        // The title above the lines, Stop below them.
+        EXPECT_LT(inScreen(card->titleLabel()).bottom(), inScreen(card->linesLabel()).top());
+        EXPECT_GT(inScreen(card->stopButton()).top(), inScreen(card->linesLabel()).bottom());
+    }
+    UiHarness::click(card->stopButton());
+    UI_WAIT_UNTIL(!screen->session()->busy());
 }

@@ -6,6 +6,7 @@
 #include "screens/workspace/code_editor.h"
 #include "screens/workspace/prompt_panel.h"
 #include "screens/workspace/terminal_pane.h"
+#include "workspace/terminal_log.h"
 
 #include <Qsci/qscilexercpp.h>
 
@@ -15,6 +16,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextBlock>
 
 #include <gtest/gtest.h>
 
@@ -290,6 +292,118 @@ TEST(TerminalPaneTest, NewOutputLeavesTheViewAndSelectionWhereTheUserHasThem)
     pane.appendPiece(QStringLiteral("tail\n"));
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->value(), parked);
+}
+
+namespace {
+
+// The block at the top of the pane's view.
+QTextBlock topBlock(const TerminalPane &pane)
+{
+    return pane.cursorForPosition(QPoint(1, 1)).block();
+}
+
+} // namespace
+
+TEST(TerminalPaneTest, FollowsNewOutputFromTheEndAndOnlyFromThere)
+{
+    TerminalPane pane;
+    pane.resize(400, 200);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    QScrollBar *bar = pane.verticalScrollBar();
+    // From the first piece on, while the text is shorter than the pane too.
+    for (int i = 0; i < 300; ++i)
+        pane.appendPiece(QStringLiteral("line %1\n").arg(i));
+    QCoreApplication::processEvents();
+    ASSERT_GT(bar->maximum(), 100);
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    struct Case
+    {
+        const char *name;
+        int linesAboveTheEnd; // where the user left the view
+        bool follows;
+    };
+    const Case cases[] = {
+        {"at the end", 0, true},
+        {"one line up", 1, false},
+        {"back at the end", 0, true},
+        {"at the top", -1, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        bar->setValue(c.linesAboveTheEnd < 0 ? 0 : bar->maximum() - c.linesAboveTheEnd);
+        const int before = bar->value();
+        const QString top = topBlock(pane).text();
+        // A piece that ends mid-line, and one that finishes it.
+        pane.appendPiece(QStringLiteral("more output\nhalf a "));
+        pane.appendPiece(QStringLiteral("line\n"));
+        QCoreApplication::processEvents();
+        if (c.follows) {
+            EXPECT_EQ(bar->value(), bar->maximum());
+            EXPECT_GT(bar->value(), before);
+        } else {
+            EXPECT_EQ(bar->value(), before);
+            EXPECT_EQ(topBlock(pane).text(), top);
+        }
+    }
+
+    // Hidden behind the other tab, a pane that was at the end shows the end when it returns.
+    bar->setValue(bar->maximum());
+    pane.hide();
+    for (int i = 0; i < 100; ++i)
+        pane.appendPiece(QStringLiteral("while hidden %1\n").arg(i));
+    pane.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), bar->maximum());
+    EXPECT_GT(topBlock(pane).blockNumber(), 300);
+}
+
+TEST(TerminalPaneTest, KeepsTheScrollbackAndTheTextTheUserReadsWhileOldLinesDropOff)
+{
+    const int limit = TerminalLog::scrollbackLines;
+    // Wired as the workspace wires it.
+    TerminalLog log;
+    TerminalPane pane;
+    QObject::connect(&log, &TerminalLog::appended, &pane, &TerminalPane::appendPiece);
+    QObject::connect(&log, &TerminalLog::cleared, &pane, &TerminalPane::setText);
+    pane.setText(log.text());
+    pane.resize(400, 200);
+    pane.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+    EXPECT_EQ(pane.toPlainText(), QStringLiteral("No terminal output yet."));
+
+    // 4 KB pieces, as a child's output comes, cut anywhere.
+    int next = 0;
+    auto appendLines = [&](int count) {
+        QString text;
+        for (int i = 0; i < count; ++i)
+            text += QStringLiteral("output line %1\n").arg(next++);
+        for (qsizetype at = 0; at < text.size(); at += 4096)
+            log.append(text.mid(at, 4096));
+    };
+    appendLines(limit + 5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.document()->blockCount(), limit);
+    EXPECT_EQ(pane.document()->firstBlock().text(), QStringLiteral("output line 5001"));
+    EXPECT_EQ(pane.toPlainText(), log.text());
+
+    // The user scrolls up to read; old lines drop off above while the text in view stays.
+    QScrollBar *bar = pane.verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    QCoreApplication::processEvents();
+    const QString reading = topBlock(pane).text();
+    appendLines(20000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane.document()->blockCount(), limit);
+    EXPECT_EQ(topBlock(pane).text(), reading);
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // Once the line read has dropped off too, the view shows the oldest line kept.
+    appendLines(limit);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(topBlock(pane).blockNumber(), 0);
+    EXPECT_EQ(pane.toPlainText(), log.text());
 }
 
 namespace {

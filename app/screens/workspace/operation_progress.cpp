@@ -4,14 +4,24 @@
 #include "shell/theme.h"
 #include "workspace/workspace_session.h"
 
+#include <QEvent>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-constexpr int linesWidth = 720;
+constexpr int widestCard = 760;
+constexpr int narrowestCard = 320;
+constexpr int cardPadding = 20;
+// Room left free on each side of the centred card: the side pane's width and a gap, so the
+// terminal beside the card stays readable.
+constexpr int layerMargin = 300 + 24;
 constexpr int refreshMilliseconds = 50;
 
 } // namespace
@@ -19,29 +29,43 @@ constexpr int refreshMilliseconds = 50;
 OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     : QWidget(parent), m_session(&session)
 {
+    setObjectName(QStringLiteral("busyCard"));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     auto *layout = new QVBoxLayout(this);
-    layout->setSpacing(16);
+    layout->setContentsMargins(cardPadding, cardPadding, cardPadding, cardPadding);
+    layout->setSpacing(12);
     layout->addWidget(new BusyIndicator(Qt::white, 48), 0, Qt::AlignHCenter);
+
+    m_title = new QLabel(QStringLiteral("Output"));
+    m_title->setObjectName(QStringLiteral("liveOutputTitle"));
+    m_title->setFont(themeFont(ThemeFont::Poppins, 13, QFont::DemiBold));
+    QPalette titlePalette = m_title->palette();
+    titlePalette.setColor(QPalette::WindowText, Theme::Workspace::dimText);
+    m_title->setPalette(titlePalette);
+    layout->addWidget(m_title);
 
     m_lines = new QLabel;
     m_lines->setObjectName(QStringLiteral("liveOutputLines"));
     m_lines->setFont(themeFont(ThemeFont::RobotoMono, 12));
     m_lines->setTextFormat(Qt::PlainText);
     m_lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_lines->setFixedWidth(linesWidth);
     m_lines->setFixedHeight(QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines +
                             16);
-    layout->addWidget(m_lines, 0, Qt::AlignHCenter);
+    layout->addWidget(m_lines);
 
+    // The clock and "Stop" share the card's last row: Stop never lands on what is behind it.
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(12);
     m_elapsed = new QLabel;
     m_elapsed->setObjectName(QStringLiteral("liveOutputElapsed"));
     m_elapsed->setFont(themeFont(ThemeFont::RobotoMono, 13));
-    layout->addWidget(m_elapsed, 0, Qt::AlignHCenter);
-
+    bottom->addWidget(m_elapsed);
+    bottom->addStretch(1);
     m_stop = new QPushButton(QStringLiteral("Stop"));
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setCursor(Qt::PointingHandCursor);
-    layout->addWidget(m_stop, 0, Qt::AlignHCenter);
+    bottom->addWidget(m_stop);
+    layout->addLayout(bottom);
 
     m_refresh.setSingleShot(true);
     m_refresh.setInterval(refreshMilliseconds);
@@ -60,6 +84,50 @@ OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     setBusy(session.busy());
 }
 
+int OperationProgress::cardWidthFor(int layerWidth)
+{
+    return std::clamp(layerWidth - 2 * layerMargin, narrowestCard, widestCard);
+}
+
+bool OperationProgress::event(QEvent *event)
+{
+    // The layer takes the card in after it is made: from then on the card follows its size.
+    if (event->type() == QEvent::ParentAboutToChange && parentWidget())
+        parentWidget()->removeEventFilter(this);
+    else if (event->type() == QEvent::ParentChange && parentWidget()) {
+        parentWidget()->installEventFilter(this);
+        fitToLayer();
+    }
+    return QWidget::event(event);
+}
+
+bool OperationProgress::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        fitToLayer();
+    return QWidget::eventFilter(watched, event);
+}
+
+void OperationProgress::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Theme::Workspace::border);
+    painter.setBrush(Theme::Workspace::panel);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+}
+
+void OperationProgress::fitToLayer()
+{
+    const bool output = m_session && m_session->busy() && m_session->liveOutput().started();
+    // Without output the card only holds the indicator and Stop.
+    const int width = output ? cardWidthFor(parentWidget() ? parentWidget()->width()
+                                                           : widestCard + 2 * layerMargin)
+                             : m_stop->sizeHint().width() + 2 * cardPadding;
+    setFixedWidth(std::max(width, 48 + 2 * cardPadding));
+    m_lines->setFixedWidth(std::max(0, width - 2 * cardPadding));
+}
+
 void OperationProgress::setBusy(bool busy)
 {
     m_refresh.stop();
@@ -73,6 +141,8 @@ void OperationProgress::setBusy(bool busy)
 void OperationProgress::showOutput()
 {
     const bool shown = m_session && m_session->busy() && m_session->liveOutput().started();
+    fitToLayer();
+    m_title->setVisible(shown);
     m_lines->setVisible(shown);
     m_elapsed->setVisible(shown);
     if (!shown)

@@ -145,7 +145,7 @@ WorkspaceScreen::WorkspaceScreen(const QString &projectName, QWidget *parent)
     } catch (const std::exception &) {
     }
     m_explorer->setProjectFolder(m_session->projectFolder());
-    m_status->setStatus(m_session->statusMessage());
+    m_status->setStatus(m_session->statusMessage(), m_session->statusIsError());
     m_side->terminal()->setText(m_session->terminal().text());
     m_side->explanation()->setText(m_session->terminal().explanation());
     m_side->setActiveTab(sideTabOf(m_session->activeTab()));
@@ -184,7 +184,10 @@ QWidget *WorkspaceScreen::buildCentre()
 void WorkspaceScreen::connectSession()
 {
     WorkspaceSession *session = m_session;
-    connect(session, &WorkspaceSession::statusChanged, m_status, &WorkspaceStatusBar::setStatus);
+    connect(session, &WorkspaceSession::statusChanged, m_status,
+            [this, session](const QString &status) {
+                m_status->setStatus(status, session->statusIsError());
+            });
     connect(session, &WorkspaceSession::busyChanged, this, &WorkspaceScreen::setBusy);
     connect(session, &WorkspaceSession::editorTextReplaced, m_editor, &CodeEditor::setCode);
     connect(session, &WorkspaceSession::fileUnavailable, m_editor, &CodeEditor::showUnavailable);

@@ -30,12 +30,11 @@ WorkspaceStatusBar::WorkspaceStatusBar(QWidget *parent) : QFrame(parent)
     layout->addWidget(encoding);
 }
 
-void WorkspaceStatusBar::setStatus(const QString &status)
+void WorkspaceStatusBar::setStatus(const QString &status, bool error)
 {
     // One line: a multi-line failure shows its first lines side by side.
     m_status->setText(QString(status).replace(QLatin1Char('\n'), QLatin1Char(' ')));
     m_status->setToolTip(status);
-    const bool error = isErrorStatus(status);
     if (error != showsError())
         Theme::restyle(this, "error", error);
 }
@@ -43,21 +42,6 @@ void WorkspaceStatusBar::setStatus(const QString &status)
 bool WorkspaceStatusBar::showsError() const
 {
     return property("error").toBool();
-}
-
-bool WorkspaceStatusBar::isErrorStatus(const QString &status)
-{
-    // The session's texts: a failure of an operation or of loading starts with "Error" or is the
-    // failure itself ("Exception: ..."); edits that could not be saved stop what was asked with
-    // "Not ..."; a stopped operation did not do its work either.
-    if (status.startsWith(QLatin1String("Error solved")))
-        return false;
-    for (const char *start :
-         {"Error", "Exception", "Not run:", "Not opened", "Not reloaded", "Not left"}) {
-        if (status.startsWith(QLatin1String(start)))
-            return true;
-    }
-    return status == QLatin1String("Stopped");
 }
 
 void WorkspaceStatusBar::setLanguage(const QString &languageId)

@@ -13,15 +13,11 @@ class WorkspaceStatusBar : public QFrame
 public:
     explicit WorkspaceStatusBar(QWidget *parent = nullptr);
 
-    void setStatus(const QString &status);
+    void setStatus(const QString &status, bool error = false);
     void setLanguage(const QString &languageId);
     QString status() const;
     QString language() const;
     bool showsError() const;
-
-    // Whether a status of the session tells of a failure: "Error…" (but not "Error solved…"),
-    // "Exception…", "Not run:", "Not opened", "Not reloaded", "Not left", or "Stopped".
-    static bool isErrorStatus(const QString &status);
 
 private:
     QLabel *m_status;
