@@ -43,6 +43,7 @@ OperationRunner::OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &e
                 if (!m_reporter.busy() || !m_liveOutput.started())
                     return;
                 m_liveOutput.append(bytes);
+                m_outputBeforeStop.append(bytes);
                 Q_EMIT liveOutputChanged();
             });
 }

@@ -728,6 +728,8 @@ TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesN
     EXPECT_EQ(session->statusMessage(), QLatin1String("Stopped"));
     EXPECT_TRUE(terminal().endsWith(QLatin1String("\n> Stopped by user\n")))
         << terminal().toStdString();
+    // What the build printed before the stop stays, above the stop's line.
+    EXPECT_TRUE(terminal().contains(QLatin1String("Progress 3\n"))) << terminal().toStdString();
     EXPECT_FALSE(terminal().contains(QLatin1String("Solving error")));
     EXPECT_TRUE(endpoint.prompts().isEmpty());
     EXPECT_EQ(session->attemptCount(), 0);
