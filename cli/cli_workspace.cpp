@@ -8,6 +8,17 @@
 
 #include <cstdio>
 
+namespace {
+
+void writeStandardError(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve)
     : m_session(projectName), m_autoSolve(autoSolve)
 {
@@ -16,11 +27,7 @@ CliWorkspace::CliWorkspace(const QString &projectName, bool autoSolve)
     setConsoleStream(ConsoleStream::StandardOutput);
     m_session.setAutoSolve(autoSolve);
     m_session.bind();
-    QObject::connect(&m_session.terminal(), &TerminalLog::appended, [](const QString &piece) {
-        const QByteArray bytes = piece.toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
-    });
+    QObject::connect(&m_session.terminal(), &TerminalLog::appended, &writeStandardError);
     Interrupt::setStopHandler([this] {
         if (!m_session.busy())
             return false;
@@ -51,10 +58,7 @@ int CliWorkspace::finish(const OperationOutcome &outcome) const
     }
     // With automatic solving the terminal told the whole story; without it, nothing of the
     // failure was shown yet.
-    if (!m_autoSolve && !outcome.text.isEmpty()) {
-        const QByteArray bytes = (outcome.text + u'\n').toUtf8();
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
-        std::fflush(stderr);
-    }
+    if (!m_autoSolve && !outcome.text.isEmpty())
+        writeStandardError(outcome.text + u'\n');
     return 1;
 }

@@ -14,9 +14,9 @@ void refuseRest(int status, std::string code, std::string message,
 
 const ColumnSpec *TableSpec::column(const std::string &name) const
 {
-    for (const ColumnSpec &spec : columns) {
-        if (spec.name == name)
-            return &spec;
+    for (const ColumnSpec &entry : columns) {
+        if (entry.name == name)
+            return &entry;
     }
     return nullptr;
 }

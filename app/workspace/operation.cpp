@@ -1,74 +1,55 @@
 #include "operation.h"
 
+// Each kind's rules in one place; only the label of a run and of a tool varies.
+
 Operation Operation::save()
 {
-    Operation operation;
-    operation.kind = OperationKind::Save;
-    operation.label = QStringLiteral("Save");
-    operation.solvable = false;
-    return operation;
+    return {.kind = OperationKind::Save, .label = QStringLiteral("Save"), .solvable = false};
 }
 
 Operation Operation::run(const QString &deviceLabel)
 {
-    Operation operation;
-    operation.kind = OperationKind::Run;
-    operation.label = deviceLabel;
-    operation.recorded = false;
-    return operation;
+    return {.kind = OperationKind::Run, .label = deviceLabel, .recorded = false};
 }
 
 Operation Operation::build()
 {
-    Operation operation;
-    operation.kind = OperationKind::Build;
-    operation.label = QStringLiteral("Build");
-    operation.recorded = false;
-    operation.countsAsBuild = true;
-    return operation;
+    return {.kind = OperationKind::Build,
+            .label = QStringLiteral("Build"),
+            .recorded = false,
+            .countsAsBuild = true};
 }
 
 Operation Operation::updateApp()
 {
-    Operation operation;
-    operation.kind = OperationKind::UpdateApp;
-    operation.label = QStringLiteral("Update App");
-    operation.changesCode = true;
-    return operation;
+    return {.kind = OperationKind::UpdateApp,
+            .label = QStringLiteral("Update App"),
+            .changesCode = true};
 }
 
 Operation Operation::solveError()
 {
-    Operation operation;
-    operation.kind = OperationKind::SolveError;
-    operation.label = QStringLiteral("Solve Error");
-    operation.changesCode = true;
-    return operation;
+    return {.kind = OperationKind::SolveError,
+            .label = QStringLiteral("Solve Error"),
+            .changesCode = true};
 }
 
 Operation Operation::tool(const QString &label)
 {
-    Operation operation;
-    operation.kind = OperationKind::Tool;
-    operation.label = label;
-    return operation;
+    return {.kind = OperationKind::Tool, .label = label};
 }
 
 Operation Operation::restore()
 {
-    Operation operation;
-    operation.kind = OperationKind::Restore;
-    operation.label = QStringLiteral("Restore");
-    operation.recorded = false;
-    operation.solvable = false;
-    return operation;
+    return {.kind = OperationKind::Restore,
+            .label = QStringLiteral("Restore"),
+            .recorded = false,
+            .solvable = false};
 }
 
 Operation Operation::addSupabase()
 {
-    Operation operation;
-    operation.kind = OperationKind::AddSupabase;
-    operation.label = QStringLiteral("Add Supabase");
-    operation.solvable = false;
-    return operation;
+    return {.kind = OperationKind::AddSupabase,
+            .label = QStringLiteral("Add Supabase"),
+            .solvable = false};
 }

@@ -114,14 +114,14 @@ QList<FileTreeEntry> WorkspaceFiles::buildTree(const QString &folder)
     return treeOf(root, QString());
 }
 
-void WorkspaceFiles::loadTree()
+bool WorkspaceFiles::loadTree()
 {
     if (!QFileInfo(m_projectFolder).isDir()) {
         const QString shown = QDir::toNativeSeparators(m_projectFolder);
         m_reporter.setErrorStatus(QStringLiteral("Project directory not found: ") + shown);
         m_reporter.appendTerminal(QStringLiteral("\n> Error: Project directory not found: ") +
                                   shown + u'\n');
-        return;
+        return false;
     }
     try {
         m_entries = buildTree(m_projectFolder);
@@ -130,10 +130,11 @@ void WorkspaceFiles::loadTree()
         m_reporter.setErrorStatus(QStringLiteral("Error loading project structure: ") + failure);
         m_reporter.appendTerminal(QStringLiteral("\n> Error loading project structure: ") +
                                   failure + u'\n');
-        return;
+        return false;
     }
     Q_EMIT treeChanged();
     m_reporter.appendTerminal(QStringLiteral("\n> Project structure loaded successfully\n"));
+    return true;
 }
 
 std::optional<QString> WorkspaceFiles::openFile(const QString &relPath, QString *failure)

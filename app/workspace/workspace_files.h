@@ -25,8 +25,9 @@ public:
     // Empty until the first load that succeeded.
     const QList<FileTreeEntry> &entries() const { return m_entries; }
 
-    // Reads the whole tree and replaces entries in one step; a failed load keeps the old tree.
-    void loadTree();
+    // Reads the whole tree and replaces entries in one step; a failed load keeps the old tree
+    // and is reported (false).
+    bool loadTree();
     // Builds the tree again and replaces entries only when it differs, without a report: how
     // the explorer follows what an operation wrote.
     void reloadTreeIfChanged();

@@ -189,10 +189,7 @@ QCoro::Task<> WorkspaceSession::refresh()
 
 bool WorkspaceSession::reloadTree()
 {
-    const QString before = m_statusMessage;
-    m_files.loadTree();
-    // A failed load reports through the status and keeps the old tree.
-    return m_statusMessage == before;
+    return m_files.loadTree();
 }
 
 QCoro::Task<bool> WorkspaceSession::createFile(QString fileName)

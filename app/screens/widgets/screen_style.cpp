@@ -34,6 +34,20 @@ void setRole(QPushButton *button, ButtonRole role)
     button->setProperty("role", QString::fromLatin1(name));
 }
 
+QPushButton *iconButton(const QString &objectName, const QIcon &icon, int iconSize,
+                        const QString &tip)
+{
+    auto *button = new QPushButton;
+    button->setObjectName(objectName);
+    button->setIcon(icon);
+    button->setIconSize(QSize(iconSize, iconSize));
+    button->setToolTip(tip);
+    button->setAccessibleName(tip);
+    button->setCursor(Qt::PointingHandCursor);
+    setRole(button, ButtonRole::Icon);
+    return button;
+}
+
 QScrollArea *transparentScrollArea(QWidget *content)
 {
     auto *scroll = new QScrollArea;

@@ -4,6 +4,7 @@
 
 class QFrame;
 class QLabel;
+class QIcon;
 class QPushButton;
 class QScrollArea;
 class QWidget;
@@ -22,6 +23,9 @@ enum class ButtonRole {
     Icon,    // only its icon; pointing at it shows a rounded patch
 };
 void setRole(QPushButton *button, ButtonRole role);
+// An icon-only button: the tip is its tooltip and its accessible name.
+QPushButton *iconButton(const QString &objectName, const QIcon &icon, int iconSize,
+                        const QString &tip);
 
 // Placeholder text in the theme's secondary text colour.
 void dimPlaceholder(QWidget *field);

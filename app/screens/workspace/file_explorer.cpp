@@ -18,15 +18,8 @@ namespace {
 
 QPushButton *explorerHeaderButton(const QString &icon, const QString &tip)
 {
-    auto *button = new QPushButton;
-    button->setObjectName(QStringLiteral("explorerAction"));
-    button->setIcon(materialIcon(icon, Theme::Workspace::dimText));
-    button->setIconSize(QSize(18, 18));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Icon);
-    return button;
+    return ScreenStyle::iconButton(QStringLiteral("explorerAction"),
+                                   materialIcon(icon, Theme::Workspace::dimText), 18, tip);
 }
 
 } // namespace

@@ -34,15 +34,7 @@ constexpr ToolbarTool kGroups[][2] = {
 
 QPushButton *toolbarIconButton(const QString &name, const QString &icon, const QString &tip)
 {
-    auto *button = new QPushButton;
-    button->setObjectName(name);
-    button->setIcon(materialIcon(icon));
-    button->setIconSize(QSize(20, 20));
-    button->setToolTip(tip);
-    button->setAccessibleName(tip);
-    button->setCursor(Qt::PointingHandCursor);
-    ScreenStyle::setRole(button, ScreenStyle::ButtonRole::Icon);
-    return button;
+    return ScreenStyle::iconButton(name, materialIcon(icon), 20, tip);
 }
 
 } // namespace
