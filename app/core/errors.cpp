@@ -41,6 +41,13 @@ QString errorString(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
+FailureKind failureKind(const std::exception &error)
+{
+    if (auto own = dynamic_cast<const Error *>(&error))
+        return own->kind();
+    return FailureKind::Code;
+}
+
 QString redactUrlQueries(const QString &text)
 {
     static const QRegularExpression query(QStringLiteral(R"((https?://[^\s?#"']*)\?[^\s#"']*)"),

@@ -7,6 +7,14 @@
 #include <exception>
 #include <optional>
 
+// Who can mend a failure. Only a failure of the app's code is worth the model's attempt; the
+// user's input and the user's machine are shown to the user with what to do.
+enum class FailureKind {
+    Input,       // what the user typed or picked (a name, an id, a password, a file)
+    Environment, // a missing tool, SDK or device, a disk or network that refuses
+    Code,        // the app's code, or anything not known to be one of the others
+};
+
 // Every failure of the program is one of these. They are thrown as exceptions (also through
 // co_await) and shown to the user by their string form.
 class Error : public std::exception
@@ -14,6 +22,8 @@ class Error : public std::exception
 public:
     virtual ~Error() = default;
     virtual QString toString() const = 0;
+    // Decided where the failure is raised, never read back from its text.
+    virtual FailureKind kind() const { return FailureKind::Code; }
     const char *what() const noexcept override;
 
 private:
@@ -24,12 +34,25 @@ private:
 class Failure : public Error
 {
 public:
-    explicit Failure(QString message) : m_message(std::move(message)) {}
+    explicit Failure(QString message, FailureKind kind = FailureKind::Code)
+        : m_message(std::move(message)), m_kind(kind)
+    {
+    }
+    static Failure input(QString message)
+    {
+        return Failure(std::move(message), FailureKind::Input);
+    }
+    static Failure environment(QString message)
+    {
+        return Failure(std::move(message), FailureKind::Environment);
+    }
     const QString &message() const { return m_message; }
     QString toString() const override { return QStringLiteral("Exception: ") + m_message; }
+    FailureKind kind() const override { return m_kind; }
 
 private:
     QString m_message;
+    FailureKind m_kind;
 };
 
 // A script line that cannot be split into words (an unterminated quote).
@@ -78,18 +101,25 @@ public:
     std::optional<QString> code;
 };
 
-// A child process that could not start or ended with a non-zero exit code.
+// A child process that could not start or ended with a non-zero exit code. One that could not
+// start (no result) is a missing tool: the environment's.
 class CommandFailure : public Error
 {
 public:
-    CommandFailure(QString message, std::optional<CommandResult> result)
-        : message(std::move(message)), result(std::move(result))
+    CommandFailure(QString message, std::optional<CommandResult> result, QString program = {})
+        : message(std::move(message)), result(std::move(result)), program(std::move(program))
     {
     }
     QString toString() const override { return QStringLiteral("ShellException(") + message + u')'; }
+    FailureKind kind() const override
+    {
+        return result ? FailureKind::Code : FailureKind::Environment;
+    }
 
     QString message;
     std::optional<CommandResult> result;
+    // The program as it was asked for ("flutter") when it is what is missing.
+    QString program;
 };
 
 // A failure of the file system: what was done, on which path, and the OS's words for it.
@@ -101,6 +131,7 @@ public:
     {
     }
     QString toString() const override;
+    FailureKind kind() const override { return FailureKind::Environment; }
 
     QString operation;
     QString path;
@@ -115,6 +146,7 @@ public:
     explicit NetworkError(QString message);
     const QString &message() const { return m_message; }
     QString toString() const override { return m_message; }
+    FailureKind kind() const override { return FailureKind::Environment; }
 
 private:
     QString m_message;
@@ -122,6 +154,8 @@ private:
 
 // The string form of whatever was thrown: an Error's own, a standard exception's what().
 QString errorString(const std::exception &error);
+// An Error's own kind; anything else thrown is the code's.
+FailureKind failureKind(const std::exception &error);
 
 // Replaces the query of every http(s) URL in a text by "?…" so keys in it never get printed.
 QString redactUrlQueries(const QString &text);

@@ -48,3 +48,13 @@ QString listText(const QStringList &names)
 {
     return u'[' + names.join(QStringLiteral(", ")) + u']';
 }
+
+QString firstLine(const QString &text)
+{
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        const QStringView trimmed = trim(line);
+        if (!trimmed.isEmpty())
+            return trimmed.toString();
+    }
+    return {};
+}

@@ -12,3 +12,6 @@ QStringView trim(QStringView text);
 
 // Names as a list is printed in a message: "[a, b]".
 QString listText(const QStringList &names);
+
+// The first line that holds more than white space, trimmed; empty when there is none.
+QString firstLine(const QString &text);

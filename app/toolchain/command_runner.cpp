@@ -261,14 +261,15 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     }
 
     if (process.error() == QProcess::FailedToStart) {
-        const QString diagnostic = QFileInfo(directory).isDir()
+        const bool inDirectory = QFileInfo(directory).isDir();
+        const QString diagnostic = inDirectory
                                        ? QStringLiteral("  Check that ") + executable +
                                              QStringLiteral(" exists\n    command: ") + startedLine
                                        : QStringLiteral("Missing working directory ") + directory;
         writeTo(stderr, (diagnostic + u'\n').toLocal8Bit());
         throw CommandFailure(startedLine + QStringLiteral(", error: ") + process.errorString() +
                                  QStringLiteral(", workingDirectory: ") + directory,
-                             std::nullopt);
+                             std::nullopt, inDirectory ? executable : QString());
     }
 
     // Whatever is still buffered after the last notification.

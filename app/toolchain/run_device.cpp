@@ -47,6 +47,6 @@ RunDevice requireRunDevice(const QString &id)
     QStringList known;
     for (const RunDevice &each : runDevices())
         known << each.id;
-    throw Failure(QStringLiteral("Unknown device: ") + id + QStringLiteral(" (expected ") +
+    throw Failure::input(QStringLiteral("Unknown device: ") + id + QStringLiteral(" (expected ") +
                   known.join(QStringLiteral(", ")) + u')');
 }

@@ -6,7 +6,10 @@
 #include "run_device.h"
 
 #include <QDir>
+
 #include <QStringList>
+#include <algorithm>
+#include <optional>
 
 QString ToolchainService::formatResults(const QList<CommandResult> &results)
 {
@@ -21,20 +24,110 @@ QString ToolchainService::formatResults(const QList<CommandResult> &results)
     return trim(text);
 }
 
+namespace {
+
+// What the SDK prints when the machine, not the app, lacks something (flutter_tools'
+// user_messages.dart, windows/build_windows.dart, android/android_sdk.dart, web/chrome.dart),
+// with what the user can do about it.
+struct MissingPiece
+{
+    QLatin1String said;
+    QLatin1String toDo;
+};
+
+constexpr MissingPiece missingPieces[] = {
+    {QLatin1String("No supported devices found with name or id matching"),
+     QLatin1String("this computer has no such device. Choose another platform, or start or "
+                   "connect the device (`flutter devices` lists what Flutter sees).")},
+    {QLatin1String("No supported devices connected"),
+     QLatin1String("no device to run on. Start or connect one (`flutter devices` lists what "
+                   "Flutter sees).")},
+    {QLatin1String("Unable to find suitable Visual Studio toolchain"),
+     QLatin1String("Visual Studio with the \"Desktop development with C++\" workload is "
+                   "needed. Install it, then try again (`flutter doctor` tells what is "
+                   "missing).")},
+    {QLatin1String("No Android SDK found"),
+     QLatin1String("the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to "
+                   "the SDK, then try again (`flutter doctor` tells what is missing).")},
+    {QLatin1String("Unable to locate Android SDK"),
+     QLatin1String("the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to "
+                   "the SDK, then try again (`flutter doctor` tells what is missing).")},
+    {QLatin1String("Failed to launch browser"),
+     QLatin1String("Chrome could not be started. Install Google Chrome, or set "
+                   "CHROME_EXECUTABLE to a Chrome or Edge, then try again.")},
+};
+
+// A standard error of one line or none tells little: the SDK prints compile errors and "no
+// device" on standard output.
+bool stderrTellsLittle(const QString &stderrText)
+{
+    return trim(stderrText).count(u'\n') == 0;
+}
+
+QString lastLines(const QString &text, qsizetype count)
+{
+    QStringList lines = trim(text).split(u'\n');
+    if (lines.size() > count)
+        lines = lines.mid(lines.size() - count);
+    return lines.join(u'\n');
+}
+
+} // namespace
+
 Failure ToolchainService::failureError(const CommandFailure &failure, const QString &label)
 {
-    if (!failure.result)
-        return Failure(label + QStringLiteral(": ") + failure.message);
+    if (!failure.result) {
+        // The tool or the folder is missing: nothing of the app's code ran.
+        QString text = label + QStringLiteral(": ") + failure.message;
+        if (!failure.program.isEmpty())
+            text += QStringLiteral("\nInstall ") + failure.program +
+                    QStringLiteral(" or put its folder on the PATH, then try again.");
+        return Failure::environment(text);
+    }
     const CommandResult &result = *failure.result;
-    return Failure(label + QStringLiteral(":\nCommand: ") + result.command +
+    const QString stdoutText = result.stdoutText();
+    const QString stderrText = result.stderrText();
+    QString text = QStringLiteral("\nCommand: ") + result.command +
                    QStringLiteral("\nExit code: ") + QString::number(result.exitCode) +
-                   QStringLiteral("\nStderr: ") + result.stderrText() + u'\n');
+                   QStringLiteral("\nStderr: ") + stderrText + u'\n';
+    if (stderrTellsLittle(stderrText) && !trim(stdoutText).isEmpty())
+        text += QStringLiteral("Output:\n") + lastLines(stdoutText, outputLinesShown) + u'\n';
+    for (const MissingPiece &piece : missingPieces) {
+        if (stdoutText.contains(piece.said) || stderrText.contains(piece.said))
+            return Failure::environment(label + QStringLiteral(": ") + piece.toDo + text);
+    }
+    return Failure(label + u':' + text);
+}
+
+// MSBuild does not escape these (flutter_tools windows/build_windows.dart refuses them).
+std::optional<QString> ToolchainService::windowsPathProblem(const QString &folder)
+{
+    static const QString refused = QStringLiteral("'#!$^&*=|,;<>?");
+    const bool badCharacter =
+        std::any_of(refused.cbegin(), refused.cend(), [&](QChar c) { return folder.contains(c); });
+    bool nonAscii = false;
+#ifdef Q_OS_WIN
+    nonAscii =
+        std::any_of(folder.cbegin(), folder.cend(), [](QChar c) { return c.unicode() > 0x7f; });
+#endif
+    if (!badCharacter && !nonAscii)
+        return std::nullopt;
+    return QStringLiteral("Flutter cannot build a Windows app in ") +
+           QDir::toNativeSeparators(folder) +
+           (badCharacter ? QStringLiteral(": its path holds one of ") + refused
+                         : QStringLiteral(": its path holds letters outside ASCII")) +
+           QStringLiteral(". Move the project, or rename the folders on its path, and try "
+                          "again.");
 }
 
 QCoro::Task<QString> ToolchainService::runApp(QString device) const
 {
     const ProjectFolder project = m_folder;
     const RunDevice row = requireRunDevice(device);
+    if (row.id == QLatin1String("windows")) {
+        if (const std::optional<QString> problem = windowsPathProblem(project.path()))
+            throw Failure::environment(row.failureLabel + QStringLiteral(": ") + *problem);
+    }
     QList<CommandResult> results;
     try {
         // Returns only when the launched app has been closed.
@@ -51,7 +144,7 @@ QCoro::Task<QString> ToolchainService::build(QString target) const
     const QString folder = project.path();
     const auto row = findBuildTarget(target);
     if (!row)
-        throw Failure(QStringLiteral("Invalid build target: ") + target);
+        throw Failure::input(QStringLiteral("Invalid build target: ") + target);
     QList<CommandResult> results;
     try {
         results = co_await CommandRunner::run(row->command, project);

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 // Runs and builds the app of one checked project folder, and the texts that command results and
 // failures are shown as, which the project tools (app/tools) share.
 //
@@ -18,8 +20,18 @@ class ToolchainService
 public:
     explicit ToolchainService(ProjectFolder folder) : m_folder(std::move(folder)) {}
 
+    // How much of standard output a failure shows when standard error says little.
+    static constexpr qsizetype outputLinesShown = 60;
+
     static QString formatResults(const QList<CommandResult> &results);
+    // A failed command as the user and the model see it: under `label`, the command, its exit
+    // code, its standard error and, where that says little, the end of its output. A failure
+    // the SDK blames on the machine (a missing device, SDK or toolchain) is the environment's
+    // and says what to do; a command that could not start is a missing tool.
     static Failure failureError(const CommandFailure &failure, const QString &label);
+    // Why Flutter cannot build a Windows app in this folder (a character its build refuses, or
+    // on Windows a letter outside ASCII), or none.
+    static std::optional<QString> windowsPathProblem(const QString &folder);
 
     // Runs the app on one of runDevices() until it is closed.
     QCoro::Task<QString> runApp(QString device) const;

@@ -31,11 +31,26 @@ void appendToPubspec(const QString &folder, const QString &block, const QString 
 
 void requireImage(const QString &imagePath)
 {
-    if (!QFileInfo(imagePath).isFile())
-        throw Failure(QStringLiteral("Image file does not exist: ") + imagePath);
+    if (const std::optional<QString> problem = AppBranding::imageProblem(imagePath))
+        throw Failure::input(*problem);
 }
 
 } // namespace
+
+std::optional<QString> AppBranding::imageProblem(const QString &imagePath)
+{
+    if (!QFileInfo(imagePath).isFile())
+        return QStringLiteral("Image file does not exist: ") + imagePath;
+    return std::nullopt;
+}
+
+std::optional<QString> AppBranding::colourProblem(const QString &colour)
+{
+    if (!GeneratorConfig::isValidSplashColour(colour))
+        return QStringLiteral("Invalid color format: ") + colour +
+               QStringLiteral(" (expected #RRGGBB)");
+    return std::nullopt;
+}
 
 QCoro::Task<QString> AppBranding::changeAppIcon(QString imagePath) const
 {
@@ -59,9 +74,8 @@ QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString 
     const ProjectFolder project = m_folder;
     const QString folder = project.path();
     requireImage(imagePath);
-    if (!GeneratorConfig::isValidSplashColour(colour))
-        throw Failure(QStringLiteral("Invalid color format: ") + colour +
-                      QStringLiteral(" (expected #RRGGBB)"));
+    if (const std::optional<QString> problem = colourProblem(colour))
+        throw Failure::input(*problem);
     copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
     try {
         co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"),

@@ -4,11 +4,29 @@
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
+std::optional<QString> AppIdentity::appNameProblem(const QString &name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("App name cannot be empty");
+    // rename_app splits its argument at the first "=" and prints its usage for the rest,
+    // ending with exit code 0 as if it had worked.
+    if (name.contains(u'='))
+        return QStringLiteral("App name cannot hold \"=\": the renaming tool cannot take it");
+    return std::nullopt;
+}
+
+std::optional<QString> AppIdentity::packageNameProblem(const QString &packageName)
+{
+    if (!isValidPackageName(packageName))
+        return QStringLiteral("Invalid package name format: ") + packageName;
+    return std::nullopt;
+}
+
 QCoro::Task<QString> AppIdentity::renameApp(QString name) const
 {
     const ProjectFolder project = m_folder;
-    if (name.isEmpty())
-        throw Failure(QStringLiteral("App name cannot be empty"));
+    if (const std::optional<QString> problem = appNameProblem(name))
+        throw Failure::input(*problem);
     QList<CommandResult> results;
     try {
         results = co_await CommandRunner::run(
@@ -27,8 +45,8 @@ QCoro::Task<QString> AppIdentity::renameApp(QString name) const
 QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
 {
     const ProjectFolder project = m_folder;
-    if (!isValidPackageName(packageName))
-        throw Failure(QStringLiteral("Invalid package name format: ") + packageName);
+    if (const std::optional<QString> problem = packageNameProblem(packageName))
+        throw Failure::input(*problem);
     QList<CommandResult> results;
     try {
         results = co_await CommandRunner::run(

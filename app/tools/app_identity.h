@@ -5,6 +5,8 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <optional>
+
 // The app's display name and its package name: each adds a tool package to the project and runs
 // it. Every operation copies the folder before its first suspension, so the object may go while
 // one runs.
@@ -18,6 +20,10 @@ public:
     // Raises "Invalid package name format: " + the name, and "Failed to change package name" with
     // the failed command.
     QCoro::Task<QString> changePackageName(QString packageName) const;
+
+    // Why a name cannot be used, before anything runs; none when it can.
+    static std::optional<QString> appNameProblem(const QString &name);
+    static std::optional<QString> packageNameProblem(const QString &packageName);
 
 private:
     ProjectFolder m_folder;

@@ -28,12 +28,18 @@ template <typename Values>
 ProjectTool entry(const char *label, const char *cliName,
                   std::optional<ProjectToolValues> (*parse)(ToolArguments &),
                   ProjectToolAction (*make)(const Values &),
+                  std::optional<QString> (*problem)(const Values &) = nullptr,
                   QCoro::Task<QString> (*current)(ProjectFolder) = nullptr)
 {
     return {QString::fromUtf8(label),
             QString::fromUtf8(cliName),
             parse,
             [make](const ProjectToolValues &values) { return make(std::get<Values>(values)); },
+            [problem](const ProjectToolValues &values) -> std::optional<QString> {
+                if (!problem)
+                    return std::nullopt;
+                return problem(std::get<Values>(values));
+            },
             current,
             valuesIndexOf<Values>()};
 }
@@ -50,6 +56,11 @@ std::optional<ProjectToolValues> parseKeystore(ToolArguments &arguments)
     const QString alias = trim(arguments.requiredOption(QStringLiteral("--alias")));
     arguments.expectEnd();
     return KeystoreValues{alias, arguments.secretLine()};
+}
+
+std::optional<QString> keystoreProblem(const KeystoreValues &values)
+{
+    return ReleaseSigning::credentialsProblem(values.alias, values.password);
 }
 
 ProjectToolAction keystoreAction(const KeystoreValues &values)
@@ -69,6 +80,11 @@ std::optional<ProjectToolValues> parseVersion(ToolArguments &arguments)
     if (!version)
         return std::nullopt;
     return VersionValues{trim(*version), trim(*buildNumber)};
+}
+
+std::optional<QString> versionProblem(const VersionValues &values)
+{
+    return AppVersion::versionProblem(values.version, values.buildNumber);
 }
 
 ProjectToolAction versionAction(const VersionValues &values)
@@ -91,6 +107,11 @@ std::optional<ProjectToolValues> parseAppName(ToolArguments &arguments)
     return AppNameValues{name};
 }
 
+std::optional<QString> appNameProblem(const AppNameValues &values)
+{
+    return AppIdentity::appNameProblem(values.name);
+}
+
 ProjectToolAction appNameAction(const AppNameValues &values)
 {
     return [name = values.name](ProjectFolder folder) {
@@ -103,6 +124,11 @@ std::optional<ProjectToolValues> parsePackageName(ToolArguments &arguments)
     const QString packageName = trim(arguments.word(QStringLiteral("ID")));
     arguments.expectEnd();
     return PackageNameValues{packageName};
+}
+
+std::optional<QString> packageNameProblem(const PackageNameValues &values)
+{
+    return AppIdentity::packageNameProblem(values.packageName);
 }
 
 ProjectToolAction packageNameAction(const PackageNameValues &values)
@@ -162,6 +188,11 @@ std::optional<ProjectToolValues> parseAppIcon(ToolArguments &arguments)
     return AppIconValues{image};
 }
 
+std::optional<QString> appIconProblem(const AppIconValues &values)
+{
+    return AppBranding::imageProblem(values.image);
+}
+
 ProjectToolAction appIconAction(const AppIconValues &values)
 {
     return [image = values.image](ProjectFolder folder) {
@@ -177,6 +208,13 @@ std::optional<ProjectToolValues> parseSplashScreen(ToolArguments &arguments)
     return SplashScreenValues{image, colour};
 }
 
+std::optional<QString> splashScreenProblem(const SplashScreenValues &values)
+{
+    if (std::optional<QString> problem = AppBranding::imageProblem(values.image))
+        return problem;
+    return AppBranding::colourProblem(values.colour);
+}
+
 ProjectToolAction splashScreenAction(const SplashScreenValues &values)
 {
     return [image = values.image, colour = values.colour](ProjectFolder folder) {
@@ -187,16 +225,19 @@ ProjectToolAction splashScreenAction(const SplashScreenValues &values)
 std::vector<ProjectTool> makeTools()
 {
     return {
-        entry("Generate Keystore", "signing", &parseKeystore, &keystoreAction),
-        entry("Update Version", "version", &parseVersion, &versionAction, &currentVersion),
-        entry("Change App Name", "app-name", &parseAppName, &appNameAction),
-        entry("Change Package", "package", &parsePackageName, &packageNameAction),
+        entry("Generate Keystore", "signing", &parseKeystore, &keystoreAction, &keystoreProblem),
+        entry("Update Version", "version", &parseVersion, &versionAction, &versionProblem,
+              &currentVersion),
+        entry("Change App Name", "app-name", &parseAppName, &appNameAction, &appNameProblem),
+        entry("Change Package", "package", &parsePackageName, &packageNameAction,
+              &packageNameProblem),
         entry("Add Permissions", "permissions", &parsePermissions, &permissionsAction),
         entry("Add Manual Permission", "manual-permission", &parseManualPermission,
               &manualPermissionAction),
         entry("Upload Assets", "assets", &parseAssets, &assetsAction),
-        entry("Change App Icon", "icon", &parseAppIcon, &appIconAction),
-        entry("Create Splash Screen", "splash", &parseSplashScreen, &splashScreenAction),
+        entry("Change App Icon", "icon", &parseAppIcon, &appIconAction, &appIconProblem),
+        entry("Create Splash Screen", "splash", &parseSplashScreen, &splashScreenAction,
+              &splashScreenProblem),
     };
 }
 
@@ -226,6 +267,11 @@ const ProjectTool &of(const ProjectToolValues &values)
             return tool;
     }
     throw std::logic_error("a project tool without its entry");
+}
+
+std::optional<QString> problemWith(const ProjectToolValues &values)
+{
+    return of(values).problem(values);
 }
 
 } // namespace ProjectTools

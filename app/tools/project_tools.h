@@ -95,6 +95,9 @@ struct ProjectTool
     std::optional<ProjectToolValues> (*parse)(ToolArguments &arguments);
     // The work for values of this tool.
     std::function<ProjectToolAction(const ProjectToolValues &values)> action;
+    // Why the values cannot be used, found before anything runs (a dialog shows it and stays
+    // open); none when they can. The work checks the same again and raises it as the input's.
+    std::function<std::optional<QString>(const ProjectToolValues &values)> problem;
     // What the tool would change, as the project holds it now; null for a tool that shows nothing.
     QCoro::Task<QString> (*current)(ProjectFolder folder) = nullptr;
     // The alternative of ProjectToolValues this tool takes.
@@ -109,5 +112,7 @@ const std::vector<ProjectTool> &all();
 const ProjectTool *named(const QString &cliName);
 // The tool these values are for.
 const ProjectTool &of(const ProjectToolValues &values);
+// Why these values cannot be used by their tool, or none.
+std::optional<QString> problemWith(const ProjectToolValues &values);
 
 } // namespace ProjectTools

@@ -214,19 +214,27 @@ QCoro::Task<QString> createKeystoreAndConfigure(ProjectFolder project, QString k
 
 } // namespace
 
+std::optional<QString> ReleaseSigning::credentialsProblem(const QString &alias,
+                                                          const QString &password)
+{
+    if (alias.isEmpty() || password.isEmpty())
+        return QStringLiteral("Alias and password cannot be empty");
+    if (password.size() < 6)
+        return QStringLiteral("Password must be at least 6 characters long");
+    return std::nullopt;
+}
+
 QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString password) const
 {
     const ProjectFolder project = m_folder;
     const QString folder = project.path();
-    if (alias.isEmpty() || password.isEmpty())
-        throw Failure(QStringLiteral("Alias and password cannot be empty"));
-    if (password.size() < 6)
-        throw Failure(QStringLiteral("Password must be at least 6 characters long"));
+    if (const std::optional<QString> problem = credentialsProblem(alias, password))
+        throw Failure::input(*problem);
 
     try {
         co_await CommandRunner::run(QStringLiteral("keytool -help"), project);
     } catch (const CommandFailure &) {
-        throw Failure(
+        throw Failure::environment(
             QStringLiteral("keytool is not available. Ensure JDK is installed and added to PATH."));
     }
 
@@ -244,10 +252,11 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
                                                           password);
     } catch (const CommandFailure &failure) {
         const Failure shown = ToolchainService::failureError(failure, kFailureLabel);
-        throw Failure(shown.message() + keptKeystoreNote(kept, keystore, folder));
+        throw Failure(shown.message() + keptKeystoreNote(kept, keystore, folder), shown.kind());
     } catch (const std::exception &error) {
         throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error) +
-                      keptKeystoreNote(kept, keystore, folder));
+                          keptKeystoreNote(kept, keystore, folder),
+                      failureKind(error));
     }
     if (kept)
         commandText += QStringLiteral("\n\n") + keptKeystoreLine(*kept, folder);

@@ -18,6 +18,8 @@ public:
 
     // The report lists the three files and whether each is in place.
     QCoro::Task<QString> generateKeystore(QString alias, QString password) const;
+    // Why keytool would refuse these, before it runs; none when it takes them.
+    static std::optional<QString> credentialsProblem(const QString &alias, const QString &password);
 
     // The fixed owner of the upload key.
     static const QString distinguishedName;

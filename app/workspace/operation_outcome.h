@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/errors.h"
+
 #include <QString>
 
 // How an operation of the workspace ended, as every caller (the screen, the command line) gets
@@ -22,6 +24,8 @@ struct OperationOutcome
     Status status = Status::NotRun;
     // The result of a success, the failure or the reason otherwise.
     QString text;
+    // Who can mend a failure; only the code's went to automatic solving.
+    FailureKind failureKind = FailureKind::Code;
 
     bool succeeded() const { return status == Status::Succeeded; }
 
@@ -33,7 +37,10 @@ struct OperationOutcome
     {
         return {Status::Succeeded, std::move(result)};
     }
-    static OperationOutcome failed(QString failure) { return {Status::Failed, std::move(failure)}; }
+    static OperationOutcome failed(QString failure, FailureKind kind = FailureKind::Code)
+    {
+        return {Status::Failed, std::move(failure), kind};
+    }
     static OperationOutcome noCredits() { return {Status::NoCredits, {}}; }
     static OperationOutcome stopped() { return {Status::Stopped, {}}; }
 };

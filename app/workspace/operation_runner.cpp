@@ -4,6 +4,7 @@
 
 #include "ai/ai_code_service.h"
 #include "core/errors.h"
+#include "core/text.h"
 #include "projects/project_history.h"
 #include "toolchain/project_folder.h"
 #include "toolchain/run_device.h"
@@ -80,6 +81,7 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
 
     ActionResult result;
     std::optional<QString> failure;
+    FailureKind failureKind = FailureKind::Code;
     bool noCredits = false;
     bool stopped = false;
     try {
@@ -91,6 +93,7 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
         stopped = true;
     } catch (const std::exception &error) {
         failure = errorString(error);
+        failureKind = ::failureKind(error);
     }
     if (!self)
         co_return OperationOutcome::notRun();
@@ -105,15 +108,16 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
     if (failure) {
         if (!m_autoSolve) {
             finish();
-            co_return OperationOutcome::failed(*failure);
+            co_return OperationOutcome::failed(*failure, failureKind);
         }
-        if (!operation.solvable) {
-            // Not an error of the app's code (the history, the user's disk): shown, never sent
-            // to the model.
-            m_reporter.setErrorStatus(*failure);
+        if (!operation.solvable || failureKind != FailureKind::Code) {
+            // Not an error of the app's code (what the user typed, a missing tool or device,
+            // the history, the disk): the model cannot mend it, so it is shown and never sent.
+            m_reporter.setErrorStatus(failureKind == FailureKind::Code ? *failure
+                                                                       : QStringLiteral("Error"));
             m_reporter.appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
             finish();
-            co_return OperationOutcome::failed(*failure);
+            co_return OperationOutcome::failed(*failure, failureKind);
         }
         const OperationOutcome solved = co_await solveAutomatically(*failure);
         if (self)
@@ -197,6 +201,8 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
                              QString::number(attempt) + u'/' + QString::number(maxAttempts) + u')';
     m_reporter.setStatus(progress);
     m_reporter.appendTerminal(QStringLiteral("\n> ") + progress + u'\n');
+    // Which error this attempt works on, so the user can follow the loop.
+    m_reporter.appendTerminal(QStringLiteral("> Solving: ") + firstLine(errorText) + u'\n');
 
     std::optional<QString> nextError;
     OperationOutcome outcome = OperationOutcome::failed(errorText);

@@ -188,12 +188,16 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
         QString executable;
         QString directory;
         QString diagnostic;
+        QString toDo;
     };
     const Case cases[] = {
         {u"no_such_tool_here"_qs, dir.path(),
-         u"  Check that no_such_tool_here exists\n    command: no_such_tool_here --x\n"_qs},
-        {u"echo"_qs, dir.filePath(u"gone"_qs),
-         u"Missing working directory "_qs + dir.filePath(u"gone"_qs) + u'\n'},
+         u"  Check that no_such_tool_here exists\n    command: no_such_tool_here --x\n"_qs,
+         u"\nInstall no_such_tool_here or put its folder on the PATH, then try again."_qs},
+        {u"echo"_qs,
+         dir.filePath(u"gone"_qs),
+         u"Missing working directory "_qs + dir.filePath(u"gone"_qs) + u'\n',
+         {}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.executable.toStdString());
@@ -205,9 +209,12 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
             EXPECT_FALSE(failure.result.has_value());
             EXPECT_TRUE(failure.message.contains(u", error: "_qs)) << failure.message.toStdString();
             EXPECT_TRUE(failure.message.endsWith(u", workingDirectory: "_qs + c.directory));
-            EXPECT_EQ(
-                ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs).message(),
-                u"Failed to run app on Linux: "_qs + failure.message);
+            // Nothing of the app ran: the machine's failure, never the model's to mend.
+            const Failure shown =
+                ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs);
+            EXPECT_EQ(shown.message(),
+                      u"Failed to run app on Linux: "_qs + failure.message + c.toDo);
+            EXPECT_EQ(shown.kind(), FailureKind::Environment);
         }
         EXPECT_TRUE(QString::fromLocal8Bit(err.finish()).endsWith(c.diagnostic));
     }
@@ -240,6 +247,8 @@ TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
     EXPECT_EQ(
         ToolchainService::failureError(failure, u"Build failed"_qs).toString(),
         u"Exception: Build failed:\nCommand: flutter build apk --release\nExit code: 1\nStderr: line 1\nline 2\n"_qs);
+    EXPECT_EQ(ToolchainService::failureError(failure, u"Build failed"_qs).kind(),
+              FailureKind::Code);
     EXPECT_EQ(ToolchainService::formatResults({}), QString());
     EXPECT_EQ(ToolchainService::formatResults({CommandResult{u"x"_qs, 0, {}, {}}}),
               u"Command: x"_qs);
@@ -262,4 +271,87 @@ TEST(ProjectFolder, ChecksInOrder)
     pubspec.close();
     EXPECT_EQ(messageOf(folder), QString());
     EXPECT_EQ(ProjectFolder::check(folder).path(), folder);
+}
+
+// The SDK prints compile errors and "no device" on standard output and may leave standard error
+// empty; the failure then carries the end of the output, and a machine that lacks something is
+// told so instead of being handed to the model.
+TEST(ToolchainService, FailureShowsTheOutputWhenStderrSaysLittleAndNamesWhatTheMachineLacks)
+{
+    QByteArray longOutput;
+    for (int i = 1; i <= 70; ++i)
+        longOutput += "line " + QByteArray::number(i) + '\n';
+    struct Case
+    {
+        const char *name;
+        QByteArray out;
+        QByteArray err;
+        // The text after "Stderr: " + err + "\n".
+        QString tail;
+        FailureKind kind;
+        QString firstLine;
+    };
+    const QString noDevice = u"No supported devices found with name or id matching 'linux'.\n"_qs;
+    QString last60;
+    for (int i = 11; i <= 70; ++i)
+        last60 += u"line "_qs + QString::number(i) + (i < 70 ? u"\n"_qs : QString());
+    const Case cases[] = {
+        {"stdout only", "lib/main.dart:3:1: Error: Expected ';'\n", "",
+         u"Output:\nlib/main.dart:3:1: Error: Expected ';'\n"_qs, FailureKind::Code, u"Failed:"_qs},
+        {"one generic stderr line", longOutput, "Build process failed.\n",
+         u"Output:\n"_qs + last60 + u'\n', FailureKind::Code, u"Failed:"_qs},
+        {"stderr that tells", "progress\n", "e: first\ne: second\n", QString(), FailureKind::Code,
+         u"Failed:"_qs},
+        {"no output at all", "", "", QString(), FailureKind::Code, u"Failed:"_qs},
+        {"no device", noDevice.toUtf8(), "", u"Output:\n"_qs + noDevice, FailureKind::Environment,
+         u"Failed: this computer has no such device. Choose another platform, or start or "
+         "connect the device (`flutter devices` lists what Flutter sees)."_qs},
+        {"no Visual Studio", "",
+         "Unable to find suitable Visual Studio toolchain. Please run `flutter doctor` for more "
+         "details.\n",
+         QString(), FailureKind::Environment,
+         u"Failed: Visual Studio with the \"Desktop development with C++\" workload is needed. "
+         "Install it, then try again (`flutter doctor` tells what is missing)."_qs},
+        {"no Android SDK", "",
+         "No Android SDK found. Try setting the ANDROID_HOME environment variable.\n", QString(),
+         FailureKind::Environment,
+         u"Failed: the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to the "
+         "SDK, then try again (`flutter doctor` tells what is missing)."_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CommandFailure failure(u"ignored"_qs,
+                                     CommandResult{u"flutter run -d linux"_qs, 1, c.out, c.err});
+        const Failure shown = ToolchainService::failureError(failure, u"Failed"_qs);
+        EXPECT_EQ(shown.kind(), c.kind);
+        const QString expected = c.firstLine +
+                                 u"\nCommand: flutter run -d linux\nExit code: 1\n"
+                                 "Stderr: "_qs +
+                                 QString::fromUtf8(c.err) + u'\n' + c.tail;
+        EXPECT_EQ(shown.message(), expected);
+    }
+}
+
+TEST(ToolchainService, WindowsBuildsRefuseThePathCharactersMsBuildCannotTake)
+{
+    const struct
+    {
+        const char *path;
+        bool refused;
+    } cases[] = {
+        {"/home/ann/Quelvo Projects/my_app", false},
+        {"/home/ann/apps (old)/@work/my-app_2", false},
+        {"/home/ann/R&D/my_app", true},
+        {"/home/ann/it's/my_app", true},
+        {"/home/ann/#1/my_app", true},
+        {"/home/ann/a;b/my_app", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::optional<QString> problem =
+            ToolchainService::windowsPathProblem(QString::fromUtf8(c.path));
+        EXPECT_EQ(problem.has_value(), c.refused);
+        if (problem)
+            EXPECT_TRUE(problem->contains(u"Move the project"_qs)) << problem->toStdString();
+    }
 }

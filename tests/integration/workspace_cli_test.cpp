@@ -73,7 +73,9 @@ TEST_F(WorkspaceCli, RunWithAutoSolveRepairsTheProjectAndRunsItAgain)
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     const QString head = QStringLiteral("\n> Running ") + desktop.operationLabel +
                          QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
-                                        "> Error solved, re-running app...\n\n> Running ") +
+                                        "> Solving: Exception: ") +
+                         desktop.failureLabel +
+                         QStringLiteral(":\n> Error solved, re-running app...\n\n> Running ") +
                          desktop.operationLabel + QStringLiteral("...\n");
     EXPECT_TRUE(run.err.startsWith(head)) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(desktop.successLine + u'\n')) << run.err.toStdString();
@@ -137,6 +139,89 @@ TEST_F(WorkspaceCli, ABuildIsCountedOnlyWhenItSucceedsAndFailuresEndTheCommand)
     EXPECT_TRUE(run.err.endsWith(QLatin1String("> Error solved, re-running app...\n")))
         << run.err.toStdString();
     EXPECT_TRUE(runCalls().isEmpty());
+}
+
+// What the user typed and what the machine lacks are shown at once with what to do; the model,
+// which could only rewrite working code, never sees them. The code's own failure still goes there.
+TEST_F(WorkspaceCli, InputAndMachineFailuresAreShownAndNeverSentToTheModel)
+{
+    const QString noDevice =
+        QStringLiteral("No supported devices found with name or id matching '") + desktop.id +
+        QStringLiteral("'.\n");
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        QByteArray input;
+        // The stand-in's failure: the command, its standard output; none for no failure.
+        QString failing;
+        QString output;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"package id",
+         {"tool", name, "package", "Not An Id", "--auto-solve"},
+         {},
+         {},
+         {},
+         QStringLiteral("> Error: Exception: Invalid package name format: Not An Id\n")},
+        {"version",
+         {"tool", name, "version", "--set", "1.x", "--build", "2", "--auto-solve"},
+         {},
+         {},
+         {},
+         QStringLiteral("> Error: Exception: Invalid version format: 1.x")},
+        {"keystore password",
+         {"tool", name, "signing", "--alias", "upload", "--auto-solve"},
+         "12345\n",
+         {},
+         {},
+         QStringLiteral("> Error: Exception: Password must be at least 6 characters long\n")},
+        {"app name",
+         {"tool", name, "app-name", "My=App", "--auto-solve"},
+         {},
+         {},
+         {},
+         QStringLiteral("> Error: Exception: App name cannot hold \"=\"")},
+        {"no device",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         {},
+         QStringLiteral("flutter run"),
+         noDevice,
+         QStringLiteral("> Error: Exception: ") + desktop.failureLabel +
+             QStringLiteral(": this computer has no such device.")},
+        {"no Android SDK",
+         {"build", name, "apk", "--auto-solve"},
+         {},
+         QStringLiteral("build apk"),
+         QStringLiteral("No Android SDK found. Try setting the ANDROID_HOME environment "
+                        "variable.\n"),
+         QStringLiteral("> Error: Exception: Build failed: the Android SDK is needed.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.failing.isEmpty())
+            sdk.stopFailing();
+        else
+            sdk.failOn(c.failing, 1, QString(), c.output);
+        const CliRun run = quelvo(c.arguments, c.input);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("Solving"))) << run.err.toStdString();
+        EXPECT_TRUE(endpoint.prompts().isEmpty());
+    }
+
+    // A compile error printed on standard output only reaches the model with that output.
+    sdk.failOn(QStringLiteral("build apk"), 1, QString(),
+               QStringLiteral("lib/main.dart:3:1: Error: Expected ';' after this.\n"));
+    answerFix();
+    const CliRun run = quelvo({"build", name, "apk", "--auto-solve"});
+    ASSERT_EQ(endpoint.prompts().size(), 1) << run.err.toStdString();
+    EXPECT_TRUE(endpoint.prompts()[0].contains(
+        QLatin1String("Stderr: \nOutput:\nlib/main.dart:3:1: Error: Expected ';' after this.\n")))
+        << endpoint.prompts()[0].toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("> Solving: Exception: Build failed:\n")))
+        << run.err.toStdString();
 }
 
 TEST_F(WorkspaceCli, FilesPrintsTheTreeAndCreatesAndDeletes)

@@ -114,7 +114,9 @@ TEST_F(WorkspaceSessionTest, AFailedRunIsSolvedAndRunAgain)
     const QString text = terminal();
     const QString head = QStringLiteral("\n> Running ") + desktop.operationLabel +
                          QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
-                                        "> Error solved, re-running app...\n\n> Running ") +
+                                        "> Solving: Exception: ") +
+                         desktop.failureLabel +
+                         QStringLiteral(":\n> Error solved, re-running app...\n\n> Running ") +
                          desktop.operationLabel + QStringLiteral("...\nCommand: ") +
                          desktop.command;
     EXPECT_TRUE(text.startsWith(head)) << text.toStdString();

@@ -26,10 +26,11 @@ bool processAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-const char *const kSwitches[] = {
-    "QUELVO_FAKE_SDK_LOG",       "QUELVO_FAKE_SDK_CWD_LOG", "QUELVO_FAKE_SDK_FAIL",
-    "QUELVO_FAKE_SDK_EXIT_CODE", "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_SLEEP",
-    "QUELVO_FAKE_SDK_CHATTER",   "QUELVO_FAKE_SDK_PID_LOG", "QUELVO_FAKE_FLUTTER_STARTER"};
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",     "QUELVO_FAKE_SDK_CWD_LOG",
+                                 "QUELVO_FAKE_SDK_FAIL",    "QUELVO_FAKE_SDK_EXIT_CODE",
+                                 "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_STDOUT",
+                                 "QUELVO_FAKE_SDK_SLEEP",   "QUELVO_FAKE_SDK_CHATTER",
+                                 "QUELVO_FAKE_SDK_PID_LOG", "QUELVO_FAKE_FLUTTER_STARTER"};
 
 } // namespace
 
@@ -106,14 +107,20 @@ void FakeSdk::clearLog()
     QFile::remove(m_dir.path() + QStringLiteral("/cwd.log"));
 }
 
-void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString> standardError)
+void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString> standardError,
+                     std::optional<QString> standardOutput)
 {
+    if (standardOutput)
+        qputenv("QUELVO_FAKE_SDK_STDOUT", standardOutput->toUtf8());
+    else
+        qunsetenv("QUELVO_FAKE_SDK_STDOUT");
     qputenv("QUELVO_FAKE_SDK_FAIL", command.toUtf8());
     qputenv("QUELVO_FAKE_SDK_EXIT_CODE", QByteArray::number(exitCode));
     if (standardError)
         qputenv("QUELVO_FAKE_SDK_STDERR", standardError->toUtf8());
     else
         qunsetenv("QUELVO_FAKE_SDK_STDERR");
+    qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 
 void FakeSdk::stopFailing()

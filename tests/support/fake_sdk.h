@@ -48,8 +48,11 @@ public:
 
     // command: "create", "pub get", "build apk", "flutter run", "dart run rename_app:main", ...
     // (comma-separated for several).
+    // The failure prints `standardOutput` (none by default), then `standardError` (a short line
+    // by default).
     void failOn(const QString &command, int exitCode = 1,
-                std::optional<QString> standardError = std::nullopt);
+                std::optional<QString> standardError = std::nullopt,
+                std::optional<QString> standardOutput = std::nullopt);
     void stopFailing();
     // Every call waits this long before it acts (a child that is still running a moment later).
     void setDelay(double seconds);

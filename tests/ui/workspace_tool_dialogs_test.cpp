@@ -286,6 +286,64 @@ TEST_F(WorkspaceToolDialogsTest, AppNameIsTakenAsTypedAndPackageNameTrimmed)
                     .contains(QStringLiteral("applicationId \"org.sample.my_app\"")));
 }
 
+// A typo in a tool's dialog is shown in the dialog, which stays open for the correction: nothing
+// runs, nothing reaches the model.
+TEST_F(WorkspaceToolDialogsTest, ATypoStaysInItsDialogWithTheReason)
+{
+    struct Case
+    {
+        const char *button;
+        const char *dialog;
+        // Caption (empty for the one field) and text, field by field.
+        std::vector<std::pair<QString, QString>> fields;
+        const char *confirm;
+        QString reason;
+    };
+    const Case cases[] = {
+        {"Update Version",
+         "versionDialog",
+         {{QStringLiteral("Version (e.g., 1.0.0)"), QStringLiteral("1.x")},
+          {QStringLiteral("Build Number"), QStringLiteral("2")}},
+         "Update",
+         QStringLiteral("Invalid version format: 1.x (expected x.y.z)")},
+        {"App Name",
+         "appNameDialog",
+         {{QString(), QStringLiteral("My=App")}},
+         "Update",
+         QStringLiteral("App name cannot hold \"=\": the renaming tool cannot take it")},
+        {"Package",
+         "packageNameDialog",
+         {{QString(), QStringLiteral("Not An Id")}},
+         "Update",
+         QStringLiteral("Invalid package name format: Not An Id")},
+        {"Android Signing",
+         "keystoreDialog",
+         {{QStringLiteral("Alias"), QStringLiteral("upload")},
+          {QStringLiteral("Password"), QStringLiteral("12345")}},
+         "Generate",
+         QStringLiteral("Password must be at least 6 characters long")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dialog);
+        ScreenDialog *dialog = openTool(QString::fromUtf8(c.button), QString::fromUtf8(c.dialog));
+        ASSERT_NE(dialog, nullptr);
+        for (const auto &[caption, text] : c.fields) {
+            QLineEdit *field = caption.isEmpty() ? dialog->findChild<QLineEdit *>()
+                                                 : UiHarness::field(dialog, caption);
+            ASSERT_NE(field, nullptr);
+            UiHarness::type(field, text);
+        }
+        expectStaysOpen(dialog, QString::fromUtf8(c.confirm));
+        auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+        ASSERT_NE(problem, nullptr);
+        EXPECT_EQ(problem->text(), c.reason);
+        EXPECT_TRUE(problem->isVisible());
+        UiHarness::click(dialog->button(QStringLiteral("Cancel")));
+        UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
+    }
+    EXPECT_TRUE(model.prompts().isEmpty());
+}
+
 // The package field starts from the id in use, read where the package tool reads it, and again
 // after a change; without one it is empty under its hint.
 TEST_F(WorkspaceToolDialogsTest, PackageNameStartsFromTheIdInUse)

@@ -71,6 +71,18 @@ QLabel *ScreenDialog::addMessage(const QString &text)
     return label;
 }
 
+bool ScreenDialog::showProblem(const std::optional<QString> &problem)
+{
+    if (!problem)
+        return false;
+    if (!m_problem) {
+        m_problem = addMessage(QString());
+        m_problem->setObjectName(QStringLiteral("dialogProblem"));
+    }
+    m_problem->setText(*problem);
+    return true;
+}
+
 QPushButton *ScreenDialog::addButton(const QString &text, ButtonStyle style)
 {
     auto *button = new QPushButton(text);

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <optional>
+
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -37,6 +39,9 @@ public:
     QPushButton *addCloseButton();
     // The button with this text, or nullptr.
     QPushButton *button(const QString &text) const;
+    // Shows why what was entered cannot be used, under the body, and returns true; the dialog
+    // stays open for a correction. Returns false for no problem.
+    bool showProblem(const std::optional<QString> &problem);
 
     // The widget that has the keyboard focus when the dialog opens.
     void setInitialFocus(QWidget *widget);
@@ -63,4 +68,5 @@ private:
     QHBoxLayout *m_buttons;
     QPointer<QWidget> m_initialFocus;
     QPointer<QPushButton> m_enterButton;
+    QPointer<QLabel> m_problem;
 };

@@ -8,17 +8,18 @@
 
 IdentityDialog *IdentityDialog::appName(QWidget *parent)
 {
-    auto *dialog =
-        new IdentityDialog(QStringLiteral("Change App Name"),
-                           QStringLiteral("Quelvo_App(Do not use space)"), false, parent);
+    auto *dialog = new IdentityDialog(
+        QStringLiteral("Change App Name"), QStringLiteral("Quelvo_App(Do not use space)"), false,
+        [](const QString &name) -> ProjectToolValues { return AppNameValues{name}; }, parent);
     dialog->setObjectName(QStringLiteral("appNameDialog"));
     return dialog;
 }
 
 IdentityDialog *IdentityDialog::packageName(const QString &currentId, QWidget *parent)
 {
-    auto *dialog = new IdentityDialog(QStringLiteral("Change Package Name"),
-                                      QStringLiteral("com.quelvo.app"), true, parent);
+    auto *dialog = new IdentityDialog(
+        QStringLiteral("Change Package Name"), QStringLiteral("com.quelvo.app"), true,
+        [](const QString &id) -> ProjectToolValues { return PackageNameValues{id}; }, parent);
     dialog->setObjectName(QStringLiteral("packageNameDialog"));
     // The usual change is to a part of the id, so it starts from the one in use.
     dialog->m_field->setText(currentId);
@@ -27,7 +28,7 @@ IdentityDialog *IdentityDialog::packageName(const QString &currentId, QWidget *p
 }
 
 IdentityDialog::IdentityDialog(const QString &title, const QString &hint, bool trimmed,
-                               QWidget *parent)
+                               ProjectToolValues (*valuesOf)(const QString &), QWidget *parent)
     : ScreenDialog(title, Closing::ButtonsOnly, parent),
       m_field(addCaptionedField(body(), QString(), hint))
 {
@@ -35,9 +36,11 @@ IdentityDialog::IdentityDialog(const QString &title, const QString &hint, bool t
             &QDialog::reject);
     QPushButton *update = addButton(QStringLiteral("Update"), ButtonStyle::Blue);
     setEnterButton(update);
-    connect(update, &QPushButton::clicked, this, [this, trimmed] {
+    connect(update, &QPushButton::clicked, this, [this, trimmed, valuesOf] {
         const QString value = trimmed ? trim(m_field->text()) : m_field->text();
         if (value.isEmpty())
+            return;
+        if (showProblem(ProjectTools::problemWith(valuesOf(value))))
             return;
         accept();
         Q_EMIT updateRequested(value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/widgets/screen_dialog.h"
+#include "tools/project_tools.h"
 
 class QLineEdit;
 
@@ -21,7 +22,9 @@ Q_SIGNALS:
     void updateRequested(const QString &value);
 
 private:
-    IdentityDialog(const QString &title, const QString &hint, bool trimmed, QWidget *parent);
+    // `valuesOf` makes the tool's values of the text, which the tool's own check judges.
+    IdentityDialog(const QString &title, const QString &hint, bool trimmed,
+                   ProjectToolValues (*valuesOf)(const QString &), QWidget *parent);
 
     QLineEdit *m_field;
 };

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "screens/workspace/captioned_field.h"
+#include "tools/project_tools.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,6 +24,8 @@ KeystoreDialog::KeystoreDialog(QWidget *parent)
                 // A password of spaces is still a password; the service judges its length.
                 const QString password = m_password->text();
                 if (alias.isEmpty() || password.isEmpty())
+                    return;
+                if (showProblem(ProjectTools::problemWith(KeystoreValues{alias, password})))
                     return;
                 accept();
                 Q_EMIT generateRequested(alias, password);

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "screens/workspace/captioned_field.h"
+#include "tools/project_tools.h"
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,6 +25,8 @@ VersionDialog::VersionDialog(const QString &currentVersion, QWidget *parent)
                 const QString version = trim(m_version->text());
                 const QString buildNumber = trim(m_buildNumber->text());
                 if (version.isEmpty() || buildNumber.isEmpty())
+                    return;
+                if (showProblem(ProjectTools::problemWith(VersionValues{version, buildNumber})))
                     return;
                 accept();
                 Q_EMIT updateRequested(version, buildNumber);

@@ -9,6 +9,8 @@
 #   QUELVO_FAKE_SDK_EXIT_CODE  exit code of a requested failure (default 1)
 #   QUELVO_FAKE_SDK_STDERR     standard error text of a requested failure (default a short line;
 #                              set it empty for an empty standard error)
+#   QUELVO_FAKE_SDK_STDOUT     standard output text of a requested failure, printed before its
+#                              standard error (the SDK prints compile errors and "no device" there)
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
 #   QUELVO_FAKE_SDK_CHATTER    set: a line to each stream ten times a second while waiting
 #   QUELVO_FAKE_SDK_PID_LOG    append the process ids of a call that waits: its own, its sleep's
@@ -43,6 +45,7 @@ fake_maybe_fail() { # tool args...
     for wanted in $QUELVO_FAKE_SDK_FAIL; do
         [[ -n "$wanted" ]] || continue
         if [[ "$call" == "$wanted" || "$call" == "$wanted "* || "$full" == "$wanted" || "$full" == "$wanted "* ]]; then
+            [[ -z "${QUELVO_FAKE_SDK_STDOUT:-}" ]] || printf '%s' "$QUELVO_FAKE_SDK_STDOUT"
             if [[ -n "${QUELVO_FAKE_SDK_STDERR+x}" ]]; then
                 printf '%s' "$QUELVO_FAKE_SDK_STDERR" >&2
             else
