@@ -213,7 +213,8 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
             const Failure shown =
                 ToolchainService::failureError(failure, u"Failed to run app on Linux"_qs);
             EXPECT_EQ(shown.message(),
-                      u"Failed to run app on Linux: "_qs + failure.message + c.toDo);
+                      u"Failed to run app on Linux: "_qs + failure.message + c.toDo)
+                << shown.message().toStdString();
             EXPECT_EQ(shown.kind(), FailureKind::Environment);
         }
         EXPECT_TRUE(QString::fromLocal8Bit(err.finish()).endsWith(c.diagnostic));

@@ -120,7 +120,6 @@ void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString
         qputenv("QUELVO_FAKE_SDK_STDERR", standardError->toUtf8());
     else
         qunsetenv("QUELVO_FAKE_SDK_STDERR");
-    qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 
 void FakeSdk::stopFailing()
@@ -128,6 +127,7 @@ void FakeSdk::stopFailing()
     qunsetenv("QUELVO_FAKE_SDK_FAIL");
     qunsetenv("QUELVO_FAKE_SDK_EXIT_CODE");
     qunsetenv("QUELVO_FAKE_SDK_STDERR");
+    qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 
 void FakeSdk::setDelay(double seconds)
