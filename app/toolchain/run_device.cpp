@@ -48,5 +48,5 @@ RunDevice requireRunDevice(const QString &id)
     for (const RunDevice &each : runDevices())
         known << each.id;
     throw Failure::input(QStringLiteral("Unknown device: ") + id + QStringLiteral(" (expected ") +
-                  known.join(QStringLiteral(", ")) + u')');
+                         known.join(QStringLiteral(", ")) + u')');
 }
