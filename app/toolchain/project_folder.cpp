@@ -4,14 +4,16 @@
 
 #include <QFileInfo>
 
+// A folder that is gone or is no Flutter project is the disk's state, not the code's.
 ProjectFolder ProjectFolder::check(const std::optional<QString> &folder,
                                    OperationControlPointer control)
 {
     if (!folder)
-        throw Failure(QStringLiteral("No project selected"));
+        throw Failure::environment(QStringLiteral("No project selected"));
     if (!QFileInfo(*folder).isDir())
-        throw Failure(QStringLiteral("Project directory does not exist: ") + *folder);
+        throw Failure::environment(QStringLiteral("Project directory does not exist: ") + *folder);
     if (!QFileInfo::exists(*folder + QStringLiteral("/pubspec.yaml")))
-        throw Failure(QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
+        throw Failure::environment(
+            QStringLiteral("Not a valid Flutter project: pubspec.yaml not found"));
     return ProjectFolder(*folder, std::move(control));
 }

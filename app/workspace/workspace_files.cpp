@@ -244,10 +244,10 @@ bool WorkspaceFiles::createFile(const QString &fileName)
         QStringLiteral("File created successfully"), QStringLiteral("Error creating file")};
     return runStep(step, fileName, [&] {
         if (!staysInside(fileName))
-            throw Failure(QStringLiteral("File name leaves the lib folder: ") + fileName);
+            throw Failure::input(QStringLiteral("File name leaves the lib folder: ") + fileName);
         const QString path = filePath(QStringLiteral("lib/") + fileName);
         if (QFileInfo::exists(path))
-            throw Failure(QStringLiteral("File already exists"));
+            throw Failure::input(QStringLiteral("File already exists"));
         writeUtf8FileAtomically(path, newFileText());
     });
 }
@@ -259,7 +259,7 @@ bool WorkspaceFiles::deleteFile(const QString &relPath)
         QStringLiteral("File deleted successfully"), QStringLiteral("Error deleting file")};
     return runStep(step, relPath, [&] {
         if (!staysInside(relPath))
-            throw Failure(QStringLiteral("Path leaves the project folder: ") + relPath);
+            throw Failure::input(QStringLiteral("Path leaves the project folder: ") + relPath);
         const QString path = filePath(relPath);
         if (!QFileInfo(path).isFile())
             throw Failure(QStringLiteral("File does not exist"));
