@@ -14,8 +14,7 @@
 //   the sign-up insert is accepted for the own id, or without a session for a user created in
 //   the last minutes that has no profile yet, and only with credits 20, plan "Free" and the
 //   default projects allowance;
-// - template: read-only; Important: read-only, signed-in users only (it names the generate
-//   function with its key);
+// - template: read-only; Important: read-only, signed-in users only;
 // - analytics: readable; signed-in users may add the "projects" counter and raise a counter by
 //   at most one per write, never lower it;
 // - the service role passes every rule.

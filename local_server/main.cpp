@@ -177,12 +177,9 @@ int serve(const ServerOptions &options)
     const std::string jwtSecret =
         options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));
     Store store(options.dataDir + "/quelvo.db");
-    ServerContext context{options,
-                          store,
-                          jwtSecret,
-                          anonKey(jwtSecret),
-                          readOrCreateSecret(options.dataDir + "/function_key"),
-                          {}};
+    // Earlier versions let anyone holding this key call the model; nothing accepts it now.
+    std::filesystem::remove(options.dataDir + "/function_key");
+    ServerContext context{options, store, jwtSecret, anonKey(jwtSecret), {}};
 
     httplib::Server server;
     std::atomic<int> listeningSocket = -1;

@@ -80,7 +80,7 @@ namespace SeedData {
 
 std::string generateUrl(const ServerContext &context)
 {
-    return context.baseUrl + "/functions/v1/generate?key=" + context.functionKey;
+    return context.baseUrl + "/functions/v1/generate";
 }
 
 void apply(ServerContext &context)
@@ -98,6 +98,8 @@ void apply(ServerContext &context)
     };
     setting("apiKey", kApiKeyPlaceholder, false);
     setting("apiUrl", generateUrl(context), true);
+    // The function takes the credit, so the program must not take one too.
+    setting("creditsCharged", "server", true);
     setting("version", QUELVO_BACKEND_VERSION, true);
     setting("video", kTutorialVideo, false);
 

@@ -12,6 +12,5 @@ struct ServerContext
     Store &store;
     std::string jwtSecret;
     std::string anonKey;
-    std::string functionKey; // the key parameter of the generate function's URL
-    std::string baseUrl;     // "http://HOST:PORT", known once the port is bound
+    std::string baseUrl; // "http://HOST:PORT", known once the port is bound
 };

@@ -40,7 +40,8 @@ const char *ServerOptions::usage()
            "QUELVO_PBKDF2_ITERATIONS, QUELVO_SIGNUP_PROFILE_WINDOW, QUELVO_SITE_URL,\n"
            "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL,\n"
            "QUELVO_MODEL_PROVIDER (gemini or openai), QUELVO_OPENAI_BASE_URL,\n"
-           "QUELVO_OPENAI_API_KEY, QUELVO_OPENAI_MODEL.\n"
+           "QUELVO_OPENAI_API_KEY, QUELVO_OPENAI_MODEL, QUELVO_RATE_LIMIT_PER_MINUTE (30),\n"
+           "QUELVO_FREE_CALLS_PER_DAY (100), QUELVO_MODEL_TIMEOUT (600 seconds).\n"
            "--clock-offset is for tests only: it moves the server's clock by SECONDS (negative\n"
            "for the past), so tokens and sign-up windows expire without waiting.\n";
 }
@@ -101,5 +102,11 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
     options.openaiApiKey = environment("QUELVO_OPENAI_API_KEY").value_or("");
     options.openaiModel = environment("QUELVO_OPENAI_MODEL").value_or("");
     options.siteUrl = environment("QUELVO_SITE_URL").value_or("");
+    if (auto limit = environment("QUELVO_RATE_LIMIT_PER_MINUTE"))
+        options.rateLimitPerMinute = parseInt(*limit, "QUELVO_RATE_LIMIT_PER_MINUTE", 1, 1000000);
+    if (auto cap = environment("QUELVO_FREE_CALLS_PER_DAY"))
+        options.freeCallsPerDay = parseInt(*cap, "QUELVO_FREE_CALLS_PER_DAY", 0, 1000000);
+    if (auto timeout = environment("QUELVO_MODEL_TIMEOUT"))
+        options.modelTimeout = parseInt(*timeout, "QUELVO_MODEL_TIMEOUT", 1, 86400);
     return options;
 }

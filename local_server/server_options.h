@@ -34,9 +34,12 @@ struct ServerOptions
         "https://generativelanguage.googleapis.com";     // QUELVO_GEMINI_BASE_URL
     ModelProvider modelProvider = ModelProvider::Gemini; // QUELVO_MODEL_PROVIDER
     std::string openaiBaseUrl;                           // QUELVO_OPENAI_BASE_URL, e.g. ".../v1"
-    std::string openaiApiKey; // QUELVO_OPENAI_API_KEY (never logged; may stay empty)
-    std::string openaiModel;  // QUELVO_OPENAI_MODEL
-    std::string siteUrl;      // QUELVO_SITE_URL: where e-mail links land by default
+    std::string openaiApiKey;    // QUELVO_OPENAI_API_KEY (never logged; may stay empty)
+    std::string openaiModel;     // QUELVO_OPENAI_MODEL
+    std::string siteUrl;         // QUELVO_SITE_URL: where e-mail links land by default
+    int rateLimitPerMinute = 30; // QUELVO_RATE_LIMIT_PER_MINUTE: generate calls of one user
+    int freeCallsPerDay = 100;   // QUELVO_FREE_CALLS_PER_DAY: solve and add-backend calls
+    int modelTimeout = 600;      // QUELVO_MODEL_TIMEOUT, seconds to wait for the model's answer
 
     // Throws std::invalid_argument with a usage message on a bad command line.
     static ServerOptions parse(int argc, char **argv);

@@ -2,7 +2,7 @@
 
 #include <httplib.h>
 
-UpstreamApi::UpstreamApi(const std::string &baseUrl)
+UpstreamApi::UpstreamApi(const std::string &baseUrl, int readTimeout) : m_readTimeout(readTimeout)
 {
     const size_t scheme = baseUrl.find("://");
     const size_t pathStart =
@@ -18,7 +18,7 @@ UpstreamApi::Reply UpstreamApi::post(const std::string &path, const Headers &hea
 {
     httplib::Client client(m_origin);
     client.set_connection_timeout(30);
-    client.set_read_timeout(600);
+    client.set_read_timeout(m_readTimeout);
     client.set_write_timeout(60);
     client.set_follow_location(false);
     httplib::Headers sent;

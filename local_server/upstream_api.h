@@ -19,7 +19,8 @@ public:
     };
     using Headers = std::vector<std::pair<std::string, std::string>>;
 
-    explicit UpstreamApi(const std::string &baseUrl);
+    // `readTimeout`: seconds to wait for the answer once the request is sent.
+    explicit UpstreamApi(const std::string &baseUrl, int readTimeout = 600);
 
     // `path` starts with '/' and follows the base address's own path. Redirects are answers.
     Reply post(const std::string &path, const Headers &headers, const std::string &body,
@@ -28,4 +29,5 @@ public:
 private:
     std::string m_origin; // scheme://host[:port]
     std::string m_prefix; // the base address's path, without a trailing slash
+    int m_readTimeout;
 };

@@ -4,6 +4,7 @@
 #include "prompt_builder.h"
 #include "response_parser.h"
 
+#include "backend/important_settings.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "core/text.h"
@@ -23,9 +24,25 @@ void recordHistory(const QString &folder, const QString &label)
     }
 }
 
+GeminiClient::Operation operationOf(ChangeRequest::Kind kind)
+{
+    switch (kind) {
+    case ChangeRequest::Kind::Update:
+        return GeminiClient::Operation::Update;
+    case ChangeRequest::Kind::Solve:
+        return GeminiClient::Operation::Solve;
+    case ChangeRequest::Kind::AddBackend:
+        break;
+    }
+    return GeminiClient::Operation::AddBackend;
+}
+
 } // namespace
 
-AiCodeService::AiCodeService(BackendClient *client) : m_usage(client), m_gemini(client) {}
+AiCodeService::AiCodeService(BackendClient *client)
+    : m_client(client), m_usage(client), m_gemini(client)
+{
+}
 
 void AiCodeService::setProject(const QString &name)
 {
@@ -46,12 +63,17 @@ void AiCodeService::requireProject(const QString &folder)
         throw Failure(QStringLiteral("No project selected"));
 }
 
-QCoro::Task<> AiCodeService::spendCredit(UsageService usage)
+QCoro::Task<> AiCodeService::spendCredit(UsageService usage, BackendClient *client)
 {
+    ImportantSettings settings(client);
     // Awaited into variables: GCC 12 crashes on resuming a co_await inside an if condition.
     const bool hasCredits = co_await usage.hasCredits();
     if (!hasCredits)
         throw InsufficientCreditsFailure();
+    const bool chargedByBackend = co_await settings.creditsChargedByBackend();
+    // Deducting here too would cost the user two credits.
+    if (chargedByBackend)
+        co_return;
     const bool deducted = co_await usage.deductCredit();
     if (!deducted)
         throw Failure(QStringLiteral("Failed to deduct credit"));
@@ -60,11 +82,13 @@ QCoro::Task<> AiCodeService::spendCredit(UsageService usage)
 QCoro::Task<GeneratedCode> AiCodeService::generateApp(QString description)
 {
     const QString folder = m_projectFolder;
+    BackendClient *client = m_client;
     UsageService usage = m_usage;
     GeminiClient gemini = m_gemini;
+    gemini.setOperation(GeminiClient::Operation::Generate);
     const OperationControlPointer control = m_control;
     requireProject(folder);
-    co_await spendCredit(usage);
+    co_await spendCredit(usage, client);
     // The starter project, before anything of the model's (its answer's log among them) is
     // written.
     recordHistory(folder, QStringLiteral("Generate App"));
@@ -103,7 +127,7 @@ QCoro::Task<GeneratedCode> AiCodeService::addBackend(QString projectUrl, QString
 
 QCoro::Task<AppliedChange> AiCodeService::change(ChangeRequest request)
 {
-    return changeApp(std::move(request), m_projectFolder, m_usage, m_gemini, m_control);
+    return changeApp(std::move(request), m_projectFolder, m_client, m_usage, m_gemini, m_control);
 }
 
 QCoro::Task<GeneratedCode> AiCodeService::mergedOf(QCoro::Task<AppliedChange> change)
@@ -138,15 +162,17 @@ QString AiCodeService::promptFor(const ChangeRequest &request, const QString &cu
 }
 
 QCoro::Task<AppliedChange> AiCodeService::changeApp(ChangeRequest request, QString folder,
-                                                    UsageService usage, GeminiClient gemini,
+                                                    BackendClient *client, UsageService usage,
+                                                    GeminiClient gemini,
                                                     OperationControlPointer control)
 {
+    gemini.setOperation(operationOf(request.kind));
     requireProject(folder);
     const GeneratedCode current = co_await CodeApplier::currentCode(folder);
     if (current.files.isEmpty())
         throw Failure(QStringLiteral("No previous code found. Generate code first."));
     if (request.kind == ChangeRequest::Kind::Update)
-        co_await spendCredit(usage);
+        co_await spendCredit(usage, client);
 
     const QString prompt = promptFor(request, current.toJsonText());
     const QString answer = co_await gemini.generate(prompt, folder);

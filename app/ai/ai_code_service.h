@@ -2,20 +2,13 @@
 
 #include "gemini_client.h"
 #include "generated_code.h"
+#include "insufficient_credits_failure.h"
 
 #include "backend/usage_service.h"
 #include "core/errors.h"
 
 #include <QCoroTask>
 #include <QString>
-
-// The user has no credit left for a generation or an update; nothing was sent. Its string form
-// is "Exception: INSUFFICIENT_CREDITS".
-class InsufficientCreditsFailure : public Failure
-{
-public:
-    InsufficientCreditsFailure() : Failure(QStringLiteral("INSUFFICIENT_CREDITS")) {}
-};
 
 // What a change of an existing app asks of the model, by name: each operation reads only its own
 // fields, so no caller can pass one in another's place.
@@ -45,7 +38,9 @@ struct AppliedChange
 // The screens' one entry to the AI code engine, bound to one project: generate a new app, update
 // it, solve an error, add the backend service. Each operation sends one prompt and writes the
 // result into the project; generating and updating cost one credit (InsufficientCreditsFailure
-// when there is none). Failures of the steps pass through unchanged.
+// when there is none). A backend whose "creditsCharged" setting is "server" takes that credit
+// itself when it answers; the program then only checks the balance before asking. Failures of
+// the steps pass through unchanged.
 class AiCodeService
 {
 public:
@@ -78,13 +73,16 @@ private:
     // The operations run on copies of the service's parts, taken before their first suspension:
     // a screen closed mid-operation destroys the service while the task runs on.
     static QCoro::Task<AppliedChange> changeApp(ChangeRequest request, QString folder,
-                                                UsageService usage, GeminiClient gemini,
+                                                BackendClient *client, UsageService usage,
+                                                GeminiClient gemini,
                                                 OperationControlPointer control);
     static QCoro::Task<GeneratedCode> mergedOf(QCoro::Task<AppliedChange> change);
-    static QCoro::Task<> spendCredit(UsageService usage);
+    // The balance check before a paid request, and the deduction unless the backend charges.
+    static QCoro::Task<> spendCredit(UsageService usage, BackendClient *client);
     static void requireProject(const QString &folder);
 
     QString m_projectFolder;
+    BackendClient *m_client;
     UsageService m_usage;
     GeminiClient m_gemini;
     OperationControlPointer m_control;

@@ -1,5 +1,7 @@
 #include "gemini_client.h"
 
+#include "insufficient_credits_failure.h"
+
 #include "backend/backend_client.h"
 #include "backend/important_settings.h"
 #include "backend/request_sender.h"
@@ -119,6 +121,27 @@ QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray bo
     co_return answer;
 }
 
+bool sameOrigin(const QUrl &a, const QUrl &b)
+{
+    const int defaultPort = a.scheme() == u"https" ? 443 : 80;
+    return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+           a.port(defaultPort) == b.port(defaultPort);
+}
+
+// The generate function's refusal for want of credit: 402 with
+// {"error":{"message":"INSUFFICIENT_CREDITS"}}. A model server's own 402 (the operator's account
+// ran dry) is another message and stays an ordinary failure.
+bool refusedForCredits(const HttpAnswer &reply)
+{
+    if (reply.status != 402)
+        return false;
+    const std::optional<Json> body = parseJson(reply.body);
+    const Json *error = body ? member(*body, "error") : nullptr;
+    const Json *message = error ? member(*error, "message") : nullptr;
+    return message && message->is_string() &&
+           message->get_ref<const std::string &>() == "INSUFFICIENT_CREDITS";
+}
+
 } // namespace
 
 GeminiClient::GeminiClient(BackendClient *client) : m_client(client) {}
@@ -126,6 +149,21 @@ GeminiClient::GeminiClient(BackendClient *client) : m_client(client) {}
 BackendClient *GeminiClient::client() const
 {
     return m_client ? m_client : BackendClient::instance();
+}
+
+QByteArray GeminiClient::operationName(Operation operation)
+{
+    switch (operation) {
+    case Operation::Generate:
+        return "generate";
+    case Operation::Update:
+        return "update";
+    case Operation::Solve:
+        return "solve";
+    case Operation::AddBackend:
+        break;
+    }
+    return "add-backend";
 }
 
 QByteArray GeminiClient::requestBody(const QString &prompt)
@@ -157,6 +195,8 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
         co_return co_await exchange(std::move(prompt), std::move(projectFolder));
     } catch (const StoppedByUser &) {
         throw;
+    } catch (const InsufficientCreditsFailure &) {
+        throw;
     } catch (const std::exception &error) {
         const QString text = errorString(error);
         consoleLine(QStringLiteral("API Error: ") + text);
@@ -168,8 +208,15 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
 {
     BackendClient *backend = client();
     const OperationControlPointer control = m_control;
+    const Operation operation = m_operation;
     if (!backend)
         throw Failure(QStringLiteral("Backend client is not initialized"));
+    // Taken now: the session may be refreshed or ended while the settings are read.
+    const QByteArray anonKey = backend->config().anonKey.toUtf8();
+    const QUrl backendUrl(backend->config().baseUrl);
+    QByteArray accessToken;
+    if (const std::optional<Session> &session = backend->currentSession())
+        accessToken = session->accessToken.toUtf8();
     ImportantSettings settings(backend);
     const QString apiUrl = co_await settings.generationAddress();
 
@@ -182,10 +229,20 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
 
     QNetworkRequest request(url);
     request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    // The backend's generate function serves signed-in users and charges them. The token goes
+    // to the backend's own address only: a model reached directly (Google's API takes a bearer
+    // token for OAuth and refuses a foreign one) must neither see nor choke on it.
+    if (!accessToken.isEmpty() && sameOrigin(url, backendUrl)) {
+        request.setRawHeader("apikey", anonKey);
+        request.setRawHeader("Authorization", "Bearer " + accessToken);
+    }
+    request.setRawHeader("x-quelvo-operation", operationName(operation));
     // A redirected POST is an answer like any other (and so a failure), as with most clients.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     const HttpAnswer reply = co_await sendUnlessStopped(request, requestBody(prompt), control);
+    if (refusedForCredits(reply))
+        throw InsufficientCreditsFailure();
     const QString body = decodeBody(reply.body, reply.contentType);
     if (reply.status != 200)
         throw Failure(QStringLiteral("API request failed: ") + body);

@@ -52,6 +52,18 @@ QCoro::Task<QString> ImportantSettings::generationAddress()
     co_return address;
 }
 
+QCoro::Task<bool> ImportantSettings::creditsChargedByBackend()
+{
+    BackendClient *client = m_client;
+    if (!client)
+        throw Failure(QStringLiteral("The backend is not available"));
+    const std::vector<Row> rows = co_await client->selectList(table, valueColumn, nameColumn,
+                                                              QStringLiteral("creditsCharged"));
+    if (rows.empty())
+        co_return false;
+    co_return valueText(rows.front()) == u"server";
+}
+
 QCoro::Task<Row> ImportantSettings::row(QString name)
 {
     BackendClient *client = m_client;

@@ -20,10 +20,13 @@ public:
     QCoro::Task<QString> newestVersion();
     // The address of the tutorial video; none when there is no row.
     QCoro::Task<std::optional<QString>> videoAddress();
-    // The generative API's request address. It carries the operator's key, so it is never shown.
+    // The generative API's request address. It may carry the operator's key, so it is never shown.
     // The "apiKey" row is read first and must hold text as well, although only the address is
     // used.
     QCoro::Task<QString> generationAddress();
+    // Whether the generate function takes the credit of a paid request itself (the row
+    // "creditsCharged" holds "server"); false without the row. Raises the backend's failure.
+    QCoro::Task<bool> creditsChargedByBackend();
 
 private:
     // The one row of the setting; fails when it is missing.

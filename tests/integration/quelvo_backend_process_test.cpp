@@ -62,8 +62,8 @@ TEST(QuelvoBackendProcess, RestartsOnItsDataAndStopsCleanly)
     EXPECT_EQ(backend.get(QStringLiteral("/rest/v1/profiles?select=credits"), token).json(),
               (Json::array({Json{{"credits", 3}}})));
     // Rows that name the server follow its new port.
-    EXPECT_TRUE(apiUrlOf(backend, token)
-                    .startsWith(backend.baseUrl() + QStringLiteral("/functions/v1/generate?key=")));
+    EXPECT_EQ(apiUrlOf(backend, token),
+              backend.baseUrl() + QStringLiteral("/functions/v1/generate"));
     const Json templates =
         backend.get(QStringLiteral("/rest/v1/template?select=name,thumbnail"), token).json();
     ASSERT_EQ(templates.size(), 6u);
@@ -128,7 +128,7 @@ TEST(QuelvoBackendProcess, MakesItsSecretOnceAndKeepsItsFilesPrivate)
     backend.signUp(QStringLiteral("files@example.com"), QStringLiteral("password1"));
 
     EXPECT_EQ(fileMode(options.dataDir), 0700);
-    for (const char *name : {"jwt_secret", "function_key", "quelvo.db"}) {
+    for (const char *name : {"jwt_secret", "quelvo.db"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(fileMode(options.dataDir + u'/' + QLatin1String(name)), 0600);
     }
@@ -194,16 +194,20 @@ TEST(QuelvoBackendProcess, GenerateWithoutAKeySaysHowToEnableIt)
     LocalBackend backend(options);
     const Json session =
         backend.createUser(QStringLiteral("nokey@example.com"), QStringLiteral("password1"));
-    const QString apiUrl = apiUrlOf(backend, toQString(session["access_token"].get<std::string>()));
+    const QString token = toQString(session["access_token"].get<std::string>());
+    const QString apiUrl = apiUrlOf(backend, token);
 
-    // As the generative client sends it: only a content type.
-    const TestHttpReply reply = TestHttp::send(
-        "POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}}, kGenerateBody);
+    // As the generative client sends it: a content type and the user's token.
+    const TestHttpReply reply = TestHttp::send("POST", apiUrl,
+                                               {{"Content-Type", "application/json; charset=utf-8"},
+                                                {"apikey", backend.anonKey().toLatin1()},
+                                                {"Authorization", "Bearer " + token.toLatin1()}},
+                                               kGenerateBody);
     EXPECT_EQ(reply.status, 503);
     EXPECT_NE(reply.json().value("message", std::string()).find("set GEMINI_API_KEY"),
               std::string::npos);
 
-    // Without the function's key, nobody gets through.
+    // Without a user's token, nobody gets through.
     const TestHttpReply keyless =
         TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
                        {{"Content-Type", "application/json"}}, kGenerateBody);
@@ -238,11 +242,13 @@ TEST(QuelvoBackendProcess, GenerateForwardsTheBodyAndAnswersAsTheApiDid)
     const QString token = toQString(session["access_token"].get<std::string>());
     const QString apiUrl = apiUrlOf(backend, token);
 
-    const TestHttpReply first = TestHttp::send(
-        "POST", apiUrl, {{"Content-Type", "application/json; charset=utf-8"}}, kGenerateBody);
+    const TestHttpReply first = TestHttp::send("POST", apiUrl,
+                                               {{"Content-Type", "application/json; charset=utf-8"},
+                                                {"apikey", backend.anonKey().toLatin1()},
+                                                {"Authorization", "Bearer " + token.toLatin1()}},
+                                               kGenerateBody);
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(first.json(), answer);
-    // A signed-in user's token is as good as the function's key.
     const TestHttpReply second =
         TestHttp::send("POST", backend.url(QStringLiteral("/functions/v1/generate")),
                        {{"Content-Type", "application/json"},
@@ -263,8 +269,7 @@ TEST(QuelvoBackendProcess, GenerateForwardsTheBodyAndAnswersAsTheApiDid)
     // Nothing secret in the request log: not the keys, tokens or the password.
     const QByteArray log = backend.log();
     EXPECT_TRUE(log.contains("POST /functions/v1/generate 200"));
-    const QString functionKey = QUrl(apiUrl).query().section(u'=', 1);
-    for (const QString &secret : {geminiKey, functionKey, token, backend.anonKey(),
+    for (const QString &secret : {geminiKey, token, backend.anonKey(),
                                   toQString(session["refresh_token"].get<std::string>()),
                                   QStringLiteral("password secret")}) {
         SCOPED_TRACE(secret.left(12).toStdString());
@@ -284,9 +289,12 @@ TEST(QuelvoBackendProcess, AnUnreachableApiIsABadGateway)
     LocalBackend backend(options);
     const Json session =
         backend.createUser(QStringLiteral("gateway@example.com"), QStringLiteral("password1"));
-    const TestHttpReply reply = TestHttp::send(
-        "POST", apiUrlOf(backend, toQString(session["access_token"].get<std::string>())),
-        {{"Content-Type", "application/json"}}, kGenerateBody);
+    const QString token = toQString(session["access_token"].get<std::string>());
+    const TestHttpReply reply = TestHttp::send("POST", apiUrlOf(backend, token),
+                                               {{"Content-Type", "application/json"},
+                                                {"apikey", backend.anonKey().toLatin1()},
+                                                {"Authorization", "Bearer " + token.toLatin1()}},
+                                               kGenerateBody);
     EXPECT_EQ(reply.status, 502);
     EXPECT_NE(reply.json().value("message", std::string()).find("could not be reached"),
               std::string::npos);

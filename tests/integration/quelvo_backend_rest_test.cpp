@@ -119,10 +119,7 @@ TEST_F(QuelvoBackendRest, SelectFormsAnswerAsTheRestInterfaceDoes)
             .get(QStringLiteral("/rest/v1/Important?select=value&name=eq.apiUrl"), aliceToken,
                  kSingle)
             .json()["value"];
-    EXPECT_EQ(
-        apiUrl.rfind(
-            (backend.baseUrl() + QStringLiteral("/functions/v1/generate?key=")).toStdString(), 0),
-        0u);
+    EXPECT_EQ(apiUrl, (backend.baseUrl() + QStringLiteral("/functions/v1/generate")).toStdString());
 }
 
 TEST_F(QuelvoBackendRest, FilterValuesArePercentDecoded)
@@ -374,8 +371,8 @@ TEST_F(QuelvoBackendRest, CatalogueAndConfigurationAreReadOnly)
         backend.get(QStringLiteral("/rest/v1/template?select=name"), aliceToken).json().size(), 6u);
     EXPECT_EQ(
         backend.get(QStringLiteral("/rest/v1/Important?select=name"), aliceToken).json().size(),
-        4u);
-    // The configuration names the generate function with its key: not for anonymous callers.
+        5u);
+    // The configuration is for signed-in users only.
     EXPECT_EQ(backend.get(QStringLiteral("/rest/v1/Important?select=name")).json(), Json::array());
     EXPECT_EQ(backend.get(QStringLiteral("/rest/v1/template?select=name")).json().size(), 6u);
 }

@@ -56,4 +56,10 @@ void FakeGenerativeEndpoint::installIn(const LocalBackend &backend) const
                      Json{{"value", toJson(url())}}, backend.serviceKey());
     EXPECT_GE(reply.status, 200) << reply.body.toStdString();
     EXPECT_LT(reply.status, 300) << reply.body.toStdString();
+    // The model is reached without the backend's function, so nothing charges but the program.
+    const TestHttpReply charging =
+        backend.send("DELETE", QStringLiteral("/rest/v1/Important?name=eq.creditsCharged"), Json(),
+                     backend.serviceKey());
+    EXPECT_GE(charging.status, 200) << charging.body.toStdString();
+    EXPECT_LT(charging.status, 300) << charging.body.toStdString();
 }

@@ -33,7 +33,8 @@ public:
     std::vector<RecordedRequest> generateRequests() const;
     QStringList prompts() const;
 
-    // Points the local backend's "apiUrl" row at this endpoint (with the service key).
+    // Points the local backend's "apiUrl" row at this endpoint (with the service key) and removes
+    // its "creditsCharged" row: a backend whose model is reached directly charges nothing.
     void installIn(const LocalBackend &backend) const;
 
 private:

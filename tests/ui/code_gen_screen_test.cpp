@@ -157,6 +157,27 @@ TEST_F(CodeGenScreenTest, RefusedRequestShowsTheErrorAndAllowsAnotherTry)
     ASSERT_EQ(model.requests().size(), 1u);
 }
 
+TEST_F(CodeGenScreenTest, TheBackendsRefusalForCreditsShowsTheNoCreditsDialog)
+{
+    // A backend that charges, whose function finds no credit although the balance read a moment
+    // before had some (another window spent it).
+    ui.backend.send("POST", QStringLiteral("/rest/v1/Important"),
+                    Json{{"name", "creditsCharged"}, {"value", "server"}}, ui.backend.serviceKey());
+    model.enqueue(CannedResponse::json(
+        402, QByteArray(R"({"error":{"code":402,"message":"INSUFFICIENT_CREDITS"}})")));
+    CodeGenScreen *screen = openCodeGen();
+    UiHarness::click(screen->generateButton());
+    UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noCreditsDialog"));
+    EXPECT_EQ(ui.dialog()->title(), QStringLiteral("No Credits Available"));
+    UI_WAIT_UNTIL(!screen->isBusy());
+    EXPECT_FALSE(screen->status().startsWith(QStringLiteral("Error")));
+    EXPECT_EQ(ui.top<CodeGenScreen>(), screen);
+    ASSERT_EQ(model.requests().size(), 1u);
+    EXPECT_EQ(model.requests()[0].header("x-quelvo-operation").value_or(""), "generate");
+    // The backend charges, so the program took nothing either.
+    EXPECT_EQ(storedCredits(), 20);
+}
+
 TEST_F(CodeGenScreenTest, NoCreditsShowsTheDialogAndUpgradePlanReturnsHome)
 {
     ui.backend.setProfile(userId, Json{{"credits", 0}});

@@ -71,13 +71,20 @@ public:
         return toQString(session["user"]["id"].get<std::string>());
     }
 
-    // Sets one row of the configuration table (service key).
+    // Sets one row of the configuration table (service key). An "apiUrl" of the tests' own
+    // model leaves the backend's charging function out, so its "creditsCharged" row goes too.
     void setImportant(const QString &name, const QString &value)
     {
         const TestHttpReply reply =
             backend.send("PATCH", QStringLiteral("/rest/v1/Important?name=eq.") + name,
                          Json{{"value", value.toStdString()}}, backend.serviceKey());
         ASSERT_LT(reply.status, 300) << reply.body.toStdString();
+        if (name != u"apiUrl")
+            return;
+        const TestHttpReply charging =
+            backend.send("DELETE", QStringLiteral("/rest/v1/Important?name=eq.creditsCharged"),
+                         Json(), backend.serviceKey());
+        ASSERT_LT(charging.status, 300) << charging.body.toStdString();
     }
 
     // Opens the window with `first` as its bottom screen.

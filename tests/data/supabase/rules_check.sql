@@ -97,7 +97,7 @@ select quelvo_test.rows('reads the catalogue', $$select name from public.templat
 select quelvo_test.refused('add to the catalogue', $$insert into public.template (name, code) values ('x', 'y')$$, '42501');
 select quelvo_test.refused('change the catalogue', $$update public.template set code = 'y'$$, '42501');
 select quelvo_test.refused('empty the catalogue', $$delete from public.template$$, '42501');
-select quelvo_test.rows('reads the configuration', $$select value from public."Important"$$, 4);
+select quelvo_test.rows('reads the configuration', $$select value from public."Important"$$, 5);
 select quelvo_test.refused('change the configuration', $$update public."Important" set value = 'http://evil' where name = 'apiUrl'$$, '42501');
 select quelvo_test.refused('add to the configuration', $$insert into public."Important" (name, value) values ('x', 'y')$$, '42501');
 

@@ -1,8 +1,11 @@
 // The generate function's logic, free of Deno's own API so that Node runs it in the tests:
 // a request in, a Response out, with the environment and fetch passed in.
 //
-// It forwards the program's generateContent request to the model with the key from the
-// function's secrets and answers with what came back. With QUELVO_MODEL_PROVIDER=openai the
+// It serves signed-in users only and charges them: one credit per answer, taken by the
+// database's charge_credit (with the service role) before the model is asked and given back by
+// refund_credit when the model failed; solve and add-backend are free up to a daily cap; a rate
+// limit per user. Then it forwards the program's generateContent request to the model with the
+// key from the function's secrets and answers with what came back. With QUELVO_MODEL_PROVIDER=openai the
 // request becomes a chat completion and the answer is turned back into generateContent's shape,
 // so the program does not know which provider answered. Nothing here logs the key or the prompt.
 
@@ -26,6 +29,15 @@ function withoutTrailingSlashes(url) {
   return url.replace(/\/+$/, "");
 }
 
+const defaultCallsPerMinute = 30;
+const defaultFreeCallsPerDay = 100;
+
+function bearerToken(request) {
+  const header = request.headers.get("authorization") ?? "";
+  const match = /^Bearer\s+(\S+)$/i.exec(header.trim());
+  return match ? match[1] : "";
+}
+
 // Compares without stopping at the first difference, so the time taken tells nothing.
 function sameSecret(given, expected) {
   if (!given || !expected || given.length !== expected.length) return false;
@@ -35,31 +47,44 @@ function sameSecret(given, expected) {
   return difference === 0;
 }
 
-function bearerToken(request) {
-  const header = request.headers.get("authorization") ?? "";
-  const match = /^Bearer\s+(\S+)$/i.exec(header.trim());
-  return match ? match[1] : "";
+function setting(env, name, fallback) {
+  const value = Number.parseInt(env(name), 10);
+  return Number.isInteger(value) && value >= 0 ? value : fallback;
 }
 
-// The function's key (the "key" parameter of the "apiUrl" row, readable by signed-in users
-// only), or a token of a user the project's authentication service knows.
-async function authorized(request, env, fetchImpl) {
-  const key = new URL(request.url).searchParams.get("key");
-  if (sameSecret(key, env("QUELVO_FUNCTION_KEY"))) return true;
+// The id of the user the project's authentication service knows by the bearer token; "" for
+// anyone else.
+async function payingUser(request, env, fetchImpl) {
   const token = bearerToken(request);
   const projectUrl = env("SUPABASE_URL");
-  if (!token || !projectUrl) return false;
+  if (!token || !projectUrl) return "";
   const apikey = env("SUPABASE_ANON_KEY") || request.headers.get("apikey") || "";
   try {
     const answer = await fetchImpl(`${withoutTrailingSlashes(projectUrl)}/auth/v1/user`, {
       headers: { authorization: `Bearer ${token}`, apikey },
     });
-    if (answer.status !== 200) return false;
+    if (answer.status !== 200) return "";
     const user = await answer.json();
-    return typeof user?.id === "string" && user.id !== "";
+    return typeof user?.id === "string" ? user.id : "";
   } catch {
-    return false;
+    return "";
   }
+}
+
+// Calls one of the database's charging functions with the service role; its JSON answer, or
+// an Error when the database could not be asked.
+async function rpc(env, fetchImpl, name, args) {
+  const key = env("SUPABASE_SERVICE_ROLE_KEY");
+  if (!key) throw new Error("SUPABASE_SERVICE_ROLE_KEY is not set");
+  const answer = await fetchImpl(`${withoutTrailingSlashes(env("SUPABASE_URL"))}/rest/v1/rpc/${name}`, {
+    method: "POST",
+    headers: { apikey: key, authorization: `Bearer ${key}`, "content-type": "application/json" },
+    body: JSON.stringify(args),
+  });
+  const text = await answer.text();
+  if (answer.status < 200 || answer.status > 299)
+    throw new Error(`${name} answered ${answer.status}`);
+  return text ? JSON.parse(text) : null;
 }
 
 function first(array) {
@@ -82,6 +107,12 @@ function unreachable(error) {
   });
 }
 
+// Both forwarders answer the Response and whether the model gave an answer to pay for: not
+// when it could not be reached or failed on its side (5xx).
+function answered(response) {
+  return { response, paid: response.status < 500 };
+}
+
 async function forwardToGemini(request, env, fetchImpl) {
   const base = withoutTrailingSlashes(env("QUELVO_GEMINI_BASE_URL") || defaultGeminiBaseUrl);
   const model = env("QUELVO_GEMINI_MODEL") || defaultGeminiModel;
@@ -101,13 +132,15 @@ async function forwardToGemini(request, env, fetchImpl) {
       },
     );
   } catch (error) {
-    return unreachable(error);
+    return { response: unreachable(error), paid: false };
   }
   const bytes = await answer.arrayBuffer();
-  return new Response([204, 205, 304].includes(answer.status) ? null : bytes, {
-    status: answer.status,
-    headers: { "content-type": answer.headers.get("content-type") || "application/json" },
-  });
+  return answered(
+    new Response([204, 205, 304].includes(answer.status) ? null : bytes, {
+      status: answer.status,
+      headers: { "content-type": answer.headers.get("content-type") || "application/json" },
+    }),
+  );
 }
 
 // {"model","messages":[{"role":"user","content":prompt}],"temperature"} from the program's
@@ -169,7 +202,10 @@ async function forwardToOpenAi(request, env, fetchImpl) {
   }
   const chat = chatRequestFrom(parsed, env("QUELVO_OPENAI_MODEL"));
   if (!chat)
-    return geminiError(400, "The request has no prompt text (contents[0].parts[0].text)");
+    return {
+      response: geminiError(400, "The request has no prompt text (contents[0].parts[0].text)"),
+      paid: false,
+    };
   const key = env("QUELVO_OPENAI_API_KEY") || "";
   const headers = { "content-type": "application/json" };
   if (key) headers.authorization = `Bearer ${key}`;
@@ -180,11 +216,13 @@ async function forwardToOpenAi(request, env, fetchImpl) {
       { method: "POST", headers, body: JSON.stringify(chat), redirect: "manual" },
     );
   } catch (error) {
-    return unreachable(error);
+    return { response: unreachable(error), paid: false };
   }
   const text = await answer.text();
   if (answer.status < 200 || answer.status > 299)
-    return geminiError(answer.status, withoutSecret(upstreamMessage(answer.status, text), key));
+    return answered(
+      geminiError(answer.status, withoutSecret(upstreamMessage(answer.status, text), key)),
+    );
   let completion;
   try {
     completion = JSON.parse(text);
@@ -192,17 +230,31 @@ async function forwardToOpenAi(request, env, fetchImpl) {
     completion = null;
   }
   const translated = generateContentFrom(completion);
+  // The model did answer, so the call is paid even when its answer is of no use.
   if (!translated)
-    return geminiError(502, "The model server's answer has no text (choices[0].message.content)");
-  return json(answer.status, translated);
+    return {
+      response: geminiError(502, "The model server's answer has no text (choices[0].message.content)"),
+      paid: true,
+    };
+  return answered(json(answer.status, translated));
 }
+
+const refusals = {
+  rate_limited: (env) =>
+    geminiError(429, `Too many requests: at most ${setting(env, "QUELVO_RATE_LIMIT_PER_MINUTE", defaultCallsPerMinute)} a minute; try again shortly`),
+  free_cap_reached: (env) =>
+    geminiError(429, `The free requests of today are used up (${setting(env, "QUELVO_FREE_CALLS_PER_DAY", defaultFreeCallsPerDay)} a day)`),
+  insufficient_credits: () => geminiError(402, "INSUFFICIENT_CREDITS"),
+};
 
 // `env` is a function from a name to its value (Deno.env.get) or an object of values.
 export async function handleGenerate(request, env, fetchImpl = fetch) {
   const read = typeof env === "function" ? (name) => env(name) || "" : (name) => env?.[name] || "";
   if (request.method !== "POST") return json(405, { message: "Use POST" });
-  if (!(await authorized(request, read, fetchImpl)))
-    return json(401, { code: 401, message: "Missing or invalid key for this function" });
+  // The operator's service key, which could set any balance anyway, passes uncharged.
+  const operator = sameSecret(bearerToken(request), read("SUPABASE_SERVICE_ROLE_KEY"));
+  const userId = operator ? "" : await payingUser(request, read, fetchImpl);
+  if (!operator && !userId) return json(401, { code: 401, message: "Sign in to use this function" });
 
   const provider = read("QUELVO_MODEL_PROVIDER") || "gemini";
   if (provider !== "gemini" && provider !== "openai")
@@ -212,7 +264,42 @@ export async function handleGenerate(request, env, fetchImpl = fetch) {
       ? read("QUELVO_OPENAI_BASE_URL") !== "" && read("QUELVO_OPENAI_MODEL") !== ""
       : read("GEMINI_API_KEY") !== "";
   if (!enabled) return json(503, { message: notEnabledMessage });
-  return provider === "openai"
-    ? forwardToOpenAi(request, read, fetchImpl)
-    : forwardToGemini(request, read, fetchImpl);
+
+  if (operator)
+    return (provider === "openai"
+      ? await forwardToOpenAi(request, read, fetchImpl)
+      : await forwardToGemini(request, read, fetchImpl)).response;
+
+  const operation = request.headers.get("x-quelvo-operation") ?? "";
+  let verdict;
+  try {
+    verdict = await rpc(read, fetchImpl, "charge_credit", {
+      p_user_id: userId,
+      p_operation: operation,
+      p_calls_per_minute: setting(read, "QUELVO_RATE_LIMIT_PER_MINUTE", defaultCallsPerMinute),
+      p_free_calls_per_day: setting(read, "QUELVO_FREE_CALLS_PER_DAY", defaultFreeCallsPerDay),
+    });
+  } catch (error) {
+    console.error(`generate: the credit could not be charged: ${error.message}`);
+    return json(503, { message: "The credit could not be charged; nothing was sent. Try again later." });
+  }
+  if (refusals[verdict]) return refusals[verdict](read);
+  if (verdict !== "charged" && verdict !== "free") {
+    console.error("generate: charge_credit gave an unknown answer");
+    return json(503, { message: "The credit could not be charged; nothing was sent. Try again later." });
+  }
+
+  const { response, paid } =
+    provider === "openai"
+      ? await forwardToOpenAi(request, read, fetchImpl)
+      : await forwardToGemini(request, read, fetchImpl);
+  if (!paid && verdict === "charged") {
+    try {
+      await rpc(read, fetchImpl, "refund_credit", { p_user_id: userId });
+    } catch (error) {
+      // The answer goes out all the same; the operator sees what was not given back.
+      console.error(`generate: the credit of user ${userId} could not be given back: ${error.message}`);
+    }
+  }
+  return response;
 }

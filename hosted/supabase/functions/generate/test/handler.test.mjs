@@ -1,5 +1,6 @@
-// The generate function's handler under Node against a loopback fake of the model and of the
-// project's authentication service, recording every request it gets.
+// The generate function's handler under Node (and Deno) against a loopback fake of the model,
+// of the project's authentication service and of the database's charging functions, recording
+// every request it gets.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
@@ -7,7 +8,7 @@ import http from "node:http";
 import { handleGenerate, notEnabledMessage } from "../handler.mjs";
 
 const userToken = "user-access-token-3b9e";
-const functionKey = "function-key-51aa07";
+const serviceKey = "service-role-key-51aa07";
 const geminiKey = "gemini-secret-key-8c2f";
 const openAiKey = "sk-openai-secret-key-d41e";
 // Odd spacing, escapes and non-ASCII text: forwarded byte for byte, not re-serialised.
@@ -16,9 +17,10 @@ const programBody = Buffer.from(
   `{"contents":[{"parts":[{"text":${JSON.stringify(prompt)}}]}],  "generationConfig":{"temperature":1.0}}`,
 );
 
-// A loopback server: /auth/v1/user knows one user; every other path answers from the queue.
+// A loopback server: /auth/v1/user knows one user; /rest/v1/rpc/* keeps that user's credits
+// (or answers `verdict` when set); every other path answers from the queue.
 async function startFake() {
-  const fake = { requests: [], queue: [] };
+  const fake = { requests: [], queue: [], rpcs: [], credits: 10, verdict: null };
   const server = http.createServer((request, response) => {
     const chunks = [];
     request.on("data", (chunk) => chunks.push(chunk));
@@ -33,6 +35,27 @@ async function startFake() {
         const known = request.headers.authorization === `Bearer ${userToken}`;
         response.writeHead(known ? 200 : 401, { "content-type": "application/json" });
         response.end(JSON.stringify(known ? { id: "user-1", role: "authenticated" } : { msg: "bad jwt" }));
+        return;
+      }
+      if (request.url.startsWith("/rest/v1/rpc/")) {
+        const name = request.url.slice("/rest/v1/rpc/".length);
+        const args = JSON.parse(recorded.body.toString());
+        fake.rpcs.push({ name, args, headers: request.headers });
+        let result = null;
+        if (request.headers.authorization !== `Bearer ${serviceKey}`) {
+          response.writeHead(401, { "content-type": "application/json" });
+          response.end("{}");
+          return;
+        }
+        if (name === "charge_credit") {
+          const free = ["solve", "add-backend"].includes(args.p_operation);
+          result = fake.verdict ?? (free ? "free" : fake.credits > 0 ? "charged" : "insufficient_credits");
+          if (result === "charged") fake.credits -= 1;
+        } else if (name === "refund_credit") {
+          fake.credits += 1;
+        }
+        response.writeHead(200, { "content-type": "application/json" });
+        response.end(result === null ? "" : JSON.stringify(result));
         return;
       }
       fake.requests.push(recorded);
@@ -53,9 +76,10 @@ async function startFake() {
 }
 
 // Runs the handler with everything written to the console captured.
-async function call(env, { key, token, body = programBody, method = "POST" } = {}) {
+async function call(env, { key, token = userToken, operation, body = programBody, method = "POST" } = {}) {
   const headers = { "content-type": "application/json; charset=utf-8" };
   if (token) headers.authorization = `Bearer ${token}`;
+  if (operation) headers["x-quelvo-operation"] = operation;
   const query = key === undefined ? "" : `?key=${encodeURIComponent(key)}`;
   const request = new Request(`http://functions.local/generate${query}`, {
     method,
@@ -83,7 +107,7 @@ function geminiEnv(fake, extra = {}) {
   return {
     SUPABASE_URL: fake.url,
     SUPABASE_ANON_KEY: "anon",
-    QUELVO_FUNCTION_KEY: functionKey,
+    SUPABASE_SERVICE_ROLE_KEY: serviceKey,
     GEMINI_API_KEY: geminiKey,
     QUELVO_GEMINI_BASE_URL: `${fake.url}/proxy/`,
     QUELVO_GEMINI_MODEL: "test-model",
@@ -94,7 +118,7 @@ function geminiEnv(fake, extra = {}) {
 function openAiEnv(fake, extra = {}) {
   return {
     SUPABASE_URL: fake.url,
-    QUELVO_FUNCTION_KEY: functionKey,
+    SUPABASE_SERVICE_ROLE_KEY: serviceKey,
     QUELVO_MODEL_PROVIDER: "openai",
     QUELVO_OPENAI_BASE_URL: `${fake.url}/v1`,
     QUELVO_OPENAI_API_KEY: openAiKey,
@@ -118,10 +142,10 @@ test("gemini: the body goes on unchanged with the key in the header, the answer 
     fake.queue.push({ status: 200, body: answer, contentType: "application/json; charset=UTF-8" });
     fake.queue.push({ status: 429, body: '{"error":{"code":429,"message":"Resource exhausted"}}' });
 
-    const byKey = await call(geminiEnv(fake), { key: functionKey });
-    assert.equal(byKey.status, 200);
-    assert.equal(byKey.text, answer);
-    assert.equal(byKey.type, "application/json; charset=UTF-8");
+    const first = await call(geminiEnv(fake));
+    assert.equal(first.status, 200);
+    assert.equal(first.text, answer);
+    assert.equal(first.type, "application/json; charset=UTF-8");
     const byUser = await call(geminiEnv(fake), { token: userToken });
     assert.equal(byUser.status, 429);
     assert.equal(byUser.text, '{"error":{"code":429,"message":"Resource exhausted"}}');
@@ -139,34 +163,105 @@ test("gemini: the body goes on unchanged with the key in the header, the answer 
       assert.ok(!JSON.stringify(elsewhere).includes(geminiKey));
       assert.ok(!sent.url.includes(geminiKey) && !sent.body.includes(geminiKey));
     }
-    for (const result of [byKey, byUser]) assertSecretsKept(result, [geminiKey, functionKey, userToken]);
+    for (const result of [first, byUser]) assertSecretsKept(result, [geminiKey, serviceKey, userToken]);
   } finally {
     await fake.close();
   }
 });
 
-test("only the function's key or a signed-in user's token gets through", async () => {
+test("only a signed-in user's token gets through: no key, no model call, no charge", async () => {
   const fake = await startFake();
   try {
     const refused = [
-      ["nothing", {}],
-      ["a wrong key", { key: "guess" }],
-      ["the key's prefix", { key: functionKey.slice(0, -1) }],
-      ["an empty key", { key: "" }],
+      ["nothing", { token: "" }],
+      ["the key of earlier versions", { token: "", key: "function-key-51aa07" }],
       ["a token the auth service does not know", { token: "forged" }],
     ];
     for (const [what, credentials] of refused) {
       const result = await call(geminiEnv(fake), credentials);
       assert.equal(result.status, 401, what);
-      assert.deepEqual(JSON.parse(result.text), {
-        code: 401,
-        message: "Missing or invalid key for this function",
-      });
+      assert.deepEqual(JSON.parse(result.text), { code: 401, message: "Sign in to use this function" });
     }
-    // Without a configured function key, an empty key parameter is no match for it.
-    const noKey = await call(geminiEnv(fake, { QUELVO_FUNCTION_KEY: undefined }), { key: "" });
-    assert.equal(noKey.status, 401);
     assert.equal(fake.requests.length, 0);
+    assert.equal(fake.rpcs.length, 0);
+    assert.equal(fake.credits, 10);
+    // The operator's service key, which could set any balance anyway, passes uncharged.
+    fake.queue.push({ status: 200, body: "{}" });
+    assert.equal((await call(geminiEnv(fake), { token: serviceKey })).status, 200);
+    assert.equal(fake.rpcs.length, 0);
+  } finally {
+    await fake.close();
+  }
+});
+
+test("one credit per answer, charged before the model and given back when it fails", async () => {
+  const fake = await startFake();
+  const answer = '{"candidates":[{"content":{"parts":[{"text":"done"}]}}]}';
+  try {
+    const cases = [
+      // [what, operation, model answer (none: not asked), status, credits before, credits after]
+      ["generate", "generate", { status: 200, body: answer }, 200, 3, 2],
+      ["update", "update", { status: 200, body: answer }, 200, 3, 2],
+      ["no operation named", undefined, { status: 200, body: answer }, 200, 3, 2],
+      ["the model refused the request: paid", "generate", { status: 400, body: "{}" }, 400, 3, 2],
+      ["the model failed: refunded", "generate", { status: 500, body: "{}" }, 500, 3, 3],
+      ["the model is overloaded: refunded", "update", { status: 503, body: "{}" }, 503, 1, 1],
+      ["no credit", "generate", null, 402, 0, 0],
+      ["solve is free", "solve", { status: 200, body: answer }, 200, 0, 0],
+      ["add backend is free", "add-backend", { status: 200, body: answer }, 200, 0, 0],
+    ];
+    for (const [what, operation, model, status, before, after] of cases) {
+      fake.credits = before;
+      fake.requests.length = 0;
+      fake.rpcs.length = 0;
+      if (model) fake.queue.push(model);
+      const result = await call(geminiEnv(fake, { QUELVO_RATE_LIMIT_PER_MINUTE: "7", QUELVO_FREE_CALLS_PER_DAY: "3" }), { operation });
+      assert.equal(result.status, status, what);
+      assert.equal(fake.credits, after, what);
+      assert.equal(fake.requests.length, model ? 1 : 0, what);
+      const charge = fake.rpcs[0];
+      assert.equal(charge.name, "charge_credit", what);
+      assert.deepEqual(charge.args, {
+        p_user_id: "user-1",
+        p_operation: operation ?? "",
+        p_calls_per_minute: 7,
+        p_free_calls_per_day: 3,
+      }, what);
+      assert.equal(charge.headers.apikey, serviceKey, what);
+      if (status === 402)
+        assert.deepEqual(JSON.parse(result.text), { error: { code: 402, message: "INSUFFICIENT_CREDITS" } });
+    }
+    // An unreachable model is refunded too.
+    fake.credits = 2;
+    const dead = await call(geminiEnv(fake, { QUELVO_GEMINI_BASE_URL: "http://127.0.0.1:1" }));
+    assert.equal(dead.status, 502);
+    assert.equal(fake.credits, 2);
+  } finally {
+    await fake.close();
+  }
+});
+
+test("refusals of the database: rate limit and free cap are 429, a failed charge sends nothing", async () => {
+  const fake = await startFake();
+  try {
+    const cases = [
+      ["rate_limited", 429, "Too many requests: at most 30 a minute; try again shortly"],
+      ["free_cap_reached", 429, "The free requests of today are used up (100 a day)"],
+    ];
+    for (const [verdict, status, message] of cases) {
+      fake.verdict = verdict;
+      const result = await call(geminiEnv(fake), { operation: "solve" });
+      assert.equal(result.status, status, verdict);
+      assert.deepEqual(JSON.parse(result.text), { error: { code: status, message } });
+    }
+    fake.verdict = null;
+    const noServiceKey = await call(geminiEnv(fake, { SUPABASE_SERVICE_ROLE_KEY: "" }));
+    assert.equal(noServiceKey.status, 503);
+    const wrongServiceKey = await call(geminiEnv(fake, { SUPABASE_SERVICE_ROLE_KEY: "other" }));
+    assert.equal(wrongServiceKey.status, 503);
+    assert.ok(!wrongServiceKey.logged.includes("other"));
+    assert.equal(fake.requests.length, 0);
+    assert.equal(fake.credits, 10);
   } finally {
     await fake.close();
   }
@@ -181,17 +276,19 @@ test("503 naming both ways to enable generation when no provider is set up", asy
       ["openai without an address", openAiEnv(fake, { QUELVO_OPENAI_BASE_URL: "" })],
     ];
     for (const [what, env] of cases) {
-      const result = await call(env, { key: functionKey });
+      const result = await call(env);
       assert.equal(result.status, 503, what);
       const { message } = JSON.parse(result.text);
       assert.equal(message, notEnabledMessage);
       assert.ok(message.startsWith("Generation is not enabled on this backend: set GEMINI_API_KEY"));
       assert.ok(message.includes("QUELVO_MODEL_PROVIDER=openai with QUELVO_OPENAI_BASE_URL"));
     }
-    const unknown = await call(geminiEnv(fake, { QUELVO_MODEL_PROVIDER: "other" }), { key: functionKey });
+    const unknown = await call(geminiEnv(fake, { QUELVO_MODEL_PROVIDER: "other" }));
     assert.equal(unknown.status, 503);
     assert.match(JSON.parse(unknown.text).message, /must be gemini or openai/);
     assert.equal(fake.requests.length, 0);
+    // Nothing charged while generation is off.
+    assert.equal(fake.rpcs.length, 0);
   } finally {
     await fake.close();
   }
@@ -210,7 +307,7 @@ test("openai: a chat completion out, generateContent's shape back", async () => 
     });
     fake.queue.push({ status: 200, body: JSON.stringify({ choices: [{ message: { content: "hi" } }] }) });
 
-    const withKey = await call(openAiEnv(fake), { key: functionKey });
+    const withKey = await call(openAiEnv(fake));
     assert.equal(withKey.status, 200);
     assert.deepEqual(JSON.parse(withKey.text), {
       candidates: [{ content: { parts: [{ text: "// File: main.dart\nvoid main() {}" }], role: "model" } }],
@@ -237,7 +334,7 @@ test("openai: a chat completion out, generateContent's shape back", async () => 
       temperature: 1,
     });
     assert.equal(sentWithoutKey.headers.authorization, undefined);
-    assertSecretsKept(withKey, [openAiKey, functionKey]);
+    assertSecretsKept(withKey, [openAiKey, serviceKey]);
   } finally {
     await fake.close();
   }
@@ -256,12 +353,12 @@ test("openai: an upstream error keeps its status and message, without the key", 
     ];
     for (const [upstream, status, message] of cases) {
       fake.queue.push(upstream);
-      const result = await call(openAiEnv(fake), { key: functionKey });
+      const result = await call(openAiEnv(fake));
       assert.equal(result.status, status, message);
       assert.deepEqual(JSON.parse(result.text), { error: { code: status, message } });
       assertSecretsKept(result, [openAiKey]);
     }
-    const noPrompt = await call(openAiEnv(fake), { key: functionKey, body: '{"contents":[]}' });
+    const noPrompt = await call(openAiEnv(fake), { body: '{"contents":[]}' });
     assert.equal(noPrompt.status, 400);
     assert.equal(fake.requests.length, cases.length);
   } finally {
@@ -279,7 +376,7 @@ test("an unreachable model is a bad gateway", async () => {
       geminiEnv(live, { QUELVO_GEMINI_BASE_URL: deadUrl }),
       openAiEnv(live, { QUELVO_OPENAI_BASE_URL: `${deadUrl}/v1` }),
     ]) {
-      const result = await call(env, { key: functionKey });
+      const result = await call(env);
       assert.equal(result.status, 502);
       assert.match(JSON.parse(result.text).message, /^The generative API could not be reached/);
       assertSecretsKept(result, [geminiKey, openAiKey]);
