@@ -79,10 +79,10 @@ TEST_F(CliChildren, ASignalThatEndsTheCommandEndsAChildThatIgnoresSigterm)
 
         QElapsedTimer clock;
         clock.start();
-        for (const int signal : c.signalsSent) {
-            if (signal != c.signalsSent.first())
+        for (qsizetype i = 0; i < c.signalsSent.size(); ++i) {
+            if (i > 0)
                 QTest::qWait(300);
-            ::kill(pid_t(cli.processId()), signal);
+            ::kill(pid_t(cli.processId()), c.signalsSent[i]);
         }
         const bool ended = cli.waitForFinished(10000);
         EXPECT_TRUE(ended) << c.name;
