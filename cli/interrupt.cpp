@@ -1,5 +1,7 @@
 #include "interrupt.h"
 
+#include "toolchain/process_group.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 
@@ -37,6 +39,9 @@ void interrupted()
         commandControls->stopAll();
         return;
     }
+    // Children live in groups of their own: leaving now without them would hand whatever
+    // ignored the first request (a `flutter run` stuck closing its app) to init.
+    ProcessGroup::killAll();
     std::fputs(Interrupt::stoppedLine(), stderr);
     std::fflush(nullptr);
     std::_Exit(Interrupt::exitCode);
@@ -83,7 +88,9 @@ void install(OperationControls &controls)
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &action, nullptr);
+    // A closed terminal (SIGHUP) or a polite kill (SIGTERM) ends the command as Ctrl-C does.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(signal, &action, nullptr);
 #endif
 }
 

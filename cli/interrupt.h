@@ -4,10 +4,11 @@
 
 #include <functional>
 
-// Ctrl-C. The first one stops the running operation as the window's "Stop" does, when the
-// command has one that takes it; otherwise the running children and the model request in
-// flight are ended and, when there are none, the program ends at once. The exit code is 130
-// either way.
+// Ctrl-C, and on Linux and macOS also SIGTERM and SIGHUP. The first one stops the running
+// operation as the window's "Stop" does, when the command has one that takes it; otherwise the
+// running children and the model request in flight are ended and, when there are none, the
+// program ends at once. A second one kills every child at once and ends the program. The exit
+// code is 130 either way.
 namespace Interrupt {
 
 inline constexpr int exitCode = 130;

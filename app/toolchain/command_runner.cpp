@@ -38,9 +38,24 @@ void writeTo(FILE *stream, const QByteArray &bytes)
     writeTo(stream, bytes.constData(), bytes.size());
 }
 
-// One output channel of the child: copied through to one of our own streams and collected in
-// full. It is read straight into one buffer that grows geometrically: output can be hundreds of
-// megabytes, and every extra copy or fresh page shows.
+// Output beyond this is dropped from its start: `flutter run` of an app that logs may run for
+// hours, and only the end of what it wrote says why it stopped.
+constexpr qsizetype keptBytes = 8 * 1024 * 1024;
+// One byte more than is kept: the one before the kept part says whether that starts a line.
+constexpr qsizetype ringBytes = keptBytes + 1;
+
+QString amountOfBytes(qint64 bytes)
+{
+    if (bytes < 1024)
+        return QString::number(bytes) + QStringLiteral(" bytes");
+    if (bytes < 1024 * 1024)
+        return QString::number(double(bytes) / 1024, 'f', 1) + QStringLiteral(" KB");
+    return QString::number(double(bytes) / (1024 * 1024), 'f', 1) + QStringLiteral(" MB");
+}
+
+// One output channel of the child: copied through to one of our own streams in full and kept
+// in memory up to its last keptBytes. It is read straight into one buffer, which turns into a
+// ring once full: output can be hundreds of megabytes, and every extra copy or fresh page shows.
 class OutputCopy
 {
 public:
@@ -53,29 +68,69 @@ public:
     {
         process.setReadChannel(m_channel);
         for (qint64 available; (available = process.bytesAvailable()) > 0;) {
-            if (m_size + available > m_bytes.size())
-                grow(std::max<qsizetype>(m_size + available, m_bytes.size() * 2));
-            const qint64 read = process.read(m_bytes.data() + m_size, available);
+            char *at = space(available);
+            const qint64 read = process.read(at, std::min(available, room()));
             if (read <= 0)
                 break;
-            writeTo(m_stream, m_bytes.constData() + m_size, read);
+            writeTo(m_stream, at, read);
             if (m_control)
-                m_control->output(m_bytes.constData() + m_size, read);
-            m_size += read;
+                m_control->output(at, read);
+            m_total += read;
+            if (m_size < ringBytes)
+                m_size += read;
+            else
+                m_next = (m_next + read) % ringBytes;
         }
     }
 
+    // What was kept; when the start was dropped, a line saying how much comes first, and the
+    // kept part starts with a line of its own where it has one.
     QByteArray bytes()
     {
-        m_bytes.truncate(m_size);
-        return std::move(m_bytes);
+        if (m_total <= keptBytes) {
+            m_bytes.truncate(m_size);
+            return std::move(m_bytes);
+        }
+        // The ring is full: the oldest byte, at m_next, is the one before the kept part.
+        const bool startsLine = m_bytes.at(m_next) == '\n';
+        QByteArrayView older(m_bytes.constData() + m_next + 1, ringBytes - m_next - 1);
+        QByteArrayView newer(m_bytes.constData(), m_next);
+        if (!startsLine) {
+            if (const qsizetype feed = older.indexOf('\n'); feed >= 0) {
+                older = older.sliced(feed + 1);
+            } else if (const qsizetype late = newer.indexOf('\n'); late >= 0) {
+                older = {};
+                newer = newer.sliced(late + 1);
+            }
+        }
+        const qint64 dropped = m_total - older.size() - newer.size();
+        const QByteArray note = (QStringLiteral("[\u2026 ") + amountOfBytes(dropped) +
+                                 QStringLiteral(" of earlier output left out \u2026]\n"))
+                                    .toLocal8Bit();
+        QByteArray kept;
+        kept.reserve(note.size() + older.size() + newer.size());
+        kept.append(note).append(older).append(newer);
+        return kept;
     }
 
 private:
-    // Large output goes into huge pages where the system has them: touching a hundred
-    // megabytes in 4 KB pages costs several times the whole transfer through the pipe (one
-    // fault, and on virtual machines one shadow mapping, per page). The block is moved by hand
-    // rather than reallocated, so the advice stays with the pages that hold the output.
+    // Where the next read goes; room() says how much fits there.
+    char *space(qint64 wanted)
+    {
+        if (m_size < ringBytes && m_size + wanted > m_bytes.size())
+            grow(std::min<qsizetype>(std::max<qsizetype>(m_size + wanted, m_bytes.size() * 2),
+                                     ringBytes));
+        return m_bytes.data() + (m_size < ringBytes ? m_size : m_next);
+    }
+    qint64 room() const
+    {
+        return m_size < ringBytes ? m_bytes.size() - m_size : ringBytes - m_next;
+    }
+
+    // Large output goes into huge pages where the system has them: touching megabytes in 4 KB
+    // pages costs several times the whole transfer through the pipe (one fault, and on virtual
+    // machines one shadow mapping, per page). The block is moved by hand rather than
+    // reallocated, so the advice stays with the pages that hold the output.
     void grow(qsizetype capacity)
     {
         constexpr qsizetype small = 1024 * 1024;
@@ -83,7 +138,7 @@ private:
             m_bytes.resize(capacity);
             return;
         }
-        QByteArray next(std::max<qsizetype>(capacity, 32 * small), Qt::Uninitialized);
+        QByteArray next(ringBytes, Qt::Uninitialized);
         adviseHugePages(next);
         std::copy_n(m_bytes.constData(), m_size, next.data());
         m_bytes = std::move(next);
@@ -104,7 +159,9 @@ private:
     FILE *m_stream;
     OperationControl *m_control;
     QByteArray m_bytes;
-    qsizetype m_size = 0;
+    qsizetype m_size = 0; // bytes held, up to ringBytes
+    qsizetype m_next = 0; // once full, where the oldest byte is and the next read goes
+    qint64 m_total = 0;
 };
 
 bool needsQuotes(const QString &word)
@@ -184,17 +241,6 @@ private:
     ProcessGroup &m_group;
 };
 
-// A child in a group of its own cannot read a terminal (the system stops it), so it gets no
-// input there; input from a pipe or a file still reaches it.
-bool inputIsTerminal()
-{
-#ifdef Q_OS_WIN
-    return false;
-#else
-    return isatty(STDIN_FILENO) == 1;
-#endif
-}
-
 // Runs one command: echo, start, copy-through capture, exit-code rule.
 QCoro::Task<CommandResult>
 execute(QString scriptLine, QString executable, QStringList arguments,
@@ -220,16 +266,19 @@ execute(QString scriptLine, QString executable, QStringList arguments,
 #endif
     if (workingDirectory)
         process.setWorkingDirectory(*workingDirectory);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Nobody can answer a prompt: git then fails at once with its reason ("terminal prompts
+    // disabled") instead of waiting for a password during `pub get`.
+    environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
     if (environmentSecrets) {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (auto it = environmentSecrets->variables.cbegin();
              it != environmentSecrets->variables.cend(); ++it)
             environment.insert(it.key(), it.value());
-        process.setProcessEnvironment(environment);
     }
-    const bool noInput = inputIsTerminal();
-    process.setInputChannelMode(noInput ? QProcess::ManagedInputChannel
-                                        : QProcess::ForwardedInputChannel);
+    process.setProcessEnvironment(environment);
+    // Nothing reaches a child from our input, terminal or pipe: a tool that reads it sees its
+    // end at once.
+    process.setStandardInputFile(QProcess::nullDevice());
 
 #ifndef Q_OS_WIN
     process.setChildProcessModifier([] {
@@ -254,8 +303,6 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     process.start();
     if (process.state() != QProcess::NotRunning) {
         group.adopt(process);
-        if (noInput)
-            process.closeWriteChannel();
         const ListedChild listed(control.get(), group, startedLine);
         co_await qCoro(&end, &ProcessEnd::ended);
     }

@@ -24,7 +24,14 @@ void OperationControl::remove(ProcessGroup &group)
 
 OperationControls::~OperationControls()
 {
-    stopAll();
+    QList<ProcessGroup *> groups;
+    for (const std::weak_ptr<OperationControl> &entry : std::as_const(m_controls)) {
+        if (const OperationControlPointer control = entry.lock()) {
+            control->stop();
+            groups << control->groups();
+        }
+    }
+    ProcessGroup::end(groups);
 }
 
 OperationControls &OperationControls::of(QObject *window)

@@ -36,6 +36,7 @@ public:
     // The command runner's side.
     void add(ProcessGroup &group, const QString &line);
     void remove(ProcessGroup &group);
+    const QList<ProcessGroup *> &groups() const { return m_groups; }
     // A request's side: it ends itself on stopRequested.
     void addRequest() { ++m_requests; }
     void removeRequest() { --m_requests; }
@@ -68,7 +69,9 @@ class OperationControls : public QObject
     Q_OBJECT
 public:
     using QObject::QObject;
-    // Stops every control still registered.
+    // Ends every child still running, waiting out their grace: the registry goes with its
+    // window at the program's end, when no event loop is left to kill a child that ignores the
+    // request.
     ~OperationControls() override;
 
     // The registry a window owns, made as its child on first use.

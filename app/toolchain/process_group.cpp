@@ -2,10 +2,15 @@
 
 #include <QProcess>
 
+#include <chrono>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
+#include <cerrno>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -14,6 +19,14 @@ namespace {
 // Long enough for `flutter run` to close the app it launched, short enough that Stop feels
 // immediate when a child ignores the request.
 constexpr int graceMilliseconds = 2000;
+
+// The groups of every child this process is running, so that a last kill reaches them all:
+// the command line's second Ctrl-C does not know which operations are under way.
+QList<ProcessGroup *> &adoptedGroups()
+{
+    static QList<ProcessGroup *> groups;
+    return groups;
+}
 
 } // namespace
 
@@ -29,6 +42,7 @@ ProcessGroup::ProcessGroup()
 
 ProcessGroup::~ProcessGroup()
 {
+    adoptedGroups().removeOne(this);
 #ifdef Q_OS_WIN
     if (m_job)
         CloseHandle(m_job);
@@ -38,19 +52,20 @@ ProcessGroup::~ProcessGroup()
 void ProcessGroup::becomeLeader()
 {
 #ifndef Q_OS_WIN
-    setpgid(0, 0);
+    // A session of its own leaves the child without a controlling terminal: a tool that asks
+    // there (ssh for a passphrase, say) fails at once instead of stopping the operation.
+    setsid();
 #endif
 }
 
 void ProcessGroup::adopt(const QProcess &process)
 {
     m_leader = process.processId();
-#ifndef Q_OS_WIN
-    // The child may not have run its own setpgid yet; whichever call comes first makes the group.
-    if (m_leader > 0)
-        setpgid(pid_t(m_leader), pid_t(m_leader));
-#else
-    if (!m_job || m_leader <= 0)
+    if (m_leader <= 0)
+        return;
+    adoptedGroups() << this;
+#ifdef Q_OS_WIN
+    if (!m_job)
         return;
     if (HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(m_leader))) {
         AssignProcessToJobObject(m_job, child);
@@ -64,11 +79,12 @@ void ProcessGroup::stop()
     if (m_leader <= 0 || m_stopped)
         return;
     m_stopped = true;
+    m_sinceStop.start();
 #ifdef Q_OS_WIN
     // Windows has no polite request a console child reliably honours.
     killRemaining();
 #else
-    ::kill(-pid_t(m_leader), SIGTERM);
+    signal(SIGTERM);
     m_deadline.start();
 #endif
 }
@@ -82,6 +98,63 @@ void ProcessGroup::killRemaining()
     if (m_job)
         TerminateJobObject(m_job, 1);
 #else
-    ::kill(-pid_t(m_leader), SIGKILL);
+    signal(SIGKILL);
 #endif
+}
+
+void ProcessGroup::signal([[maybe_unused]] int number)
+{
+#ifndef Q_OS_WIN
+    // Until the child has made its session there is no group yet, and the child alone is all
+    // there is to reach. Once it has been reaped its id may be another process's.
+    if (::kill(-pid_t(m_leader), number) != 0 && errno == ESRCH && !leaderEnded())
+        ::kill(pid_t(m_leader), number);
+#endif
+}
+
+bool ProcessGroup::leaderEnded() const
+{
+#ifdef Q_OS_WIN
+    return true;
+#else
+    // Looked at without reaping it, which stays QProcess's business.
+    siginfo_t info = {};
+    int options = WEXITED | WNOHANG | WNOWAIT;
+#ifdef __WALL
+    options |= __WALL;
+#endif
+    if (waitid(P_PID, id_t(m_leader), &info, options) != 0)
+        return true;
+    return info.si_pid != 0;
+#endif
+}
+
+void ProcessGroup::end(const QList<ProcessGroup *> &groups)
+{
+    QList<ProcessGroup *> left;
+    for (ProcessGroup *group : groups) {
+        if (group->m_leader <= 0)
+            continue;
+        group->stop();
+        left << group;
+    }
+    while (!left.isEmpty()) {
+        left.removeIf([](ProcessGroup *group) {
+            if (!group->leaderEnded() && !group->m_sinceStop.hasExpired(graceMilliseconds))
+                return false;
+            group->killRemaining();
+            return true;
+        });
+        if (!left.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+void ProcessGroup::killAll()
+{
+    for (ProcessGroup *group : std::as_const(adoptedGroups())) {
+        group->m_stopped = true;
+        group->m_sinceStop.start();
+        group->killRemaining();
+    }
 }

@@ -1,12 +1,14 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QList>
 #include <QTimer>
 
 class QProcess;
 
-// A child and every process it starts, ended together: its own process group on Linux and
-// macOS, a job object on Windows. The user's "Stop" must not leave a build daemon or a
-// launched app behind.
+// A child and every process it starts, ended together: its own session and process group on
+// Linux and macOS, a job object on Windows. The user's "Stop" must not leave a build daemon or a
+// launched app behind, and neither must the program's end.
 class ProcessGroup
 {
 public:
@@ -15,7 +17,8 @@ public:
     ProcessGroup(const ProcessGroup &) = delete;
     ProcessGroup &operator=(const ProcessGroup &) = delete;
 
-    // Called in the child between fork and exec: makes it the leader of a group of its own.
+    // Called in the child between fork and exec: makes it the leader of a session and a group of
+    // its own, without a controlling terminal.
     static void becomeLeader();
 
     // After the child started.
@@ -26,10 +29,21 @@ public:
     void killRemaining();
     bool stopped() const { return m_stopped; }
 
+    // For the program's end, when no event loop will run the deadlines: stops each group and
+    // waits, blocking, until its leader has ended or its grace since the stop has passed, then
+    // kills what remains of it.
+    static void end(const QList<ProcessGroup *> &groups);
+    // Every group this process still has a child in, killed at once.
+    static void killAll();
+
 private:
+    void signal(int number);
+    bool leaderEnded() const;
+
     qint64 m_leader = 0;
     bool m_stopped = false;
     QTimer m_deadline;
+    QElapsedTimer m_sinceStop;
 #ifdef Q_OS_WIN
     void *m_job = nullptr;
 #endif

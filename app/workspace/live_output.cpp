@@ -42,14 +42,32 @@ void LiveOutput::append(QByteArrayView bytes)
     for (qsizetype i = from; i < bytes.size();) {
         const qsizetype feed = bytes.indexOf('\n', i);
         const qsizetype end = feed < 0 ? bytes.size() : feed;
-        const qsizetype room = longestLine - m_partial.size();
-        if (room > 0)
-            m_partial.append(bytes.sliced(i, std::min(end - i, room)));
+        appendToLine(bytes.sliced(i, end - i));
         if (feed < 0)
             break;
         finishLine();
         i = feed + 1;
     }
+}
+
+void LiveOutput::appendToLine(QByteArrayView piece)
+{
+    if (piece.isEmpty())
+        return;
+    // A carriage return followed by more text starts the line afresh (a progress bar redrawn
+    // in place), so such a line stays at its latest state however long it runs. One at the
+    // very end waits for what follows: "\r\n" only ends the line.
+    if (m_partial.endsWith('\r'))
+        m_partial.clear();
+    if (const qsizetype ret = piece.first(piece.size() - 1).lastIndexOf('\r'); ret >= 0) {
+        m_partial.clear();
+        piece = piece.sliced(ret + 1);
+    }
+    const qsizetype room = longestLine - m_partial.size();
+    if (room > 0)
+        m_partial.append(piece.first(std::min(piece.size(), room)));
+    else if (piece.endsWith('\r'))
+        m_partial.back() = '\r';
 }
 
 void LiveOutput::finishLine()

@@ -30,6 +30,7 @@ public:
     static QString formatElapsed(qint64 milliseconds);
 
 private:
+    void appendToLine(QByteArrayView piece);
     void finishLine();
 
     std::deque<QString> m_lines;

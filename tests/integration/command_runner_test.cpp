@@ -5,12 +5,17 @@
 #include "toolchain/toolchain_service.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -221,24 +226,139 @@ TEST(CommandRunner, StartFailuresFailAtOnceWithDiagnostics)
     }
 }
 
-TEST(CommandRunner, LargeOutputIsCollectedInFull)
+namespace {
+
+// Lines of 1024 bytes, numbered from `from`, so a kept part in the wrong place or order shows.
+QByteArray kilobyteLines(int from, int to)
 {
+    QByteArray lines;
+    lines.reserve(qsizetype(to - from) * 1024);
+    for (int i = from; i < to; ++i)
+        lines += QByteArray::number(i).rightJustified(7, '0') + QByteArray(1016, 'x') + '\n';
+    return lines;
+}
+
+} // namespace
+
+// A child's output is kept to its last 8 MB, starting at a line, after a line saying how much
+// was left out; the copy to our own output stays whole.
+TEST(CommandRunner, LongOutputKeepsItsLastEightMegabytesAndEchoesAll)
+{
+    const QByteArray eightMegabytes = kilobyteLines(0, 8192);
+    const QByteArray longLine(9 * 1024 * 1024, 'y');
+    const struct
+    {
+        const char *name;
+        QByteArray written;
+        bool toStandardError;
+        QByteArray kept;
+    } cases[] = {
+        {"a little", kilobyteLines(0, 100), false, kilobyteLines(0, 100)},
+        {"exactly 8 MB", eightMegabytes, false, eightMegabytes},
+        {"one line more", kilobyteLines(0, 8193), false,
+         "[\u2026 1.0 KB of earlier output left out \u2026]\n" + kilobyteLines(1, 8193)},
+        {"a few bytes more, cut inside the first line", eightMegabytes + "tail", false,
+         "[\u2026 1.0 KB of earlier output left out \u2026]\n" + kilobyteLines(1, 8192) + "tail"},
+        {"40 MB, the ring gone round five times", kilobyteLines(0, 40960), false,
+         "[\u2026 32.0 MB of earlier output left out \u2026]\n" + kilobyteLines(32768, 40960)},
+        {"40 MB of standard error", kilobyteLines(0, 40960), true,
+         "[\u2026 32.0 MB of earlier output left out \u2026]\n" + kilobyteLines(32768, 40960)},
+        {"one line without an end", longLine, false,
+         "[\u2026 1.0 MB of earlier output left out \u2026]\n" + longLine.right(8 * 1024 * 1024)},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"output"_qs);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.written);
+        file.close();
+        const QStringList arguments = {
+            u"-c"_qs, c.toStandardError ? u"cat \"$0\" >&2"_qs : u"cat \"$0\""_qs, path};
+        FdCapture out(1);
+        const CommandResult result = await(CommandRunner::runCommand(u"sh"_qs, arguments));
+        const QByteArray echoed = out.finish();
+        const QByteArray &kept = c.toStandardError ? result.stderrBytes : result.stdoutBytes;
+        EXPECT_EQ(kept.size(), c.kept.size()) << c.name;
+        EXPECT_TRUE(kept == c.kept) << c.name << ": " << kept.left(80).toStdString();
+        // The command's line, then every byte the child wrote.
+        EXPECT_TRUE(echoed.startsWith("$ sh -c ")) << c.name;
+        EXPECT_EQ(echoed.size(), echoed.indexOf('\n') + 1 + c.written.size()) << c.name;
+        EXPECT_TRUE(echoed.endsWith(c.written)) << c.name;
+    }
+
+    // A failure's text says so as well.
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"big"_qs);
+    const QString path = dir.filePath(u"output"_qs);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    // Numbered lines past two growths of the capture buffer (1 MB, then 32 MB blocks), so a
-    // block moved in the wrong place or order shows.
-    QByteArray expected;
-    for (int i = 0; expected.size() < 40 * 1024 * 1024; ++i)
-        expected += QByteArray::number(i) + QByteArray(1000, 'x') + '\n';
-    file.write(expected);
+    file.write(kilobyteLines(0, 12288));
     file.close();
     FdCapture out(1);
-    const CommandResult result = await(CommandRunner::runCommand(u"cat"_qs, {path}));
-    const QByteArray echoed = out.finish();
-    EXPECT_TRUE(result.stdoutBytes == expected);
-    EXPECT_EQ(echoed.size(), expected.size() + QByteArray("$ cat ").size() + path.size() + 1);
+    try {
+        await(CommandRunner::runCommand(u"sh"_qs, {u"-c"_qs, u"cat \"$0\" >&2; exit 3"_qs, path}));
+        ADD_FAILURE() << "no failure";
+    } catch (const CommandFailure &failure) {
+        EXPECT_TRUE(ToolchainService::failureError(failure, u"Build failed"_qs)
+                        .toString()
+                        .contains(u"\nStderr: [\u2026 4.0 MB of earlier output left out \u2026]\n"
+                                  "0004096xxx"_qs));
+    }
+}
+
+// Nothing of this process's input reaches a child, whatever that input is: a tool that reads it
+// (a password prompt) sees its end at once.
+TEST(CommandRunner, ChildrenReadTheEndOfTheirInputAtOnce)
+{
+    const auto pipeHeldOpen = [](int &keep) {
+        int ends[2];
+        EXPECT_EQ(pipe(ends), 0);
+        keep = ends[1];
+        return ends[0];
+    };
+    const auto terminal = [](int &keep) {
+        keep = posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(keep, 0);
+        grantpt(keep);
+        unlockpt(keep);
+        return open(ptsname(keep), O_RDWR | O_NOCTTY);
+    };
+    const struct
+    {
+        const char *name;
+        std::function<int(int &)> open;
+    } cases[] = {{"a pipe", pipeHeldOpen}, {"a terminal", terminal}};
+    for (const auto &c : cases) {
+        int writer = -1;
+        const int input = c.open(writer);
+        ASSERT_GE(input, 0) << c.name;
+        // What a user would type, waiting there for whoever reads.
+        ASSERT_EQ(write(writer, "hunter2\n", 8), 8) << c.name;
+        const int saved = dup(STDIN_FILENO);
+        dup2(input, STDIN_FILENO);
+        close(input);
+
+        auto control = std::make_shared<OperationControl>();
+        QTimer::singleShot(5000, control.get(), [control] { control->stop(); });
+        QElapsedTimer clock;
+        clock.start();
+        QString answer;
+        try {
+            answer = await(CommandRunner::runCommand(
+                               u"sh"_qs,
+                               {u"-c"_qs, u"if IFS= read -r line; then echo \"read $line\"; "
+                                          "else echo end of input; fi"_qs},
+                               {}, {}, {}, control))
+                         .stdoutText();
+        } catch (const StoppedByUser &) {
+            answer = u"still waiting after 5 s"_qs;
+        }
+        dup2(saved, STDIN_FILENO);
+        close(saved);
+        close(writer);
+        EXPECT_EQ(answer, u"end of input\n"_qs) << c.name;
+        EXPECT_LT(clock.elapsed(), 3000) << c.name;
+    }
 }
 
 TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)

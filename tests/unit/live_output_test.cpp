@@ -64,6 +64,50 @@ TEST(LiveOutputTest, KeepsTwelveLinesWhenManyArriveInOnePieceOrInMany)
     EXPECT_TRUE(output.lines().isEmpty());
 }
 
+// A progress line redrawn with carriage returns for longer than a line may hold shows its latest
+// state, however the redraws fall into pieces.
+TEST(LiveOutputTest, AProgressLineShowsItsLatestStateHoweverLongItRuns)
+{
+    QByteArray redraws;
+    for (int i = 0; i <= 5000; ++i)
+        redraws += "\rDownloading " + QByteArray::number(i) + "/5000";
+    const auto bySize = [&](qsizetype size) {
+        QList<QByteArray> pieces;
+        for (qsizetype at = 0; at < redraws.size(); at += size)
+            pieces << redraws.mid(at, size);
+        return pieces;
+    };
+    // Each redraw ending with its return, as some tools draw, in pieces of its own.
+    QList<QByteArray> returnLast;
+    for (int i = 0; i <= 5000; ++i)
+        returnLast << "Downloading " + QByteArray::number(i) + "/5000\r";
+
+    const struct
+    {
+        const char *name;
+        QList<QByteArray> pieces;
+        QStringList shown;
+    } cases[] = {
+        {"one piece", {redraws}, {QStringLiteral("Downloading 5000/5000")}},
+        {"a piece per byte", bySize(1), {QStringLiteral("Downloading 5000/5000")}},
+        {"pieces of 7 bytes", bySize(7), {QStringLiteral("Downloading 5000/5000")}},
+        {"return last", returnLast, {QStringLiteral("Downloading 5000/5000")}},
+        {"then a line feed and more",
+         {redraws, "\n", "Done\n"},
+         {QStringLiteral("Downloading 5000/5000"), QStringLiteral("Done")}},
+        {"a return and a feed in two pieces",
+         {redraws, "\r", "\nDone"},
+         {QStringLiteral("Downloading 5000/5000"), QStringLiteral("Done")}},
+    };
+    for (const auto &c : cases) {
+        LiveOutput output;
+        output.start();
+        for (const QByteArray &piece : c.pieces)
+            output.append(piece);
+        EXPECT_EQ(output.lines(), c.shown) << c.name;
+    }
+}
+
 TEST(LiveOutputTest, FormatsTheElapsedTime)
 {
     const std::pair<qint64, const char *> cases[] = {{0, "0:00"},          {999, "0:00"},
