@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -351,7 +352,8 @@ TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
     EXPECT_TRUE(endpoint.prompts().isEmpty());
     const QList<qint64> processes = sdk.waitingProcessIds();
     EXPECT_EQ(processes.size(), 2);
-    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
+    // A SIGKILL sent is not yet delivered: on a busy machine that takes a moment.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().isEmpty(); }, 1000));
 }
 
 TEST_F(WorkspaceCli, CtrlCWhileTheModelAnswersExits130AndWritesNothing)

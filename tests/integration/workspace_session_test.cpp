@@ -737,7 +737,8 @@ TEST_F(WorkspaceSessionTest, StopEndsTheBuildWithEveryProcessItStartedAndSolvesN
     EXPECT_EQ(session->attemptCount(), 0);
     EXPECT_FALSE(session->busy());
     EXPECT_EQ(appBuilds(), 0);
-    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
+    // A SIGKILL sent is not yet delivered: on a busy machine that takes a moment.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().isEmpty(); }, 1000));
 
     // The stop ended with its chain: the next operation runs.
     sdk.setDelay(0);

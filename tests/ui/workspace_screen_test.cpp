@@ -613,7 +613,8 @@ TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKe
     const QString terminal = screen->session()->terminal().text();
     EXPECT_TRUE(terminal.endsWith(QLatin1String("\n> Stopped by user\n")));
     EXPECT_TRUE(model.prompts().isEmpty());
-    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
+    // A SIGKILL sent is not yet delivered: on a busy machine that takes a moment.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return sdk.livingWaitingProcesses().isEmpty(); }, 1000));
 }
 
 TEST_F(WorkspaceScreenTest, EveryButtonWithoutTextSaysWhatItDoes)
