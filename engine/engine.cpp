@@ -76,9 +76,9 @@ Engine::~Engine()
     delete m_view;
 }
 
-bool Engine::run(int width, int height)
+bool Engine::run(int width, int height, QWidget *parent)
 {
-    m_view = new EngineView;
+    m_view = new EngineView(parent);
     m_view->resize(width, height);
 
     // The host registers the plugins right after this returns; calls the app makes before that

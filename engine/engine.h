@@ -36,9 +36,9 @@ public:
     static std::unique_ptr<Engine> create(const EngineProperties &properties);
     ~Engine() override;
 
-    // Creates the view of the given logical size and calls the app's entry point. False when the
-    // entry point reports a failure.
-    bool run(int width, int height);
+    // Creates the view of the given logical size (inside `parent` when given) and calls the app's
+    // entry point. False when the entry point reports a failure.
+    bool run(int width, int height, QWidget *parent = nullptr);
 
     PluginRegistrar *registrarForPlugin(const QString &name);
     // Runs `callback` once, after the next frame that holds the app's content has rendered.

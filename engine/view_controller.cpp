@@ -8,12 +8,12 @@
 #include <cstdio>
 
 ViewController::ViewController(int physicalWidth, int physicalHeight, double devicePixelRatio,
-                               std::unique_ptr<Engine> engine)
+                               std::unique_ptr<Engine> engine, QWidget *parent)
     : m_engine(std::move(engine))
 {
     const double ratio = devicePixelRatio > 0 ? devicePixelRatio : 1.0;
     if (m_engine && m_engine->run(int(std::lround(physicalWidth / ratio)),
-                                  int(std::lround(physicalHeight / ratio))))
+                                  int(std::lround(physicalHeight / ratio)), parent))
         m_view = m_engine->view();
     if (!m_view)
         std::fputs("Failed to create view controller.\n", stderr);

@@ -49,7 +49,7 @@ bool HostWindow::onCreated()
     const QSize client = rect().size();
     m_controller = std::make_unique<ViewController>(
         scaleForDpi(client.width(), dpi), scaleForDpi(client.height(), dpi), devicePixelRatioF(),
-        Engine::create(m_project.engineProperties()));
+        Engine::create(m_project.engineProperties()), this);
     if (!m_controller->engine() || !m_controller->view())
         return false;
     Engine *engine = m_controller->engine();
@@ -82,7 +82,8 @@ void HostWindow::afterNextFrame(std::function<void()> callback)
 void HostWindow::embedView(QWidget *view)
 {
     m_content = view;
-    view->setParent(this);
+    if (view->parentWidget() != this)
+        view->setParent(this);
     view->setGeometry(rect());
     view->show();
     view->setFocus();

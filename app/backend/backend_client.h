@@ -15,6 +15,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <exception>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -31,10 +32,25 @@ public:
     // session without an expiry check and installs it. A saved session that cannot be read leaves
     // the client signed out.
     static QCoro::Task<BackendClient *> initialize(BackendConfig config);
+    // Creates the run's instance for a backend whose address and key come later (a local backend
+    // still starting), so that the first screen need not wait for it: the saved session for
+    // `sessionBaseUrl`'s host is read at once, without a message when it cannot be read. Every
+    // request waits for setBackend(); after setBackendFailure() it raises that failure instead.
+    static BackendClient *initializeAwaitingBackend(QString sessionBaseUrl);
+    // The awaited backend: the saved session is loaded as initialize() does (an authentication
+    // event follows when another process signed in or out meanwhile), then the waiting requests go
+    // out in the order they were made.
+    void setBackend(BackendConfig config);
+    // The awaited backend will never come: waiting and later requests raise `failure`.
+    void setBackendFailure(std::exception_ptr failure);
+    bool hasBackend() const;
+    // Returns once the backend is known; raises the failure of a backend that never comes.
+    QCoro::Task<> backendKnown();
     // Refreshes an expired restored session, or signs out one that has no refresh token or could
     // not be read; announces the outcome as an event. A valid session gives no event.
     QCoro::Task<> validateSavedSession();
 
+    // Empty while the backend is awaited.
     const BackendConfig &config() const;
     const std::optional<Session> &currentSession() const;
     std::optional<QString> currentUserId() const;
@@ -70,14 +86,19 @@ public:
 
 Q_SIGNALS:
     void authStateChanged(AuthEvent event);
+    // An awaited backend became known, or failed.
+    void backendSettled();
 
 private:
     explicit BackendClient(BackendConfig config, QObject *parent = nullptr);
+    struct Private;
+    // The parts that send, once the backend is known.
+    QCoro::Task<Private *> sending();
+    void connectBackend();
 
 public:
     ~BackendClient() override;
 
 private:
-    struct Private;
     std::unique_ptr<Private> d;
 };

@@ -46,10 +46,14 @@ private:
     bool m_settled = false;
 };
 
+constexpr char loopbackHost[] = "127.0.0.1";
+
 // Outside the coroutine: GCC 12 cannot compile a braced list of QStringLiterals inside one.
 QStringList serverArguments(const QString &dataFolder)
 {
-    return {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataFolder,
+    return {QStringLiteral("--host"),       QString::fromLatin1(loopbackHost),
+            QStringLiteral("--port"),       QStringLiteral("0"),
+            QStringLiteral("--data"),       dataFolder,
             QStringLiteral("--watch-stdin")};
 }
 
@@ -75,6 +79,11 @@ QString LocalBackendProcess::defaultDataFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
            QStringLiteral("/quelvo/backend");
+}
+
+QString LocalBackendProcess::hostUrl()
+{
+    return QStringLiteral("http://") + QString::fromLatin1(loopbackHost);
 }
 
 QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder,

@@ -23,6 +23,9 @@ public:
     static QString defaultProgram();
     // <user data folder>/quelvo/backend
     static QString defaultDataFolder();
+    // The server's address up to its port, which it picks when it starts: enough to find the
+    // saved session of its users before it is up.
+    static QString hostUrl();
 
     // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...};
     // raises Failure when it cannot start or says nothing usable within `timeoutMs`.

@@ -61,8 +61,8 @@ AppStartup::~AppStartup()
 
 QCoro::Task<> AppStartup::run()
 {
-    // In local mode the server starts first: it gets ready while the services register and the
-    // theme loads its fonts.
+    // In local mode the server starts first and gets ready while the first screen is made: the
+    // client waits for it, the window does not.
     BackendConfig config = BackendConfig::fromBuildAndEnvironment();
     std::optional<QCoro::Task<BackendConfig>> localStart;
     if (config.baseUrl.isEmpty()) {
@@ -79,29 +79,62 @@ QCoro::Task<> AppStartup::run()
     }
 
     QPointer<AppStartup> self(this);
+    QPointer<BackendClient> client;
     try {
-        if (localStart) {
+        // A start that failed at once (no data folder) shows why without a first screen before.
+        if (localStart && localStart->isReady()) {
             config = co_await std::move(*localStart);
-            if (!self)
-                co_return;
-            announce(config);
+            localStart.reset();
         }
-        BackendClient *client = co_await BackendClient::initialize(config);
-        if (!self)
-            co_return;
-        validateInBackground(client);
-        listenForLinks();
+        if (localStart) {
+            client = BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
+        } else {
+            BackendClient *made = co_await BackendClient::initialize(config);
+            client = made;
+        }
     } catch (const std::exception &error) {
-        if (!self)
-            co_return;
-        const QString message = errorString(error);
-        consoleLine(QString::fromLatin1("Start-up failed: ") + message);
-        m_engine->runApp(startFailureView(message));
+        if (self)
+            showStartFailure(error);
         co_return;
     }
+    if (!localStart)
+        backendReady(client, config);
     // Made inside the view, where it stays (a move would restyle every widget once more).
     auto *shell = new AppShell(nullptr, m_engine->view());
     m_engine->runApp(shell);
+    if (!localStart)
+        co_return;
+
+    try {
+        config = co_await std::move(*localStart);
+    } catch (const std::exception &error) {
+        // What waits for the backend fails with the reason the window shows.
+        if (client)
+            client->setBackendFailure(std::current_exception());
+        if (!self)
+            co_return;
+        showStartFailure(error);
+        co_return;
+    }
+    if (!self || !client)
+        co_return;
+    client->setBackend(config);
+    backendReady(client, config);
+}
+
+void AppStartup::backendReady(BackendClient *client, const BackendConfig &config)
+{
+    if (m_localBackend)
+        announce(config);
+    validateInBackground(client);
+    listenForLinks();
+}
+
+void AppStartup::showStartFailure(const std::exception &error)
+{
+    const QString message = errorString(error);
+    consoleLine(QString::fromLatin1("Start-up failed: ") + message);
+    m_engine->runApp(startFailureView(message));
 }
 
 // Commands of the command-line front end run in the same data folder, with the same sign-in:

@@ -5,14 +5,16 @@
 #include <QCoroTask>
 #include <QObject>
 
+#include <exception>
 #include <optional>
 
 class EngineContext;
 class LocalBackendProcess;
 
 // The start-up sequence of the program inside the engine: platform services, the backend
-// client with the saved sign-in (a local backend first when none is configured), the session
-// check in the background, then the window's root with its first screen.
+// client with the saved sign-in, the window's root with its first screen, then (once a local
+// backend, when none is configured, has started) the session check in the background. run()
+// ends when the backend is known or the window shows why the program cannot start.
 class AppStartup : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,8 @@ public:
     QCoro::Task<> run();
 
 private:
+    void backendReady(BackendClient *client, const BackendConfig &config);
+    void showStartFailure(const std::exception &error);
     void announce(const BackendConfig &config);
     void listenForLinks();
 

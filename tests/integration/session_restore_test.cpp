@@ -1,6 +1,7 @@
 // The saved sign-in across starts, token expiry and refresh, against quelvo-backend over HTTP.
 
 #include "backend/account_service.h"
+#include "backend/local_backend_process.h"
 #include "core/files.h"
 #include "support/client_harness.h"
 #include "support/console_capture.h"
@@ -16,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -200,6 +202,85 @@ TEST_F(SessionRestoreTest, StartWithoutSavedSessionAnnouncesTheInitialSession)
     await(harness.client()->validateSavedSession());
     EXPECT_EQ(harness.events, std::vector<AuthEvent>{AuthEvent::InitialSession});
     EXPECT_FALSE(harness.client()->currentSession());
+}
+
+// The program's own backend starts while the first screen is made: the client reads the saved
+// sign-in at once, and what is asked of it meanwhile waits for the backend.
+TEST_F(SessionRestoreTest, AClientAwaitingItsBackendKnowsTheSavedSignInAndItsRequestsWait)
+{
+    signedIn();
+    BackendClient *client =
+        BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
+    // Ended with the test: its open connections would hold up the server's shutdown.
+    const std::unique_ptr<BackendClient> ending(client);
+    std::vector<AuthEvent> events;
+    QObject::connect(client, &BackendClient::authStateChanged, client,
+                     [&events](AuthEvent event) { events.push_back(event); });
+    EXPECT_FALSE(client->hasBackend());
+    EXPECT_EQ(client->sessionStorageKey(), "sb-127-auth-token");
+    EXPECT_EQ(client->currentUserId(), userId);
+
+    const int answeredBefore = answeredRequestCount(backend);
+    QCoro::Task<std::optional<Row>> profile =
+        AccountService(client).fetchProfile(QStringLiteral("full_name"));
+    QCoro::Task<> validation = client->validateSavedSession();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_FALSE(profile.isReady());
+    EXPECT_EQ(answeredRequestCount(backend), answeredBefore);
+
+    client->setBackend(backend.config());
+    const std::optional<Row> row = await(std::move(profile));
+    ASSERT_TRUE(row);
+    EXPECT_EQ((*row)["full_name"], "Ada");
+    await(std::move(validation));
+    EXPECT_EQ(client->config().baseUrl, backend.config().baseUrl);
+    EXPECT_EQ(client->currentUserId(), userId);
+    // The same sign-in as before: nothing for the screens to follow.
+    EXPECT_TRUE(events.empty());
+}
+
+// Another program (the command line) signed out while the backend was starting: the screen that
+// followed the saved sign-in is told.
+TEST_F(SessionRestoreTest, ASignOutWhileTheBackendStartsIsAnnouncedWhenItIsKnown)
+{
+    signedIn();
+    BackendClient *client =
+        BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
+    // Ended with the test: its open connections would hold up the server's shutdown.
+    const std::unique_ptr<BackendClient> ending(client);
+    std::vector<AuthEvent> events;
+    QObject::connect(client, &BackendClient::authStateChanged, client,
+                     [&events](AuthEvent event) { events.push_back(event); });
+    ASSERT_TRUE(client->currentSession());
+    harness.preferences()->remove(client->sessionStorageKey());
+
+    client->setBackend(backend.config());
+    EXPECT_FALSE(client->currentSession());
+    EXPECT_EQ(events, std::vector<AuthEvent>{AuthEvent::SignedOut});
+}
+
+TEST_F(SessionRestoreTest, ABackendThatNeverComesFailsEveryRequestWithItsReason)
+{
+    signedIn();
+    BackendClient *client =
+        BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
+    // Ended with the test: its open connections would hold up the server's shutdown.
+    const std::unique_ptr<BackendClient> ending(client);
+    const QString reason =
+        QStringLiteral("Exception: The local backend did not start: it ended with exit code 1");
+    QCoro::Task<> signIn = client->signInWithPassword("ada@example.com", "secret");
+    QCoro::Task<std::optional<Row>> profile =
+        AccountService(client).fetchProfile(QStringLiteral("full_name"));
+    client->setBackendFailure(std::make_exception_ptr(
+        Failure(QStringLiteral("The local backend did not start: it ended with exit code 1"))));
+
+    EXPECT_EQ(failureOf(std::move(signIn)), reason);
+    EXPECT_EQ(failureOf(std::move(profile)), reason);
+    EXPECT_EQ(failureOf(client->signOut()), reason);
+    EXPECT_EQ(failureOf(client->backendKnown()), reason);
+    // Nothing is lost: the saved sign-in stays for the next start.
+    EXPECT_EQ(client->currentUserId(), userId);
+    EXPECT_TRUE(harness.preferences()->value(client->sessionStorageKey()));
 }
 
 // Access tokens shorter-lived than the client's expiry margin: every request finds its token

@@ -19,6 +19,7 @@
 #include "screens/auth/login_screen.h"
 #include "screens/home/home_header.h"
 #include "screens/home/home_screen.h"
+#include "screens/widgets/network_image.h"
 #include "shell/app_startup.h"
 #include "shell/auth_gate.h"
 
@@ -151,6 +152,48 @@ TEST_F(AppStartupTest, StartsItsLocalBackendAndTheGateFollowsTheSavedSignIn)
     ASSERT_NE(home, nullptr);
     UI_WAIT_UNTIL(home->header()->avatarText() == QStringLiteral("A"));
     EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 20"));
+}
+
+// The local backend needs tens of milliseconds to start; the window does not wait for it. What the
+// first screen asks of it meanwhile waits and then arrives.
+TEST_F(AppStartupTest, TheFirstScreenComesBeforeTheLocalBackendHasStarted)
+{
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "with a saved sign-in" : "without a saved sign-in");
+        engine = std::make_unique<FakeEngine>();
+        auto *startup = new AppStartup(engine.get());
+        QCoro::Task<> run = startup->run();
+        auto *shell = qobject_cast<AppShell *>(engine->root);
+        ASSERT_NE(shell, nullptr);
+        auto *gate = qobject_cast<AuthGate *>(shell->navigator()->topScreen());
+        ASSERT_NE(gate, nullptr);
+        EXPECT_TRUE(BackendClient::instance()->config().baseUrl.isEmpty());
+        if (!signedIn) {
+            EXPECT_NE(qobject_cast<LoginScreen *>(gate->currentScreen()), nullptr);
+            RegistrationForm form;
+            form.fullName = QStringLiteral("Ada Lovelace");
+            form.email = QStringLiteral("ada@example.com");
+            form.password = form.passwordConfirmation = QStringLiteral("correct horse");
+            // Asked before the backend is known: it waits for it.
+            EXPECT_EQ(await(AccountService().signUp(form)), SignUpOutcome::Created);
+            await(std::move(run));
+            UI_WAIT_UNTIL(qobject_cast<HomeScreen *>(gate->currentScreen()) != nullptr);
+            endApp();
+            continue;
+        }
+        auto *home = qobject_cast<HomeScreen *>(gate->currentScreen());
+        ASSERT_NE(home, nullptr);
+        await(std::move(run));
+        const QString baseUrl = BackendClient::instance()->config().baseUrl;
+        EXPECT_TRUE(baseUrl.startsWith(QStringLiteral("http://127.0.0.1:")))
+            << baseUrl.toStdString();
+        // Its opening reads waited for the backend, and the logo has the address it handed over.
+        UI_WAIT_UNTIL(home->header()->avatarText() == QStringLiteral("A"));
+        EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 20"));
+        auto *logo = home->header()->findChild<NetworkImage *>(QStringLiteral("homeLogo"));
+        ASSERT_NE(logo, nullptr);
+        EXPECT_NE(logo->state(), NetworkImage::State::Empty);
+    }
 }
 
 TEST_F(AppStartupTest, WhenItCannotStartTheWindowSaysWhy)

@@ -39,8 +39,15 @@ public:
     void runApp(QWidget *root) override
     {
         QWidget *frame = view();
+        // As the engine does: a later root (the reason the program cannot start, shown after
+        // the first screen) takes the place of the earlier one.
+        if (this->root && this->root != root) {
+            frame->layout()->removeWidget(this->root);
+            this->root->deleteLater();
+        }
         frame->layout()->addWidget(root);
         this->root = root;
+        root->show();
         frame->show();
     }
     // The theme stays where the tests found it.

@@ -310,10 +310,11 @@ QCoro::Task<> CodeGenScreen::fetchCredits()
 {
     QPointer<CodeGenScreen> self(this);
     UsageService usage;
-    const qint64 credits = co_await usage.creditsLeft();
-    if (!isMounted(self))
+    const ForScreen<qint64> credits = co_await awaitForScreen(
+        self, usage.creditsLeft(), QStringLiteral("Error fetching credits: "));
+    if (!credits)
         co_return;
-    m_credits = credits;
+    m_credits = *credits;
     m_creditsBadge->setText(creditsText());
     Q_EMIT openingReadFinished(QStringLiteral("credits"));
 }
@@ -431,13 +432,13 @@ QCoro::Task<> CodeGenScreen::generate(QString description)
     // Between the press and the overlay a second press must not start a second generation.
     m_starting = true;
     UsageService usage;
-    const bool hasCredits = co_await usage.hasCredits();
-    if (!self)
+    const ForScreen<bool> hasCredits = co_await awaitForScreen(
+        self, usage.hasCredits(), QStringLiteral("Error fetching credits: "));
+    if (self)
+        m_starting = false;
+    if (!hasCredits)
         co_return;
-    m_starting = false;
-    if (!isMounted(self))
-        co_return;
-    if (!hasCredits) {
+    if (!*hasCredits) {
         NoCreditsDialog::showOver(this);
         Q_EMIT generationFinished();
         co_return;

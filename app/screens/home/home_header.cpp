@@ -33,12 +33,12 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     layout->setContentsMargins(20, 0, 20, 0);
     layout->setSpacing(12);
 
-    auto *logoImage = new NetworkImage(NetworkImage::Fit::Contain);
-    logoImage->setObjectName(QStringLiteral("homeLogo"));
-    logoImage->setFixedSize(32, 32);
-    logoImage->setFallback(materialIcon(QStringLiteral("rocket_launch"), Theme::blue));
-    logoImage->setUrl(logo);
-    layout->addWidget(logoImage);
+    m_logo = new NetworkImage(NetworkImage::Fit::Contain);
+    m_logo->setObjectName(QStringLiteral("homeLogo"));
+    m_logo->setFixedSize(32, 32);
+    m_logo->setFallback(materialIcon(QStringLiteral("rocket_launch"), Theme::blue));
+    m_logo->setUrl(logo);
+    layout->addWidget(m_logo);
     auto *title = new QLabel(QStringLiteral("Quelvo (Beta)"));
     title->setFont(themeFont(ThemeFont::Poppins, 20, QFont::Bold));
     title->setObjectName(QStringLiteral("homeTitle"));
@@ -65,6 +65,16 @@ HomeHeader::HomeHeader(const QUrl &logo, QWidget *parent) : QFrame(parent)
     connect(m_tutorial, &QPushButton::clicked, this, &HomeHeader::tutorialRequested);
     connect(m_avatar, &QPushButton::clicked, this, [this] { openUserMenu(); });
     setProfile({});
+}
+
+void HomeHeader::setLogo(const QUrl &logo)
+{
+    m_logo->setUrl(logo);
+}
+
+QUrl HomeHeader::logo() const
+{
+    return m_logo->url();
 }
 
 void HomeHeader::setProfile(const UserProfile &profile)

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QUrl>
 
+class NetworkImage;
 class QLabel;
 #include <QMenu>
 class QPushButton;
@@ -19,6 +20,8 @@ public:
     explicit HomeHeader(const QUrl &logo, QWidget *parent = nullptr);
 
     void setProfile(const UserProfile &profile);
+    void setLogo(const QUrl &logo);
+    QUrl logo() const;
 
     QString projectsChipText() const;
     QString creditsChipText() const;
@@ -36,6 +39,7 @@ Q_SIGNALS:
 
 private:
     UserProfile m_profile;
+    NetworkImage *m_logo;
     QPushButton *m_tutorial;
     QLabel *m_projectsChip;
     QLabel *m_creditsChip;

@@ -115,6 +115,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAd
 
     rebuildGrid();
     setCheckingToolchain(true);
+    showLogoOfBackend();
     // The four opening tasks start together once the screen is in its window.
     QTimer::singleShot(0, this, [this] {
         fetchProfile();
@@ -146,16 +147,37 @@ QCoro::Task<> HomeScreen::fetchProfile()
         Q_EMIT openingTaskFinished(QStringLiteral("profile"));
 }
 
+// The local backend hands over the logo's address when it has started, which may be after the
+// first screen was shown.
+QCoro::Task<> HomeScreen::showLogoOfBackend()
+{
+    BackendClient *client = BackendClient::instance();
+    if (!client || client->hasBackend())
+        co_return;
+    QPointer<HomeScreen> self(this);
+    try {
+        co_await client->backendKnown();
+    } catch (const std::exception &) {
+        // The window shows why the program cannot start; the logo keeps its stand-in.
+        co_return;
+    }
+    if (!isMounted(self))
+        co_return;
+    m_addresses = productAddresses();
+    m_header->setLogo(m_addresses.logo);
+}
+
 QCoro::Task<> HomeScreen::checkToolchain()
 {
     QPointer<HomeScreen> self(this);
     setCheckingToolchain(true);
-    const bool installed = co_await FlutterSdk::isInstalled();
+    const ForScreen<bool> installed = co_await awaitForScreen(
+        self, FlutterSdk::isInstalled(), QStringLiteral("Error checking Flutter: "));
     if (!isMounted(self))
         co_return;
     setCheckingToolchain(false);
-    m_toolchainInstalled = installed;
-    if (installed)
+    m_toolchainInstalled = installed.value_or(false);
+    if (m_toolchainInstalled)
         loadProjects();
     else
         showFlutterNotInstalled();

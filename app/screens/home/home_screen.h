@@ -61,6 +61,7 @@ private:
     QCoro::Task<> checkToolchain();
     QCoro::Task<> checkVersion();
     QCoro::Task<> fetchVideoAddress();
+    QCoro::Task<> showLogoOfBackend();
     QCoro::Task<> loadProjects();
     QCoro::Task<> createProject(QPointer<HomeDialogs::CreateProject> dialog);
     QCoro::Task<> openProject(QString name);

@@ -20,6 +20,7 @@ public:
     explicit NetworkImage(Fit fit = Fit::Cover, QWidget *parent = nullptr);
 
     void setUrl(const QUrl &url);
+    QUrl url() const { return m_url; }
     // Drawn in place of the image when there is no address or the image cannot be loaded.
     void setFallback(const QIcon &icon);
     State state() const { return m_state; }

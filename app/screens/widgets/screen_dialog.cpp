@@ -125,7 +125,10 @@ QCoro::Task<int> ScreenDialog::openOver(QWidget *context)
         deleteLater();
         co_return QDialog::Rejected;
     }
-    co_return co_await navigator->showDialog(this, m_closing == Closing::Dismissible, context);
+    // Read before the await: GCC 12 mishandles a member named in a co_return with a co_await.
+    const bool dismissible = m_closing == Closing::Dismissible;
+    const int result = co_await navigator->showDialog(this, dismissible, context);
+    co_return result;
 }
 
 void ScreenDialog::setInitialFocus(QWidget *widget)

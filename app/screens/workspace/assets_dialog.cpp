@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
+#include "screens/widgets/mounted.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/flow_layout.h"
 #include "shell/notice.h"
@@ -13,20 +14,18 @@
 
 namespace {
 
-QCoro::Task<QStringList> pickAssetFiles(const AssetKind &kind)
+// A coroutine, so that a picker failing at once fails the task and not the one who asked.
+QCoro::Task<QStringList> pickAssetFiles(AssetKind kind)
 {
     FilePicker *picker = Platform::filePicker();
     if (!picker)
         throw Failure(QStringLiteral("No file picker available"));
-    return picker->pickFiles(kind.button, kind.filterDescription, kind.extensions, true);
+    QStringList files =
+        co_await picker->pickFiles(kind.button, kind.filterDescription, kind.extensions, true);
+    co_return files;
 }
 
 // Literals and lambdas stay outside the coroutine: GCC 12 cannot compile them there.
-QString pickingFailure(const std::exception &error)
-{
-    return QStringLiteral("Error uploading files: ") + errorString(error);
-}
-
 void handOn(AssetsDialog *dialog, const QStringList &files)
 {
     Q_EMIT dialog->filesPicked(files);
@@ -34,16 +33,9 @@ void handOn(AssetsDialog *dialog, const QStringList &files)
 
 QCoro::Task<> uploadKind(QPointer<AssetsDialog> dialog, AssetKind kind)
 {
-    std::optional<QStringList> picked;
-    try {
-        const QStringList files = co_await pickAssetFiles(kind);
-        picked = files;
-    } catch (const std::exception &error) {
-        if (dialog)
-            showNotice(dialog, pickingFailure(error));
-        co_return;
-    }
-    if (!picked->isEmpty() && dialog)
+    const ForScreen<QStringList> picked = co_await awaitForScreen(
+        dialog, pickAssetFiles(kind), QStringLiteral("Error uploading files: "), NoticeKind::Plain);
+    if (picked && !picked->isEmpty())
         handOn(dialog, *picked);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/platform.h"
+#include "screens/widgets/mounted.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/colour_picker.h"
 #include "shell/notice.h"
@@ -23,36 +24,28 @@ const QColor defaultBlue{0x21, 0x96, 0xF3};
 // Called with the picked image after the dialog has closed.
 using ImageUse = std::function<void(const QString &imagePath)>;
 
+// A coroutine, so that a picker failing at once fails the task and not the one who asked.
 QCoro::Task<std::optional<QString>> pickOneImage()
 {
     ImagePicker *picker = Platform::imagePicker();
     if (!picker)
         throw Failure(QStringLiteral("No image picker available"));
     // The single-image filter is the Images asset kind's.
-    const AssetKind &images = assetKinds().first();
-    return picker->pickImage(images.filterDescription, images.extensions);
-}
-
-QString pickingFailure(const std::exception &error)
-{
-    return QStringLiteral("Error selecting file: ") + errorString(error);
+    const AssetKind images = assetKinds().first();
+    std::optional<QString> image =
+        co_await picker->pickImage(images.filterDescription, images.extensions);
+    co_return image;
 }
 
 QCoro::Task<> pickAndUse(QPointer<ScreenDialog> dialog, ImageUse use)
 {
-    std::optional<QString> picked;
-    try {
-        const std::optional<QString> image = co_await pickOneImage();
-        picked = image;
-    } catch (const std::exception &error) {
-        if (dialog)
-            showNotice(dialog, pickingFailure(error));
-        co_return;
-    }
-    if (!picked || !dialog)
+    const ForScreen<std::optional<QString>> picked = co_await awaitForScreen(
+        dialog, pickOneImage(), QStringLiteral("Error selecting file: "), NoticeKind::Plain);
+    // Nothing when the dialog went, the picking failed or the user picked nothing.
+    if (!picked || !*picked)
         co_return;
     dialog->accept();
-    use(*picked);
+    use(**picked);
 }
 
 ScreenDialog *brandingDialog(const QString &title, const QString &objectName)

@@ -4,6 +4,7 @@
 #include "core/text.h"
 #include "screens/widgets/blocking_overlay.h"
 #include "screens/widgets/detached_task.h"
+#include "screens/widgets/mounted.h"
 #include "screens/workspace/add_supabase_dialog.h"
 #include "screens/workspace/assets_dialog.h"
 #include "screens/workspace/branding_dialogs.h"
@@ -323,16 +324,10 @@ QCoro::Task<> WorkspaceScreen::open()
 {
     QPointer<WorkspaceScreen> self(this);
     WorkspaceSession *session = m_session;
-    QString failure;
-    try {
-        co_await session->open();
-    } catch (const std::exception &error) {
-        failure = errorString(error);
-    }
+    // A failure shows as it is, with no prefix; the screen is open either way.
+    co_await awaitForScreen(self, session->open(), QString());
     if (!self)
         co_return;
-    if (!failure.isEmpty())
-        showNotice(this, failure, NoticeKind::Error);
     m_opened = true;
     Q_EMIT opened();
 }
@@ -528,8 +523,8 @@ QCoro::Task<> WorkspaceScreen::openUpdateVersion()
         // Nothing to edit: the button does nothing and says nothing.
         co_return;
     }
-    if (self)
-        self->showVersionDialog(current);
+    if (isMounted(self))
+        showVersionDialog(current);
 }
 
 ScreenDialog *WorkspaceScreen::showVersionDialog(const QString &currentVersion)
