@@ -212,13 +212,14 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     if (!backend)
         throw Failure(QStringLiteral("Backend client is not initialized"));
     // Taken now: the session may be refreshed or ended while the settings are read.
-    const QByteArray anonKey = backend->config().anonKey.toUtf8();
-    const QUrl backendUrl(backend->config().baseUrl);
     QByteArray accessToken;
     if (const std::optional<Session> &session = backend->currentSession())
         accessToken = session->accessToken.toUtf8();
     ImportantSettings settings(backend);
     const QString apiUrl = co_await settings.generationAddress();
+    // Known once a request has reached the backend (a local one may still be starting before).
+    const QByteArray anonKey = backend->config().anonKey.toUtf8();
+    const QUrl backendUrl(backend->config().baseUrl);
 
     // The URL is never part of a message: it carries the key.
     const QUrl url(apiUrl, QUrl::StrictMode);
