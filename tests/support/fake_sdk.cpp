@@ -52,8 +52,10 @@ QString appBuildScript(FlutterStarter starter)
 
 FakeSdk::FakeSdk(FlutterStarter starter)
 {
-    if (starter == FlutterStarter::Kotlin)
-        qputenv("QUELVO_FAKE_FLUTTER_STARTER", "kotlin");
+    // Chosen either way: the stand-in's own default is the Kotlin DSL of current releases.
+    qputenv("QUELVO_FAKE_FLUTTER_STARTER", starter == FlutterStarter::Kotlin
+                                               ? QByteArrayLiteral("kotlin")
+                                               : QByteArrayLiteral("groovy"));
     qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
     qputenv("QUELVO_FAKE_SDK_PID_LOG", (m_dir.path() + QStringLiteral("/pids.log")).toUtf8());
     qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());
@@ -120,7 +122,6 @@ void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString
         qputenv("QUELVO_FAKE_SDK_STDERR", standardError->toUtf8());
     else
         qunsetenv("QUELVO_FAKE_SDK_STDERR");
-    qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 
 void FakeSdk::stopFailing()
@@ -128,6 +129,7 @@ void FakeSdk::stopFailing()
     qunsetenv("QUELVO_FAKE_SDK_FAIL");
     qunsetenv("QUELVO_FAKE_SDK_EXIT_CODE");
     qunsetenv("QUELVO_FAKE_SDK_STDERR");
+    qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 
 void FakeSdk::setDelay(double seconds)
