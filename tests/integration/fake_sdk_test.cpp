@@ -283,7 +283,7 @@ TEST_F(FakeSdkAsTheRealOne, CompileErrorsGoToStandardOutput)
         QStringList arguments;
         QString last;
     } cases[] = {
-        {{"run", "-d", "chrome"}, "Build process failed.\n"},
+        {{"run", "-d", "chrome"}, "Build process failed\n"},
         {{"build", "apk"}, "Gradle task assembleRelease failed with exit code 1\n"},
         {{"build", "web"}, "Error: Failed to compile application for the Web.\n"},
     };
