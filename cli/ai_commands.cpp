@@ -147,6 +147,9 @@ QCoro::Task<int> update(QStringList arguments)
         takeRequiredTextFile(arguments, QStringLiteral("--description-file"));
     const bool autoSolve = takeFlag(arguments, QStringLiteral("--auto-solve"));
     expectNoMoreArguments(arguments);
+    // Refused before signing in: nothing is sent and no credit spent.
+    if (trim(description).isEmpty())
+        throw Failure::input(QStringLiteral("Describe the change first"));
     co_await openSignedInBackendSession();
     CliWorkspace workspace(name, autoSolve);
     workspace.session().setPromptText(description);

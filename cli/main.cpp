@@ -43,6 +43,7 @@ const char usage[] =
   solve NAME --error-file F [--auto-solve]
   add-supabase NAME --url U --anon-key K                    (also as add-backend)
   run NAME --device D [--auto-solve]
+  devices                                                  (the devices D of this computer)
   build NAME apk|web|appbundle [--auto-solve]
   files NAME tree | new FILE | delete RELPATH               (tree: 2 spaces a level, folders end in /)
   history NAME                       (snapshots taken before each change, newest first, one a line:

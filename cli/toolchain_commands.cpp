@@ -5,6 +5,7 @@
 #include "cli_workspace.h"
 
 #include "projects/project_store.h"
+#include "toolchain/run_device.h"
 #include "tools/project_tools.h"
 
 #include <utility>
@@ -28,6 +29,16 @@ QCoro::Task<int> run(QStringList arguments)
     CliWorkspace workspace(name, autoSolve);
     const OperationOutcome outcome = co_await workspace.session().runApp(device);
     co_return workspace.finish(outcome);
+}
+
+// The devices `run` takes here, one a line: the id, then its name. Flutter has Edge only on
+// Windows, and a desktop only for the system it runs on.
+QCoro::Task<int> devices(QStringList arguments)
+{
+    expectNoMoreArguments(arguments);
+    for (const RunDevice &device : runDevices())
+        printLine(device.id + QStringLiteral("  ") + device.name);
+    co_return 0;
 }
 
 QCoro::Task<int> build(QStringList arguments)
@@ -106,6 +117,7 @@ QCoro::Task<int> tool(QStringList arguments)
 }
 
 const CliRegistration runRegistration{"run", &run};
+const CliRegistration devicesRegistration{"devices", &devices};
 const CliRegistration buildRegistration{"build", &build};
 const CliRegistration toolRegistration{"tool", &tool};
 

@@ -177,8 +177,11 @@ QByteArray GeminiClient::requestBody(const QString &prompt)
 
 QString GeminiClient::cleanAnswer(const QString &text)
 {
+    // Only an answer that came back escaped as a whole (no real line break in it) is unescaped:
+    // elsewhere a backslash-n belongs to the code, as in Text('a\nb').
     QString unescaped = text;
-    unescaped.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    if (!unescaped.contains(u'\n'))
+        unescaped.replace(QLatin1String("\\n"), QLatin1String("\n"));
     QString collapsed;
     collapsed.reserve(unescaped.size());
     for (qsizetype i = 0; i < unescaped.size(); ++i) {

@@ -35,7 +35,8 @@ public:
 
     // The request body: compact JSON, "contents" then "generationConfig".
     static QByteArray requestBody(const QString &prompt);
-    // "\n" escapes become line feeds, runs of line feeds one, then trimmed.
+    // In an answer without a line feed, "\n" escapes become line feeds; runs of line feeds become
+    // one; then trimmed.
     static QString cleanAnswer(const QString &text);
 
 private:

@@ -5,6 +5,7 @@
 #include "core/files.h"
 #include "core/folder_removal.h"
 #include "core/platform.h"
+#include "dart_package_name.h"
 #include "pubspec_description.h"
 #include "toolchain/command_runner.h"
 
@@ -46,9 +47,9 @@ QString ProjectStore::projectPath(const QString &name)
 QString ProjectStore::checkedProjectPath(const QString &name)
 {
     if (name.isEmpty())
-        throw Failure(QStringLiteral("Project name cannot be empty"));
+        throw Failure::input(QStringLiteral("Project name cannot be empty"));
     if (!isFolderName(name))
-        throw Failure(QStringLiteral("Invalid project name: ") + name);
+        throw Failure::input(QStringLiteral("Invalid project name: ") + name);
     return projectPath(name);
 }
 
@@ -136,20 +137,28 @@ QCoro::Task<QString> ProjectStore::projectDescription(QString name)
 QCoro::Task<> ProjectStore::createProject(QString name, OperationControlPointer control)
 {
     if (!isValidName(name))
-        throw Failure(
+        throw Failure::input(
             QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
     const QString root = projectsRoot();
     if (isFolder(root + u'/' + name))
-        throw Failure(QStringLiteral("Project already exists"));
+        throw Failure::input(QStringLiteral("Project already exists"));
     try {
         // The SDK creates the folder; the root itself may not exist yet on a first run.
         QDir().mkpath(root);
-        // The name goes as one argument of its own, never through a script line.
-        const QStringList arguments{QStringLiteral("create"), name};
+        // The name goes as one argument of its own, never through a script line. The SDK
+        // names the app's package after the folder and refuses a folder name that is no valid
+        // package name ("MyApp", "2048game", "class"): such a folder keeps its name and the
+        // package gets one derived from it.
+        QStringList arguments{QStringLiteral("create")};
+        if (!DartPackageName::isValid(name))
+            arguments << QStringLiteral("--project-name") << DartPackageName::forFolder(name);
+        arguments << name;
         co_await CommandRunner::runCommand(QStringLiteral("flutter"), arguments, root, {}, {},
                                            control);
     } catch (const std::exception &error) {
-        throw Failure(QStringLiteral("Failed to create project: ") + errorString(error));
+        // A missing SDK stays the machine's failure, not the project's.
+        throw Failure(QStringLiteral("Failed to create project: ") + errorString(error),
+                      failureKind(error));
     }
 }
 

@@ -382,6 +382,72 @@ QStringList CommandRunner::splitWords(QStringView line)
     return words;
 }
 
+namespace {
+
+QStringList executableExtensions()
+{
+#ifdef Q_OS_WIN
+    // The SDK's bin folder holds "flutter" and "dart" shell scripts for other systems beside
+    // flutter.bat and dart.bat: the name as written comes last.
+    QStringList extensions;
+    const QString pathExt = qEnvironmentVariable("PATHEXT", QStringLiteral(".COM;.EXE;.BAT;.CMD"));
+    for (const QString &ext : pathExt.split(u';', Qt::SkipEmptyParts))
+        extensions << ext.toLower();
+    extensions << QString();
+    return extensions;
+#else
+    return {QString()};
+#endif
+}
+
+std::optional<QString> findInFolder(const QString &directory, const QString &name)
+{
+    for (const QString &extension : executableExtensions()) {
+        const QFileInfo candidate(QDir(directory).filePath(name + extension));
+#ifdef Q_OS_WIN
+        if (candidate.isFile())
+#else
+        if (candidate.isFile() && candidate.isExecutable())
+#endif
+            return candidate.absoluteFilePath();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> findOnPath(const QString &name)
+{
+#ifdef Q_OS_WIN
+    const QChar separator = u';';
+#else
+    const QChar separator = u':';
+#endif
+    for (const QString &directory :
+         qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
+        if (std::optional<QString> found = findInFolder(directory, name))
+            return found;
+    }
+    return std::nullopt;
+}
+
+// The Flutter SDK's own dart sits in the folder of its flutter. Another dart earlier on the PATH
+// (a Dart SDK of its own, an older one) may not match the Flutter the project is built with.
+std::optional<QString> findDartBesideFlutter()
+{
+    const std::optional<QString> flutter = findOnPath(QStringLiteral("flutter"));
+    if (!flutter)
+        return std::nullopt;
+    const QFileInfo info(*flutter);
+    if (std::optional<QString> dart = findInFolder(info.absolutePath(), QStringLiteral("dart")))
+        return dart;
+    // A link to the SDK's flutter (from /usr/local/bin, say): the SDK is where it points.
+    const QString target = info.canonicalFilePath();
+    if (!target.isEmpty() && target != info.absoluteFilePath())
+        return findInFolder(QFileInfo(target).absolutePath(), QStringLiteral("dart"));
+    return std::nullopt;
+}
+
+} // namespace
+
 std::optional<QString> CommandRunner::findExecutable(const QString &name)
 {
     if (name.isEmpty())
@@ -392,29 +458,11 @@ std::optional<QString> CommandRunner::findExecutable(const QString &name)
             return info.absoluteFilePath();
         return std::nullopt;
     }
-#ifdef Q_OS_WIN
-    const QChar separator = u';';
-    QStringList extensions{QString()};
-    const QString pathExt = qEnvironmentVariable("PATHEXT", QStringLiteral(".COM;.EXE;.BAT;.CMD"));
-    for (const QString &ext : pathExt.split(u';', Qt::SkipEmptyParts))
-        extensions << ext.toLower();
-#else
-    const QChar separator = u':';
-    const QStringList extensions{QString()};
-#endif
-    for (const QString &directory :
-         qEnvironmentVariable("PATH").split(separator, Qt::SkipEmptyParts)) {
-        for (const QString &extension : extensions) {
-            const QFileInfo candidate(QDir(directory).filePath(name + extension));
-#ifdef Q_OS_WIN
-            if (candidate.isFile())
-#else
-            if (candidate.isFile() && candidate.isExecutable())
-#endif
-                return candidate.absoluteFilePath();
-        }
+    if (name == u"dart") {
+        if (std::optional<QString> dart = findDartBesideFlutter())
+            return dart;
     }
-    return std::nullopt;
+    return findOnPath(name);
 }
 
 QCoro::Task<QList<CommandResult>> CommandRunner::run(QString script,

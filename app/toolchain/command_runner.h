@@ -56,6 +56,7 @@ public:
     // The words of one script line; raises FormatError for an unterminated quote.
     static QStringList splitWords(QStringView line);
 
-    // The full path of an executable found on the PATH, or no value.
+    // The full path of an executable found on the PATH, or no value. "dart" is the one beside
+    // the "flutter" found on the PATH when there is one there.
     static std::optional<QString> findExecutable(const QString &name);
 };

@@ -83,7 +83,8 @@ QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString 
         appendToPubspec(folder, GeneratorConfig::splashBlock(colour),
                         GeneratorConfig::splashPresenceTest());
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), project);
-        co_await CommandRunner::run(QStringLiteral("flutter pub run flutter_native_splash:create"),
+        // `flutter pub run` is deprecated in favour of `dart run`.
+        co_await CommandRunner::run(QStringLiteral("dart run flutter_native_splash:create"),
                                     project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure,

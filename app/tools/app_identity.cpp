@@ -4,6 +4,25 @@
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
+#include "core/text.h"
+
+namespace {
+
+// change_app_package_name reports a project it cannot handle (no android/app/build.gradle, no
+// applicationId in it, no iOS project file) with a line starting "ERROR::" on standard output,
+// skips that platform and still ends with exit code 0.
+QStringList toolErrorLines(const QString &output)
+{
+    QStringList errors;
+    for (const QString &line : output.split(u'\n')) {
+        if (line.startsWith(QLatin1String("ERROR::")))
+            errors << trim(line);
+    }
+    return errors;
+}
+
+} // namespace
+
 std::optional<QString> AppIdentity::appNameProblem(const QString &name)
 {
     if (name.isEmpty())
@@ -48,17 +67,27 @@ QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
     if (const std::optional<QString> problem = packageNameProblem(packageName))
         throw Failure::input(*problem);
     QList<CommandResult> results;
+    CommandResult renaming;
     try {
         results = co_await CommandRunner::run(
             QStringLiteral("flutter pub add change_app_package_name\nflutter pub get"), project);
         // The id goes as one argument of its own, whatever the format check lets through.
         const QStringList arguments{QStringLiteral("run"),
                                     QStringLiteral("change_app_package_name:main"), packageName};
-        results << co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, project);
+        renaming = co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure,
                                              QStringLiteral("Failed to change package name"));
     }
+    // The project's files, not the app's code, are what the tool could not handle: the user is
+    // told what it said, with its advice, and the model is not asked.
+    const QString output = renaming.stdoutText();
+    if (const QStringList errors = toolErrorLines(output); !errors.isEmpty()) {
+        throw Failure::environment(QStringLiteral("Failed to change package name: ") +
+                                   errors.join(u'\n') + QStringLiteral("\nCommand: ") +
+                                   renaming.command + QStringLiteral("\nOutput:\n") + trim(output));
+    }
+    results << renaming;
     co_return ToolchainService::formatResults(results) +
         QStringLiteral("\nPackage name changed successfully to ") + packageName;
 }

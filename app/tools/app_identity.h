@@ -18,7 +18,7 @@ public:
     // Raises "App name cannot be empty", and "Failed to change app name" with the failed command.
     QCoro::Task<QString> renameApp(QString name) const;
     // Raises "Invalid package name format: " + the name, and "Failed to change package name" with
-    // the failed command.
+    // the failed command or with the tool's own "ERROR::" lines (a failure of the machine).
     QCoro::Task<QString> changePackageName(QString packageName) const;
 
     // Why a name cannot be used, before anything runs; none when it can.

@@ -15,13 +15,15 @@ const QString keystoreLoaderBlock =
                    "    keystoreProperties.load(FileInputStream(keystorePropertiesFile))\n"
                    "}\n\n");
 
+// Nullable reads: Gradle configures the release signing for a debug build too, and a project
+// without key.properties (a fresh clone: the file stays out of version control) still builds.
 const QString signingConfigsBlock =
     QStringLiteral("    signingConfigs {\n"
                    "        create(\"release\") {\n"
-                   "            keyAlias = keystoreProperties[\"keyAlias\"] as String\n"
-                   "            keyPassword = keystoreProperties[\"keyPassword\"] as String\n"
+                   "            keyAlias = keystoreProperties[\"keyAlias\"] as String?\n"
+                   "            keyPassword = keystoreProperties[\"keyPassword\"] as String?\n"
                    "            storeFile = keystoreProperties[\"storeFile\"]?.let { file(it) }\n"
-                   "            storePassword = keystoreProperties[\"storePassword\"] as String\n"
+                   "            storePassword = keystoreProperties[\"storePassword\"] as String?\n"
                    "        }\n"
                    "    }\n");
 

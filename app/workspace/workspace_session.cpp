@@ -302,6 +302,13 @@ QCoro::Task<OperationOutcome> WorkspaceSession::updateApp()
 {
     if (m_busy)
         co_return OperationOutcome::notRun();
+    // A blank prompt would cost a credit for the model to guess what to change.
+    if (trim(m_prompt.text()).isEmpty()) {
+        const QString reason = QStringLiteral("Describe the change first");
+        setErrorStatus(reason);
+        appendTerminal(QStringLiteral("\n> ") + reason + u'\n');
+        co_return OperationOutcome::failed(reason, FailureKind::Input);
+    }
     QPointer<WorkspaceSession> self(this);
     ChangeRequest request;
     request.kind = ChangeRequest::Kind::Update;

@@ -104,8 +104,9 @@ TEST_F(AiCodeServiceTest, GenerateWritesTheAnswerIntoTheProjectForOneCredit)
                                        QStringLiteral("device_preview")}));
     for (const GeneratedFile &file : result.files)
         EXPECT_EQ(readUtf8File(lib(file.filename)), file.code) << file.filename.toStdString();
+    // The escape in the literal is the code's own: it stays one.
     EXPECT_TRUE(readUtf8File(lib(QStringLiteral("home_page.dart")))
-                    .contains(QLatin1String("const Text('Hi\nthere')")));
+                    .contains(QLatin1String("const Text('Hi\\nthere')")));
 
     const QString pubspec = readUtf8File(folder + QStringLiteral("/pubspec.yaml"));
     EXPECT_TRUE(pubspec.contains(QLatin1String("\n  http:\n  provider:\n  device_preview:\n")))

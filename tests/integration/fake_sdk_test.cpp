@@ -1,5 +1,6 @@
 // The stand-in SDK itself: other tests rely on its starter project, its edits and its switches.
 #include "support/fake_sdk.h"
+#include "tools/kotlin_gradle_signing.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +194,179 @@ TEST_F(FakeSdkKotlinStarter, BuildRefusesWhatGradleWouldRefuse)
         EXPECT_EQ(built.exitCode, c.error.isEmpty() ? 0 : 1);
         EXPECT_EQ(built.err, c.error);
     }
+}
+
+} // namespace
+
+namespace {
+
+// Where the program depends on what the real SDK does, the stand-in does the same.
+class FakeSdkAsTheRealOne : public ::testing::Test
+{
+protected:
+    QString create(const QString &name)
+    {
+        EXPECT_EQ(runTool("flutter", {"create", name}, root.path()).exitCode, 0);
+        return root.path() + "/" + name;
+    }
+
+    FakeSdk sdk{FlutterStarter::Kotlin};
+    QTemporaryDir root;
+};
+
+TEST_F(FakeSdkAsTheRealOne, CreateRefusesWhatIsNoDartPackageName)
+{
+    struct Case
+    {
+        QStringList arguments;
+        int exitCode;
+        QString error; // the start of standard error
+        QString package;
+    };
+    const Case cases[] = {
+        {{"create", "my_app"}, 0, {}, "my_app"},
+        {{"create", "MyApp"}, 1, "\"MyApp\" is not a valid Dart package name. Try \"myapp\"", {}},
+        {{"create", "2048game"}, 1, "\"2048game\" is not a valid Dart package name.", {}},
+        {{"create", "class"}, 1, "\"class\" is not a valid Dart package name.\n", {}},
+        {{"create", "flutter_test"},
+         1,
+         "Invalid project name: 'flutter_test' - this will conflict",
+         {}},
+        {{"create", "--project-name", "myapp", "MyApp"}, 0, {}, "myapp"},
+        {{"create", "--project-name", "app_class", "class"}, 0, {}, "app_class"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome created = runTool("flutter", c.arguments, root.path());
+        EXPECT_EQ(created.exitCode, c.exitCode);
+        EXPECT_TRUE(created.err.startsWith(c.error)) << created.err.toStdString();
+        const QString pubspec = readText(root.path() + "/" + c.arguments.last() + "/pubspec.yaml");
+        EXPECT_EQ(pubspec.section('\n', 0, 0), c.package.isEmpty() ? "" : "name: " + c.package);
+    }
+}
+
+TEST_F(FakeSdkAsTheRealOne, TodaysStarterIsKotlinDsl)
+{
+    qunsetenv("QUELVO_FAKE_FLUTTER_STARTER");
+    const QString project = create("today");
+    EXPECT_TRUE(QFile::exists(project + "/android/app/build.gradle.kts"));
+    EXPECT_FALSE(QFile::exists(project + "/android/app/build.gradle"));
+}
+
+TEST_F(FakeSdkAsTheRealOne, RunOnADeviceTheHostLacksSaysSoOnStandardOutput)
+{
+    const QString project = create("devices");
+    const QString lacking =
+#if defined(Q_OS_WIN)
+        "linux";
+#else
+        "edge";
+#endif
+    const Outcome run = runTool("flutter", {"run", "-d", lacking}, project);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.out.startsWith("No supported devices found with name or id matching '" +
+                                   lacking + "'.\n"))
+        << run.out.toStdString();
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(runTool("flutter", {"run", "-d", "chrome"}, project).exitCode, 0);
+}
+
+TEST_F(FakeSdkAsTheRealOne, CompileErrorsGoToStandardOutput)
+{
+    const QString project = create("broken");
+    QFile main(project + "/lib/main.dart");
+    ASSERT_TRUE(main.open(QIODevice::Append));
+    main.write("void broken() {\n");
+    main.close();
+    const struct
+    {
+        QStringList arguments;
+        QString last;
+    } cases[] = {
+        {{"run", "-d", "chrome"}, "Build process failed\n"},
+        {{"build", "apk"}, "Gradle task assembleRelease failed with exit code 1\n"},
+        {{"build", "web"}, "Error: Failed to compile application for the Web.\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const Outcome built = runTool("flutter", c.arguments, project);
+        EXPECT_EQ(built.exitCode, 1);
+        EXPECT_TRUE(built.out.contains("lib/main.dart:1:1: Error: Can't find '}' to match '{'.\n"))
+            << built.out.toStdString();
+        EXPECT_EQ(built.err, c.last);
+    }
+}
+
+TEST_F(FakeSdkAsTheRealOne, RunStaysUntilSigtermEndsItAndItsApp)
+{
+    const QString project = create("staying");
+    qputenv("QUELVO_FAKE_FLUTTER_RUN_STAYS", "1");
+    QProcess run;
+    run.setWorkingDirectory(project);
+    run.start("flutter", {"run", "-d", "chrome"});
+    qunsetenv("QUELVO_FAKE_FLUTTER_RUN_STAYS");
+    QString out;
+    while (!out.contains("q Quit") && run.waitForReadyRead(10000))
+        out += QString::fromUtf8(run.readAllStandardOutput());
+    ASSERT_TRUE(out.contains("q Quit")) << out.toStdString();
+    EXPECT_FALSE(run.waitForFinished(500));
+    ASSERT_EQ(sdk.livingWaitingProcesses().size(), 2);
+    run.terminate();
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    EXPECT_TRUE(
+        QString::fromUtf8(run.readAllStandardOutput()).endsWith("\nApplication finished.\n"));
+    EXPECT_TRUE(sdk.livingWaitingProcesses().isEmpty());
+}
+
+TEST_F(FakeSdkAsTheRealOne, HelperToolsFailWithExitCodeZero)
+{
+    const QString project = create("helpers");
+    for (const char *package : {"rename_app", "change_app_package_name"})
+        ASSERT_EQ(runTool("flutter", {"pub", "add", package}, project).exitCode, 0);
+    const QString manifest = readText(project + "/android/app/src/main/AndroidManifest.xml");
+
+    // rename_app splits each argument at "=": a third part prints its help and renames nothing.
+    Outcome renamed = runTool("dart", {"run", "rename_app:main", "all=a=b"}, project);
+    EXPECT_EQ(renamed.exitCode, 0);
+    EXPECT_TRUE(renamed.out.startsWith("XXX PLEASE PROVIDE THE APP NAME XXX\n"));
+    EXPECT_TRUE(renamed.out.contains("RENAMED APPS SUCCESSFULLY!"));
+    EXPECT_EQ(readText(project + "/android/app/src/main/AndroidManifest.xml"), manifest);
+
+    // change_app_package_name without the app's build script.
+    ASSERT_TRUE(QFile::remove(project + "/android/app/build.gradle.kts"));
+    const Outcome changed =
+        runTool("dart", {"run", "change_app_package_name:main", "org.sample.app"}, project);
+    EXPECT_EQ(changed.exitCode, 0);
+    EXPECT_TRUE(changed.out.contains("\nERROR:: build.gradle file not found, Check if you have a "
+                                     "correct android directory present in your project\n"))
+        << changed.out.toStdString();
+    EXPECT_EQ(changed.err, "");
+    EXPECT_TRUE(QFile::exists(project +
+                              "/android/app/src/main/kotlin/com/example/helpers/MainActivity.kt"));
+}
+
+} // namespace
+
+namespace {
+
+// Gradle configures the release signing for every build: the block the signing tool writes must
+// let a clone without key.properties (never committed) still build for debugging.
+TEST_F(FakeSdkKotlinStarter, SigningBlockLetsADebugBuildGoWithoutKeyProperties)
+{
+    writeScript(KotlinGradleSigning::patch(script()));
+    ASSERT_FALSE(QFile::exists(project + "/android/key.properties"));
+    const Outcome built = runTool("flutter", {"build", "apk", "--debug"}, project);
+    EXPECT_EQ(built.exitCode, 0) << built.err.toStdString();
+    EXPECT_TRUE(QFile::exists(project + "/build/app/outputs/flutter-apk/app-debug.apk"));
+
+    // What Gradle says to a cast of the missing property to a non-null String.
+    writeScript(script().replace("as String?", "as String"));
+    const Outcome refused = runTool("flutter", {"build", "apk", "--debug"}, project);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("null cannot be cast to non-null type kotlin.String\n"))
+        << refused.err.toStdString();
 }
 
 } // namespace

@@ -96,11 +96,15 @@ TEST(GeminiClientText, CleaningSteps)
     const Case cases[] = {
         {"empty lines disappear", QStringLiteral("first\n\n\nsecond"),
          QStringLiteral("first\nsecond")},
-        {"escaped line feeds become real ones, also inside literals",
-         QStringLiteral("print('a\\nb');\\n\\nnext"), QStringLiteral("print('a\nb');\nnext")},
+        {"an answer escaped as a whole gets its line feeds",
+         QStringLiteral("// File: main.dart\\nvoid main() {}\\n\\nnext"),
+         QStringLiteral("// File: main.dart\nvoid main() {}\nnext")},
+        {"escapes in an answer with line feeds are the code's",
+         QStringLiteral("void main() {\n  print('a\\nb');\n  Text(\"x\\\\ny\");\n}"),
+         QStringLiteral("void main() {\n  print('a\\nb');\n  Text(\"x\\\\ny\");\n}")},
         {"blank lines are not empty lines", QStringLiteral("a\n \nb"), QStringLiteral("a\n \nb")},
-        {"trimmed, Unicode white space included",
-         QStringLiteral("\u00a0\ufeff \n code \\n\n\u3000"), QStringLiteral("code")},
+        {"trimmed, Unicode white space included", QStringLiteral("\u00a0\ufeff \n code \n\u3000"),
+         QStringLiteral("code")},
         {"carriage returns stay", QStringLiteral("a\r\n\r\nb"), QStringLiteral("a\r\n\r\nb")},
     };
     for (const Case &c : cases) {
@@ -112,7 +116,7 @@ TEST(GeminiClientText, CleaningSteps)
 TEST_F(GeminiClientTest, SendsOnePostAfterTwoConfigurationReadsAndKeepsTheCleanedAnswer)
 {
     generateAnswer = FakeGenerativeEndpoint::answerResponse(
-        QStringLiteral("// File: main.dart\n\n\nvoid main() {}\\n"));
+        QStringLiteral("// File: main.dart\n\n\nvoid main() {}\n"));
     ConsoleCapture console;
     const QString answer = generate();
     EXPECT_EQ(answer, QStringLiteral("// File: main.dart\nvoid main() {}"));

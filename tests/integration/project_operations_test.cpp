@@ -84,8 +84,10 @@ TEST_F(ProjectOperations, RunOnEachDevice)
 #else
     const QString desktop = QStringLiteral("linux"), label = QStringLiteral("Linux");
 #endif
-    const QList<QPair<QString, QString>> devices{
-        {desktop, label}, {"edge", "Edge"}, {"chrome", "Chrome"}};
+    QList<QPair<QString, QString>> devices{{desktop, label}, {"chrome", "Chrome"}};
+#if defined(Q_OS_WIN)
+    devices.insert(1, {"edge", "Edge"});
+#endif
     for (const auto &[device, deviceLabel] : devices) {
         SCOPED_TRACE(device.toStdString());
         const QString result = await(service.runApp(device));
@@ -105,9 +107,12 @@ TEST_F(ProjectOperations, RunOnEachDevice)
         sdk.stopFailing();
     }
     sdk.clearLog();
+    QStringList known;
+    for (const auto &each : devices)
+        known << each.first;
     EXPECT_EQ(failureMessageOf(service.runApp(QStringLiteral("ios"))),
-              QStringLiteral("Unknown device: ios (expected ") + desktop +
-                  QStringLiteral(", edge, chrome)"));
+              QStringLiteral("Unknown device: ios (this computer has ") +
+                  known.join(QStringLiteral(", ")) + u')');
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
@@ -599,7 +604,7 @@ TEST_P(ProjectTools, SplashScreen)
         QStringLiteral("Splash screen created successfully"));
     EXPECT_EQ(sdk.commandLines(),
               (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
-                           "flutter pub run flutter_native_splash:create"}));
+                           "dart run flutter_native_splash:create"}));
     const QByteArray first = fileBytes(file("pubspec.yaml"));
     EXPECT_TRUE(
         QString::fromUtf8(first).endsWith(QStringLiteral("#from-packages") +

@@ -101,6 +101,66 @@ TEST_F(ProjectStoreTest, CreateChecksTheNameThenTheFolderThenRunsFlutterCreate)
     EXPECT_TRUE(sdk.calls().isEmpty());
 }
 
+TEST_F(ProjectStoreTest, AFolderNameThatIsNoDartPackageNameGetsAProjectNameOfItsOwn)
+{
+    FakeSdk sdk;
+    struct Case
+    {
+        QString folder;
+        QString command;
+        QString package;
+    };
+    const Case cases[] = {
+        {u"my_app"_qs, u"flutter create my_app"_qs, u"my_app"_qs},
+        {u"MyApp"_qs, u"flutter create --project-name myapp MyApp"_qs, u"myapp"_qs},
+        {u"2048game"_qs, u"flutter create --project-name app_2048game 2048game"_qs,
+         u"app_2048game"_qs},
+        {u"class"_qs, u"flutter create --project-name app_class class"_qs, u"app_class"_qs},
+        {u"Flutter"_qs, u"flutter create --project-name app_flutter Flutter"_qs, u"app_flutter"_qs},
+        {u"_Tools"_qs, u"flutter create --project-name _tools _Tools"_qs, u"_tools"_qs},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        sdk.clearLog();
+        ASSERT_EQ(failureOf(ProjectStore::createProject(c.folder)), QString());
+        EXPECT_EQ(sdk.commandLines(), QStringList{c.command});
+        const QString pubspec = ProjectStore::projectPath(c.folder) + u"/pubspec.yaml"_qs;
+        EXPECT_TRUE(readUtf8File(pubspec).startsWith(u"name: "_qs + c.package + u'\n'));
+        EXPECT_TRUE(await(ProjectStore::listProjects()).contains(c.folder));
+    }
+}
+
+TEST_F(ProjectStoreTest, ANameTheUserMustMendIsTheirsAndNoCommandRuns)
+{
+    FakeSdk sdk;
+    QDir().mkpath(ProjectStore::projectPath(u"taken"_qs));
+    const auto kindOf = [](QCoro::Task<> &&task) -> std::optional<FailureKind> {
+        try {
+            await(std::move(task));
+        } catch (const Error &error) {
+            return error.kind();
+        }
+        return std::nullopt;
+    };
+    for (const QString &name : {u"my-app"_qs, QString(), u"taken"_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_EQ(kindOf(ProjectStore::createProject(name)), FailureKind::Input);
+    }
+    for (const QString &name : {QString(), u".."_qs}) {
+        SCOPED_TRACE(name.toStdString());
+        const auto kind = [&] {
+            try {
+                ProjectStore::checkedProjectPath(name);
+            } catch (const Error &error) {
+                return std::optional(error.kind());
+            }
+            return std::optional<FailureKind>();
+        }();
+        EXPECT_EQ(kind, FailureKind::Input);
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
+}
+
 TEST_F(ProjectStoreTest, FailedCreateWrapsTheCommandFailure)
 {
     FakeSdk sdk;

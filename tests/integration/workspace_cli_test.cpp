@@ -1,6 +1,7 @@
 // The workspace from the command line: `quelvo run --auto-solve` repairing a run through the
 // model, the failures of build and tools without it, and `quelvo files`.
 #include "core/files.h"
+#include "core/text.h"
 #include "support/fake_generative_endpoint.h"
 #include "support/git_command.h"
 #include "support/local_backend.h"
@@ -406,3 +407,84 @@ TEST_F(WorkspaceCli, CtrlCWhileTheModelAnswersExits130AndWritesNothing)
         EXPECT_TRUE(sdk.commandLines().filter(QStringLiteral("pub get")).isEmpty());
     }
 }
+
+namespace {
+
+// The SDK's own rules, met by a user: each failure is shown as the tool or the program says it,
+// never as a success, and neither the model nor a credit is spent on it.
+TEST_F(WorkspaceCli, FailuresOfTheSdksRulesAreShownAndNeverSentToTheModel)
+{
+    const qint64 credits = backend.storedCredits(userId);
+    QTemporaryDir scratch;
+    const QString blank = scratch.filePath(QStringLiteral("blank.txt"));
+    writeUtf8FileAtomically(blank, QStringLiteral(" \n\t\n"));
+    const QString lacking =
+        runDevices().size() == 3 ? QStringLiteral("linux") : QStringLiteral("edge");
+    QStringList known;
+    for (const RunDevice &device : runDevices())
+        known << device.id;
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"package tool without the app's build script",
+         {"tool", name, "package", "org.sample.app", "--auto-solve"},
+         QStringLiteral("Failed to change package name: ERROR:: build.gradle file not found")},
+        {"blank prompt",
+         {"update", name, "--description-file", blank, "--auto-solve"},
+         QStringLiteral("Exception: Describe the change first\n")},
+        {"empty prompt",
+         {"update", name, "--description-file", scratch.filePath(QStringLiteral("empty.txt")),
+          "--auto-solve"},
+         QStringLiteral("Exception: Describe the change first\n")},
+        {"device this computer lacks",
+         {"run", name, "--device", lacking, "--auto-solve"},
+         QStringLiteral("Exception: Unknown device: ") + lacking +
+             QStringLiteral(" (this computer has ") + known.join(QStringLiteral(", ")) + u')'},
+    };
+    writeUtf8FileAtomically(scratch.filePath(QStringLiteral("empty.txt")), QString());
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("android/app/build.gradle"))));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const CliRun run = quelvo(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("Solving"))) << run.err.toStdString();
+        EXPECT_FALSE(run.out.contains(QLatin1String("successfully"))) << run.out.toStdString();
+    }
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_EQ(backend.storedCredits(userId), credits);
+    EXPECT_TRUE(runCalls().isEmpty());
+}
+
+TEST_F(WorkspaceCli, DevicesListsThisComputersDevices)
+{
+    const CliRun run = quelvo({"devices"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    QString expected;
+    for (const RunDevice &device : runDevices())
+        expected += device.id + QStringLiteral("  ") + device.name + u'\n';
+    EXPECT_EQ(run.out, expected);
+#if !defined(Q_OS_WIN)
+    EXPECT_FALSE(run.out.contains(QLatin1String("edge")));
+#endif
+}
+
+// A backslash-n the model wrote inside a string literal stays one: the file is valid Dart.
+TEST_F(WorkspaceCli, GeneratedCodeKeepsItsEscapes)
+{
+    QTemporaryDir scratch;
+    const QString description = scratch.filePath(QStringLiteral("d.txt"));
+    writeUtf8FileAtomically(description, QStringLiteral("Two lines of text"));
+    const QString code = QStringLiteral("import 'package:flutter/material.dart';\n"
+                                        "void main() => runApp(const Text('a\\nb'));\n");
+    endpoint.answer(QStringLiteral("// File: main.dart\n") + code);
+    const CliRun run = quelvo({"update", name, "--description-file", description});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(readUtf8File(file(QStringLiteral("lib/main.dart"))), trim(code));
+}
+
+} // namespace

@@ -269,6 +269,29 @@ TEST_F(WorkspaceSessionTest, AnUpdateShowsTheSelectedFileFromDiskAndSpendsOneCre
     EXPECT_TRUE(session->terminal().explanation().contains(QLatin1String("Now fixed.")));
 }
 
+// A blank prompt would have the model guess: it is not sent, costs nothing and records nothing.
+TEST_F(WorkspaceSessionTest, AnEmptyOrBlankPromptIsNotSent)
+{
+    setCredits(5);
+    await(session->open());
+    const QStringList labels = historyLabels();
+    for (const QString &prompt : {QString(), QStringLiteral(" \n\t\n")}) {
+        SCOPED_TRACE(prompt.toStdString());
+        session->setPromptText(prompt);
+        const OperationOutcome outcome = await(session->updateApp());
+        EXPECT_EQ(outcome.status, OperationOutcome::Status::Failed);
+        EXPECT_EQ(outcome.failureKind, FailureKind::Input);
+        EXPECT_EQ(session->statusMessage(), u"Describe the change first");
+        EXPECT_TRUE(session->statusIsError());
+        EXPECT_TRUE(terminal().endsWith(QStringLiteral("\n> Describe the change first\n")));
+        EXPECT_EQ(session->promptText(), prompt);
+        EXPECT_FALSE(session->busy());
+    }
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_EQ(credits(), 5);
+    EXPECT_EQ(historyLabels(), labels);
+}
+
 TEST_F(WorkspaceSessionTest, UnsavedEditsAreWrittenBeforeAnotherTextReplacesThem)
 {
     await(session->open());

@@ -52,8 +52,10 @@ QString appBuildScript(FlutterStarter starter)
 
 FakeSdk::FakeSdk(FlutterStarter starter)
 {
-    if (starter == FlutterStarter::Kotlin)
-        qputenv("QUELVO_FAKE_FLUTTER_STARTER", "kotlin");
+    // Chosen either way: the stand-in's own default is the Kotlin DSL of current releases.
+    qputenv("QUELVO_FAKE_FLUTTER_STARTER", starter == FlutterStarter::Kotlin
+                                               ? QByteArrayLiteral("kotlin")
+                                               : QByteArrayLiteral("groovy"));
     qputenv("QUELVO_FAKE_SDK_LOG", logPath().toUtf8());
     qputenv("QUELVO_FAKE_SDK_PID_LOG", (m_dir.path() + QStringLiteral("/pids.log")).toUtf8());
     qputenv("QUELVO_FAKE_SDK_CWD_LOG", (m_dir.path() + QStringLiteral("/cwd.log")).toUtf8());

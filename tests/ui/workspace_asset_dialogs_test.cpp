@@ -468,7 +468,7 @@ TEST_F(WorkspaceAssetDialogsTest, SplashStartsAtTheDefaultBlueOnEveryOpening)
               QByteArray("splash png"));
     EXPECT_EQ(sdk.commandLines(),
               (QStringList{"flutter pub add flutter_native_splash", "flutter pub get",
-                           "flutter pub run flutter_native_splash:create"}));
+                           "dart run flutter_native_splash:create"}));
     EXPECT_TRUE(readUtf8File(project.file(QStringLiteral("pubspec.yaml")))
                     .contains(QStringLiteral(
                         "  color: \"#2196f3\"\n  image: \"assets/Splashlogo.png\"\n")));

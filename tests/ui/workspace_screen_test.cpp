@@ -473,9 +473,15 @@ TEST_F(WorkspaceScreenTest, WithoutCreditsUpdateShowsTheDialogAndUpgradePlanGoes
     auto *screen = ui.top<WorkspaceScreen>();
     ASSERT_NE(screen, nullptr);
     UI_WAIT_UNTIL(screen->isOpened());
-    const QString terminalBefore = screen->session()->terminal().text();
     UiHarness::click(screen->promptPanel()->header());
     UI_WAIT_UNTIL(screen->promptPanel()->height() == 200);
+    // Nothing typed: nothing to ask for, and no credit is looked at.
+    UiHarness::click(screen->promptPanel()->updateButton());
+    UI_WAIT_UNTIL(screen->statusBar()->status() == QStringLiteral("Describe the change first"));
+    EXPECT_TRUE(ui.dialogName().isEmpty());
+    const QString terminalBefore = screen->session()->terminal().text();
+    screen->promptPanel()->promptField()->setFocus();
+    QTest::keyClicks(screen->promptPanel()->promptField(), QStringLiteral("Add a cart"));
     UiHarness::click(screen->promptPanel()->updateButton());
     UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("noCreditsDialog"));
     EXPECT_FALSE(screen->session()->busy());

@@ -14,8 +14,10 @@
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
 #   QUELVO_FAKE_SDK_CHATTER    set: a line to each stream ten times a second while waiting
 #   QUELVO_FAKE_SDK_PID_LOG    append the process ids of a call that waits: its own, its sleep's
-#   QUELVO_FAKE_FLUTTER_STARTER  build scripts of the project `flutter create` writes: groovy
-#                              (build.gradle, the default) or kotlin (build.gradle.kts)
+#   QUELVO_FAKE_FLUTTER_STARTER  build scripts of the project `flutter create` writes: kotlin
+#                              (build.gradle.kts, the default, as today's SDK) or groovy
+#   QUELVO_FAKE_FLUTTER_RUN_STAYS  set: `flutter run` stays until SIGTERM or SIGINT ends it, as the
+#                              real one does; unset, it returns once the app has started
 #
 # Only bash and coreutils are needed: a fresh machine may have no python.
 
@@ -315,15 +317,39 @@ set_app_label() { # name
     fi
 }
 
+# rename_app 1.6 (bin/main.dart, lib/constants.dart): an argument that does not split at "=" into
+# exactly two parts prints the help and stops the parsing, but the tool goes on with no name,
+# changes nothing and still reports success with exit code 0. No argument at all prints the help.
+RENAME_APP_HELP='XXX PLEASE PROVIDE THE APP NAME XXX
+
+You can provide app name in the following ways
+1) Same name for all apps
+	>  flutter pub run rename_app:main all="My App Name"
+2) Seperate name for specified platform(s) and same for all others
+	> flutter pub run rename_app:main android="Anroid Name" ios="IOS Name" others="Others Name"
+3) Seperate name for each platform
+	> flutter pub run rename_app:main android="Android Name" ios="IOS Name" web="Web Name" mac="Mac Name" windows="Windows Name" '
+
 tool_rename_app() { # args like all=NAME android=NAME ios=NAME
-    local arg name=""
+    if [[ $# -eq 0 ]]; then
+        printf '%s\n' "$RENAME_APP_HELP"
+        return 0
+    fi
+    local arg name="" rest
     for arg in "$@"; do
+        rest=${arg#*=}
+        if [[ "$arg" != *=* || "$rest" == *=* ]]; then
+            printf '%s\n' "$RENAME_APP_HELP"
+            break
+        fi
         case "$arg" in
-            all=* | android=*) name=${arg#*=} ;;
+            all=*) name=$rest; break ;;
+            android=*) name=$rest ;;
         esac
     done
-    [[ -n "$name" ]] || die 255 "Please provide a name like: dart run rename_app:main all=\"My App\""
-    set_app_label "$name"
+    printf '📱 Android App Name: %s\n' "${name:-null}"
+    [[ -z "$name" ]] || set_app_label "$name"
+    printf -- '--------------------------------\n✅  RENAMED APPS SUCCESSFULLY!\n--------------------------------\n'
 }
 
 tool_rename() { # setAppName|setBundleId --targets T --value V
@@ -344,38 +370,51 @@ tool_rename() { # setAppName|setBundleId --targets T --value V
     esac
 }
 
+# change_app_package_name (lib/platforms/android/android_rename_steps.dart, and
+# ios_rename_steps.dart alike) reports a project it cannot handle with a line starting "ERROR::"
+# on standard output, changes nothing more and ends with exit code 0.
 change_package() { # id
     local id=$1 old="" line gradle
+    echo "Running for android"
     gradle=$(app_gradle)
-    [[ -f $gradle ]] || die 255 "ERROR:: build.gradle file not found, Check if you have a correct android directory present in your project"
+    if [[ ! -f $gradle ]]; then
+        printf '%s\n\nrun " flutter create . " to regenerate missing files.\n' \
+            "ERROR:: build.gradle file not found, Check if you have a correct android directory present in your project"
+        return 0
+    fi
     while IFS= read -r line; do
         if [[ "$line" =~ applicationId[[:space:]=]+\"([^\"]*)\" ]]; then old=${BASH_REMATCH[1]}; break; fi
     done <"$gradle"
+    if [[ -z "$old" ]]; then
+        echo "ERROR:: applicationId not found in build.gradle file, Please file an issue on github with $gradle file attached."
+        return 0
+    fi
     echo "Old Package Name: $old"
     echo "Updating build.gradle File"
     read_file "$gradle"
     set_gradle_value applicationId "$id"
     set_gradle_value namespace "$id"
     printf '%s' "$FILE_TEXT" >"$gradle"
-    if [[ -n "$old" ]]; then
-        local source
-        for source in android/app/src/main/kotlin/"${old//.//}"/MainActivity.kt android/app/src/main/java/"${old//.//}"/MainActivity.java; do
-            [[ -f "$source" ]] || continue
-            echo "Updating MainActivity"
-            local root=${source%%/"${old//.//}"/*} target
-            target="$root/${id//.//}/$(basename -- "$source")"
-            read_file "$source"
-            FILE_TEXT=${FILE_TEXT/package+([[:space:]])"$old"/"package $id"}
-            mkdir -p -- "$(dirname -- "$target")"
-            printf '%s' "$FILE_TEXT" >"$target"
-            [[ "$source" == "$target" ]] || rm -f -- "$source"
-        done
-    fi
-    echo "CHANGE PACKAGE NAME COMPLETED SUCCESSFULLY: $id"
+    local source
+    for source in android/app/src/main/kotlin/"${old//.//}"/MainActivity.kt android/app/src/main/java/"${old//.//}"/MainActivity.java; do
+        [[ -f "$source" ]] || continue
+        echo "Updating MainActivity"
+        local root=${source%%/"${old//.//}"/*} target
+        target="$root/${id//.//}/$(basename -- "$source")"
+        read_file "$source"
+        FILE_TEXT=${FILE_TEXT/package+([[:space:]])"$old"/"package $id"}
+        mkdir -p -- "$(dirname -- "$target")"
+        printf '%s' "$FILE_TEXT" >"$target"
+        [[ "$source" == "$target" ]] || rm -f -- "$source"
+    done
+    echo "Finished updating android package name"
 }
 
 tool_change_package() {
-    [[ $# -ge 1 && -n "$1" ]] || die 255 "New Package Name is missing in parameter. Please try again."
+    if [[ $# -lt 1 || -z "$1" ]]; then
+        echo "New package name is missing. Please provide a package name."
+        return 0
+    fi
     change_package "$1"
 }
 
