@@ -57,6 +57,17 @@ protected:
                                         QString::fromUtf8(compactJson(session)));
     }
 
+    // A client of the program's own backend while that still starts; it records what it
+    // announces into `events`.
+    static std::unique_ptr<BackendClient> clientAwaitingBackend(std::vector<AuthEvent> &events)
+    {
+        std::unique_ptr<BackendClient> client(
+            BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl()));
+        QObject::connect(client.get(), &BackendClient::authStateChanged, client.get(),
+                         [&events](AuthEvent event) { events.push_back(event); });
+        return client;
+    }
+
     QString fullName()
     {
         const auto row = await(AccountService(harness.client()).fetchProfile("full_name"));
@@ -209,13 +220,10 @@ TEST_F(SessionRestoreTest, StartWithoutSavedSessionAnnouncesTheInitialSession)
 TEST_F(SessionRestoreTest, AClientAwaitingItsBackendKnowsTheSavedSignInAndItsRequestsWait)
 {
     signedIn();
-    BackendClient *client =
-        BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
-    // Ended with the test: its open connections would hold up the server's shutdown.
-    const std::unique_ptr<BackendClient> ending(client);
     std::vector<AuthEvent> events;
-    QObject::connect(client, &BackendClient::authStateChanged, client,
-                     [&events](AuthEvent event) { events.push_back(event); });
+    // Ended with the test: its open connections would hold up the server's shutdown.
+    const std::unique_ptr<BackendClient> ending = clientAwaitingBackend(events);
+    BackendClient *client = ending.get();
     EXPECT_FALSE(client->hasBackend());
     EXPECT_EQ(client->sessionStorageKey(), "sb-127-auth-token");
     EXPECT_EQ(client->currentUserId(), userId);
@@ -244,13 +252,10 @@ TEST_F(SessionRestoreTest, AClientAwaitingItsBackendKnowsTheSavedSignInAndItsReq
 TEST_F(SessionRestoreTest, ASignOutWhileTheBackendStartsIsAnnouncedWhenItIsKnown)
 {
     signedIn();
-    BackendClient *client =
-        BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
-    // Ended with the test: its open connections would hold up the server's shutdown.
-    const std::unique_ptr<BackendClient> ending(client);
     std::vector<AuthEvent> events;
-    QObject::connect(client, &BackendClient::authStateChanged, client,
-                     [&events](AuthEvent event) { events.push_back(event); });
+    // Ended with the test: its open connections would hold up the server's shutdown.
+    const std::unique_ptr<BackendClient> ending = clientAwaitingBackend(events);
+    BackendClient *client = ending.get();
     ASSERT_TRUE(client->currentSession());
     harness.preferences()->remove(client->sessionStorageKey());
 

@@ -18,6 +18,7 @@
 #include "toolchain/run_device.h"
 #include "tools/app_version.h"
 #include "tools/asset_uploader.h"
+#include "tools/project_tools.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -182,6 +183,51 @@ TEST_F(WorkspaceSessionTest, AFailedBuildWithoutARunSolvesOnceAndRunsNothing)
     EXPECT_EQ(session->statusMessage(), u"Success");
     EXPECT_EQ(session->attemptCount(), 0);
     EXPECT_EQ(appBuilds(), builds + 1);
+}
+
+// Only the code's failures go to the loop: a typo and a machine that lacks something are shown
+// as errors at once, and the model is never asked.
+TEST_F(WorkspaceSessionTest, TheInputsAndTheMachinesFailuresAreShownNotSolved)
+{
+    answerFixes(1);
+    struct Case
+    {
+        const char *name;
+        std::function<QCoro::Task<OperationOutcome>()> operation;
+        FailureKind kind;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"package id",
+         [&] {
+             const ProjectToolValues values = PackageNameValues{QStringLiteral("Not An Id")};
+             return session->runTool(ProjectTools::of(values).label,
+                                     ProjectTools::of(values).action(values));
+         },
+         FailureKind::Input, QStringLiteral("Invalid package name format: Not An Id")},
+        {"no device",
+         [&] {
+             sdk.failOn(QStringLiteral("flutter run"), 1, QString(),
+                        QStringLiteral("No supported devices found with name or id matching '") +
+                            desktop.id + QStringLiteral("'.\n"));
+             return session->runApp(desktop.id);
+         },
+         FailureKind::Environment, QStringLiteral("this computer has no such device")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OperationOutcome outcome = await(c.operation());
+        EXPECT_EQ(outcome.status, OperationOutcome::Status::Failed);
+        EXPECT_EQ(outcome.failureKind, c.kind);
+        EXPECT_TRUE(outcome.text.contains(c.shown)) << outcome.text.toStdString();
+        EXPECT_EQ(session->statusMessage(), u"Error");
+        EXPECT_TRUE(session->statusIsError());
+        EXPECT_TRUE(terminal().contains(QStringLiteral("> Error: ") + outcome.text));
+        EXPECT_FALSE(terminal().contains(QLatin1String("Solving")));
+        EXPECT_FALSE(session->busy());
+    }
+    EXPECT_TRUE(endpoint.prompts().isEmpty());
+    EXPECT_TRUE(solveDialogs.isEmpty());
 }
 
 TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
