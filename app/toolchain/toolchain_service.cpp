@@ -6,8 +6,8 @@
 #include "run_device.h"
 
 #include <QDir>
-
 #include <QStringList>
+
 #include <algorithm>
 #include <optional>
 
