@@ -203,7 +203,8 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
     } catch (const std::exception &error) {
         const QString text = errorString(error);
         consoleLine(QStringLiteral("API Error: ") + text);
-        throw Failure(QStringLiteral("Failed to generate code: ") + text);
+        // No network or a disk that refuses stays the machine's failure under these words.
+        throw Failure(QStringLiteral("Failed to generate code: ") + text, failureKind(error));
     }
 }
 

@@ -205,6 +205,7 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
     m_reporter.appendTerminal(QStringLiteral("> Solving: ") + firstLine(errorText) + u'\n');
 
     std::optional<QString> nextError;
+    FailureKind nextKind = FailureKind::Code;
     OperationOutcome outcome = OperationOutcome::failed(errorText);
     try {
         // The fix writes into the project like any AI change: its snapshot comes first.
@@ -229,6 +230,15 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
         co_return OperationOutcome::stopped();
     } catch (const std::exception &error) {
         nextError = errorString(error);
+        nextKind = failureKind(error);
+    }
+    if (self && nextError && nextKind != FailureKind::Code) {
+        // The fix itself could not be had (no network, a disk that refuses): asking the model
+        // again cannot help.
+        m_reporter.setErrorStatus(QStringLiteral("Error"));
+        m_reporter.appendTerminal(QStringLiteral("> Error: ") + *nextError + u'\n');
+        m_attemptCount = 0;
+        co_return OperationOutcome::failed(*nextError, nextKind);
     }
     if (self && nextError) {
         OperationOutcome next = co_await solveAutomatically(*nextError);

@@ -230,6 +230,28 @@ TEST_F(WorkspaceSessionTest, TheInputsAndTheMachinesFailuresAreShownNotSolved)
     EXPECT_TRUE(solveDialogs.isEmpty());
 }
 
+// A fix that cannot be had (the model unreachable) ends the loop at once: asking again for the
+// same error cannot help.
+TEST_F(WorkspaceSessionTest, AnUnreachableModelEndsTheLoopAfterItsFirstAttempt)
+{
+    // Nothing listens on the discard port.
+    const TestHttpReply moved =
+        backend.send("PATCH", QStringLiteral("/rest/v1/Important?name=eq.apiUrl"),
+                     Json{{"value", "http://127.0.0.1:9/"}}, backend.serviceKey());
+    ASSERT_LT(moved.status, 300) << moved.body.toStdString();
+    sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("lib/main.dart:3: Error: oops"));
+
+    const OperationOutcome outcome = await(session->runApp(desktop.id));
+
+    EXPECT_EQ(outcome.status, OperationOutcome::Status::Failed);
+    EXPECT_EQ(outcome.failureKind, FailureKind::Environment) << outcome.text.toStdString();
+    EXPECT_TRUE(terminal().contains(QLatin1String("(Attempt 1/4)"))) << terminal().toStdString();
+    EXPECT_FALSE(terminal().contains(QLatin1String("(Attempt 2/4)"))) << terminal().toStdString();
+    EXPECT_EQ(session->statusMessage(), u"Error");
+    EXPECT_EQ(runCalls().size(), 1);
+    EXPECT_FALSE(session->busy());
+}
+
 TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
 {
     await(session->runApp(QStringLiteral("chrome")));
