@@ -32,6 +32,7 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
@@ -274,6 +275,13 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     closeTop("Cancel");
     openTool("Splash Screen");
     save(ui.shell.get(), QStringLiteral("tool_splash_screen"));
+    closeTop("Cancel");
+    // A typo stays in its dialog with the reason.
+    ScreenDialog *package = openTool("Package");
+    UiHarness::type(package->findChild<QLineEdit *>(), QStringLiteral("Not An Id"));
+    UiHarness::click(package->button(QStringLiteral("Update")));
+    QTest::qWait(50);
+    save(ui.shell.get(), QStringLiteral("tool_package_typo"));
     closeTop("Cancel");
 
     // Two snapshots, the newer with one file changed since; a cloned package it left out.
