@@ -81,14 +81,15 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
         throw std::invalid_argument("--data DIR is required");
 
     options.jwtSecret = environment("QUELVO_JWT_SECRET");
-    if (auto ttl = environment("QUELVO_ACCESS_TOKEN_TTL"))
-        options.accessTokenTtl = parseInt(*ttl, "QUELVO_ACCESS_TOKEN_TTL", 1, 7 * 24 * 3600);
-    if (auto projects = environment("QUELVO_DEFAULT_PROJECTS"))
-        options.defaultProjects = parseInt(*projects, "QUELVO_DEFAULT_PROJECTS", 0, 1000000);
-    if (auto iterations = environment("QUELVO_PBKDF2_ITERATIONS"))
-        options.pbkdf2Iterations = parseInt(*iterations, "QUELVO_PBKDF2_ITERATIONS", 1, 100000000);
-    if (auto window = environment("QUELVO_SIGNUP_PROFILE_WINDOW"))
-        options.signupProfileWindow = parseInt(*window, "QUELVO_SIGNUP_PROFILE_WINDOW", 0, 86400);
+    // A number setting keeps its default when the variable is not set.
+    const auto number = [](const char *name, int &setting, int min, int max) {
+        if (auto text = environment(name))
+            setting = parseInt(*text, name, min, max);
+    };
+    number("QUELVO_ACCESS_TOKEN_TTL", options.accessTokenTtl, 1, 7 * 24 * 3600);
+    number("QUELVO_DEFAULT_PROJECTS", options.defaultProjects, 0, 1000000);
+    number("QUELVO_PBKDF2_ITERATIONS", options.pbkdf2Iterations, 1, 100000000);
+    number("QUELVO_SIGNUP_PROFILE_WINDOW", options.signupProfileWindow, 0, 86400);
     options.geminiApiKey = environment("GEMINI_API_KEY").value_or("");
     options.geminiModel = environment("QUELVO_GEMINI_MODEL").value_or(options.geminiModel);
     options.geminiBaseUrl = environment("QUELVO_GEMINI_BASE_URL").value_or(options.geminiBaseUrl);
@@ -102,11 +103,8 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
     options.openaiApiKey = environment("QUELVO_OPENAI_API_KEY").value_or("");
     options.openaiModel = environment("QUELVO_OPENAI_MODEL").value_or("");
     options.siteUrl = environment("QUELVO_SITE_URL").value_or("");
-    if (auto limit = environment("QUELVO_RATE_LIMIT_PER_MINUTE"))
-        options.rateLimitPerMinute = parseInt(*limit, "QUELVO_RATE_LIMIT_PER_MINUTE", 1, 1000000);
-    if (auto cap = environment("QUELVO_FREE_CALLS_PER_DAY"))
-        options.freeCallsPerDay = parseInt(*cap, "QUELVO_FREE_CALLS_PER_DAY", 0, 1000000);
-    if (auto timeout = environment("QUELVO_MODEL_TIMEOUT"))
-        options.modelTimeout = parseInt(*timeout, "QUELVO_MODEL_TIMEOUT", 1, 86400);
+    number("QUELVO_RATE_LIMIT_PER_MINUTE", options.rateLimitPerMinute, 1, 1000000);
+    number("QUELVO_FREE_CALLS_PER_DAY", options.freeCallsPerDay, 0, 1000000);
+    number("QUELVO_MODEL_TIMEOUT", options.modelTimeout, 1, 86400);
     return options;
 }

@@ -35,6 +35,10 @@ struct MissingPiece
     QLatin1String toDo;
 };
 
+constexpr QLatin1String noAndroidSdk(
+    "the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to the SDK, then "
+    "try again (`flutter doctor` tells what is missing).");
+
 constexpr MissingPiece missingPieces[] = {
     {QLatin1String("No supported devices found with name or id matching"),
      QLatin1String("this computer has no such device. Choose another platform, or start or "
@@ -46,12 +50,8 @@ constexpr MissingPiece missingPieces[] = {
      QLatin1String("Visual Studio with the \"Desktop development with C++\" workload is "
                    "needed. Install it, then try again (`flutter doctor` tells what is "
                    "missing).")},
-    {QLatin1String("No Android SDK found"),
-     QLatin1String("the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to "
-                   "the SDK, then try again (`flutter doctor` tells what is missing).")},
-    {QLatin1String("Unable to locate Android SDK"),
-     QLatin1String("the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to "
-                   "the SDK, then try again (`flutter doctor` tells what is missing).")},
+    {QLatin1String("No Android SDK found"), noAndroidSdk},
+    {QLatin1String("Unable to locate Android SDK"), noAndroidSdk},
     {QLatin1String("Failed to launch browser"),
      QLatin1String("Chrome could not be started. Install Google Chrome, or set "
                    "CHROME_EXECUTABLE to a Chrome or Edge, then try again.")},

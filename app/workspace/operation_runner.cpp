@@ -113,11 +113,9 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
         if (!operation.solvable || failureKind != FailureKind::Code) {
             // Not an error of the app's code (what the user typed, a missing tool or device,
             // the history, the disk): the model cannot mend it, so it is shown and never sent.
-            m_reporter.setErrorStatus(failureKind == FailureKind::Code ? *failure
-                                                                       : QStringLiteral("Error"));
-            m_reporter.appendTerminal(QStringLiteral("> Error: ") + *failure + u'\n');
+            const OperationOutcome shown = endUnsolvable(*failure, failureKind);
             finish();
-            co_return OperationOutcome::failed(*failure, failureKind);
+            co_return shown;
         }
         const OperationOutcome solved = co_await solveAutomatically(*failure);
         if (self)
@@ -173,6 +171,16 @@ OperationOutcome OperationRunner::endStopped()
     m_attemptCount = 0;
     finish();
     return OperationOutcome::stopped();
+}
+
+OperationOutcome OperationRunner::endUnsolvable(const QString &failure, FailureKind kind)
+{
+    // The status line holds one line: a failure of the user or the machine says "Error" there.
+    m_reporter.setErrorStatus(kind == FailureKind::Code ? failure : QStringLiteral("Error"));
+    m_reporter.appendTerminal(QStringLiteral("> Error: ") + failure + u'\n');
+    // A rerun of the loop may end here: the next operation starts its own count.
+    m_attemptCount = 0;
+    return OperationOutcome::failed(failure, kind);
 }
 
 void OperationRunner::record(const QString &label)
@@ -235,10 +243,7 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
     if (self && nextError && nextKind != FailureKind::Code) {
         // The fix itself could not be had (no network, a disk that refuses): asking the model
         // again cannot help.
-        m_reporter.setErrorStatus(QStringLiteral("Error"));
-        m_reporter.appendTerminal(QStringLiteral("> Error: ") + *nextError + u'\n');
-        m_attemptCount = 0;
-        co_return OperationOutcome::failed(*nextError, nextKind);
+        co_return endUnsolvable(*nextError, nextKind);
     }
     if (self && nextError) {
         OperationOutcome next = co_await solveAutomatically(*nextError);

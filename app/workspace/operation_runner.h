@@ -71,6 +71,8 @@ public:
     void record(const QString &label);
     // Status "Stopped", the terminal line, the end of the chain.
     OperationOutcome endStopped();
+    // Shows a failure the model cannot mend and ends the operation with it, unsolved.
+    OperationOutcome endUnsolvable(const QString &failure, FailureKind kind);
     bool stopRequested() const { return m_stopRequested; }
     // The busy flag changed: a stop belongs to the chain it was pressed in.
     void busyChanged(bool busy);
