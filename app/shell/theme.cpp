@@ -6,11 +6,14 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QIconEngine>
+#include <QImage>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QStyle>
+#ifndef QUELVO_WITHOUT_SVG
 #include <QSvgRenderer>
+#endif
 
 namespace {
 
@@ -79,6 +82,7 @@ QPalette palette()
     return p;
 }
 
+#ifndef QUELVO_WITHOUT_SVG
 // Draws one SVG in one colour at whatever size is asked; no pixmaps are kept per size.
 class MaterialIconEngine : public QIconEngine
 {
@@ -112,6 +116,7 @@ private:
     QByteArray m_svg;
     QSvgRenderer m_renderer;
 };
+#endif
 
 } // namespace
 
@@ -188,8 +193,20 @@ QFont themeFont(ThemeFont family, int pixelSize, QFont::Weight weight)
 
 QIcon materialIcon(const QString &name, const QColor &color, const QString &style)
 {
-    QFile file(Theme::assetsFolder() + QStringLiteral("/icons/") + style + u'/' + name +
-               QStringLiteral(".svg"));
+    const QString path = Theme::assetsFolder() + QStringLiteral("/icons/") + style + u'/' + name;
+#ifdef QUELVO_WITHOUT_SVG
+    // A build without Qt SVG ships each icon as a black mask rendered from the same file.
+    QImage mask(path + QStringLiteral(".png"));
+    if (mask.isNull())
+        return {};
+    mask = mask.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(mask.rect(), color);
+    painter.end();
+    return QIcon(QPixmap::fromImage(mask));
+#else
+    QFile file(path + QStringLiteral(".svg"));
     if (!file.open(QIODevice::ReadOnly))
         return {};
     QByteArray svg = file.readAll();
@@ -207,4 +224,5 @@ QIcon materialIcon(const QString &name, const QColor &color, const QString &styl
     svg.insert(close, "</g>");
     svg.insert(openEnd + 1, group);
     return QIcon(new MaterialIconEngine(svg));
+#endif
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -58,14 +59,33 @@ void ProcessGroup::becomeLeader()
 #endif
 }
 
+#ifdef Q_OS_WIN
+void ProcessGroup::startSuspended(QProcess &process)
+{
+    process.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments *arguments) {
+        arguments->flags |= CREATE_SUSPENDED;
+        m_suspended = arguments->processInformation;
+    });
+}
+#endif
+
 void ProcessGroup::adopt(const QProcess &process)
 {
     m_leader = process.processId();
+#ifdef Q_OS_WIN
+    // QProcess keeps the handles of its PROCESS_INFORMATION while the child runs.
+    auto *suspended = static_cast<PROCESS_INFORMATION *>(std::exchange(m_suspended, nullptr));
+    if (suspended && m_leader > 0) {
+        if (m_job)
+            AssignProcessToJobObject(m_job, suspended->hProcess);
+        ResumeThread(suspended->hThread);
+    }
+#endif
     if (m_leader <= 0)
         return;
     adoptedGroups() << this;
 #ifdef Q_OS_WIN
-    if (!m_job)
+    if (!m_job || suspended)
         return;
     if (HANDLE child = OpenProcess(PROCESS_SET_QUOTA | PROCESS_TERMINATE, FALSE, DWORD(m_leader))) {
         AssignProcessToJobObject(m_job, child);

@@ -21,6 +21,11 @@ public:
     // its own, without a controlling terminal.
     static void becomeLeader();
 
+#ifdef Q_OS_WIN
+    // Before the start: the child starts suspended, so that it is in the job before it can
+    // start a process of its own; adopt() lets it run.
+    void startSuspended(QProcess &process);
+#endif
     // After the child started.
     void adopt(const QProcess &process);
     // Asks the whole group to end; what is still alive a moment later is killed.
@@ -46,5 +51,6 @@ private:
     QElapsedTimer m_sinceStop;
 #ifdef Q_OS_WIN
     void *m_job = nullptr;
+    void *m_suspended = nullptr; // the PROCESS_INFORMATION of a child started suspended
 #endif
 };

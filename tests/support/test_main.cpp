@@ -26,6 +26,12 @@ void useHome(const QString &root)
     qputenv("XDG_CACHE_HOME", path + "/.cache");
     qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
     qputenv("XDG_RUNTIME_DIR", path + "/.runtime");
+#ifdef _WIN32
+    // Where Windows keeps a user's folders, for the known-folder lookups that read them.
+    qputenv("USERPROFILE", path);
+    qputenv("APPDATA", path + "/AppData/Roaming");
+    qputenv("LOCALAPPDATA", path + "/AppData/Local");
+#endif
     QDir().mkpath(root + QStringLiteral("/.runtime"));
     QFile::setPermissions(root + QStringLiteral("/.runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -87,7 +93,14 @@ int main(int argc, char **argv)
 {
     QTemporaryDir home;
     useHome(home.path());
+#ifdef _WIN32
+    // The stand-in SDK as the real one comes on Windows: batch files, run through cmd.exe.
+    qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR) + "/windows;" + qgetenv("PATH"));
+    if (qEnvironmentVariableIsEmpty("QUELVO_SDK_BRIDGE"))
+        qputenv("QUELVO_SDK_BRIDGE", QByteArray(QUELVO_BUILD_DIR) + "/tests/sdk_bridge.exe");
+#else
     qputenv("PATH", QByteArray(QUELVO_TEST_TOOLS_DIR) + ':' + qgetenv("PATH"));
+#endif
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
