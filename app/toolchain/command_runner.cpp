@@ -300,9 +300,7 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     // through errorOccurred, never through finished, so both end in NotRunning.
     ProcessEnd end(process);
     ProcessGroup group;
-#ifdef Q_OS_WIN
-    group.startSuspended(process);
-#endif
+    group.prepare(process);
     process.start();
     if (process.state() != QProcess::NotRunning) {
         group.adopt(process);

@@ -59,15 +59,15 @@ void ProcessGroup::becomeLeader()
 #endif
 }
 
-#ifdef Q_OS_WIN
-void ProcessGroup::startSuspended(QProcess &process)
+void ProcessGroup::prepare([[maybe_unused]] QProcess &process)
 {
+#ifdef Q_OS_WIN
     process.setCreateProcessArgumentsModifier([this](QProcess::CreateProcessArguments *arguments) {
         arguments->flags |= CREATE_SUSPENDED;
         m_suspended = arguments->processInformation;
     });
-}
 #endif
+}
 
 void ProcessGroup::adopt(const QProcess &process)
 {

@@ -21,11 +21,9 @@ public:
     // its own, without a controlling terminal.
     static void becomeLeader();
 
-#ifdef Q_OS_WIN
-    // Before the start: the child starts suspended, so that it is in the job before it can
-    // start a process of its own; adopt() lets it run.
-    void startSuspended(QProcess &process);
-#endif
+    // Before the child starts. On Windows it then starts suspended, so that it is in the job
+    // before it can start a process of its own; adopt() lets it run.
+    void prepare(QProcess &process);
     // After the child started.
     void adopt(const QProcess &process);
     // Asks the whole group to end; what is still alive a moment later is killed.

@@ -6,10 +6,10 @@
 // Request: u32 count, then count strings (working directory, tool, arguments..., then
 // "NAME=VALUE" environment entries after an empty string); each string a u32 length and UTF-8.
 // Answer: frames of one byte ('o' output, 'e' error, 'x' exit code as text), a u32 length, data.
+#include <shellapi.h>
+#include <windows.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <windows.h>
-#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -91,7 +91,8 @@ int main()
     address.sin_family = AF_INET;
     address.sin_port = htons(uint16_t(std::atoi(port)));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (s == INVALID_SOCKET || connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
+    if (s == INVALID_SOCKET ||
+        connect(s, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0)
         return fail("the sdk_runner does not answer");
     if (send(s, request.data(), int(request.size()), 0) != int(request.size()))
         return fail("the request could not be sent");
@@ -102,7 +103,8 @@ int main()
         char header[5];
         if (!readAll(s, header, 5))
             return fail("the sdk_runner went away");
-        const uint32_t size = uint32_t(uint8_t(header[1])) << 24 | uint32_t(uint8_t(header[2])) << 16 |
+        const uint32_t size = uint32_t(uint8_t(header[1])) << 24 |
+                              uint32_t(uint8_t(header[2])) << 16 |
                               uint32_t(uint8_t(header[3])) << 8 | uint32_t(uint8_t(header[4]));
         std::string data(size, '\0');
         if (size > 0 && !readAll(s, data.data(), int(size)))
