@@ -49,15 +49,16 @@ QWidget *startFailureView(const QString &message)
 // A window that is never painted (one that starts minimised) still gets its backend.
 constexpr int firstPaintTimeoutMs = 500;
 
-// Fires settled() once: after the first paint of `widget` has been delivered, or at the
-// timeout, whichever comes first.
+// Fires settled() once: after the first paint of `widget` has been delivered, when `owner` is
+// destroyed, or at the timeout, whichever comes first.
 class FirstPaintWatch : public QObject
 {
     Q_OBJECT
 public:
-    FirstPaintWatch(QWidget *widget, int timeoutMs)
+    FirstPaintWatch(QWidget *widget, QObject *owner, int timeoutMs)
     {
         widget->installEventFilter(this);
+        connect(owner, &QObject::destroyed, this, &FirstPaintWatch::settle);
         QTimer::singleShot(timeoutMs, this, &FirstPaintWatch::settle);
     }
 
@@ -75,7 +76,7 @@ protected:
     }
 
 private:
-    // Queued: the paint (and the frame's flush) ends before anything else runs.
+    // Queued, so that the paint and the frame's flush finish first.
     void settle()
     {
         if (m_settled)
@@ -141,10 +142,15 @@ QCoro::Task<> AppStartup::run()
 
     // The local server starts once the first screen is on the screen: started earlier, its
     // start competes with the first frame for the processor. The client waits for it.
-    FirstPaintWatch shown(shell, firstPaintTimeoutMs);
+    FirstPaintWatch shown(shell, this, firstPaintTimeoutMs);
     co_await qCoro(&shown, &FirstPaintWatch::settled);
-    if (!self)
+    if (!self) {
+        // What waits for the backend fails instead of waiting on.
+        if (client)
+            client->setBackendFailure(std::make_exception_ptr(Failure(
+                QString::fromLatin1("The program ended before its local backend started"))));
         co_return;
+    }
     m_localBackend = new LocalBackendProcess(this);
     try {
         QCoro::Task<BackendConfig> started = m_localBackend->start(program, dataFolder);
