@@ -86,15 +86,20 @@ QString LocalBackendProcess::hostUrl()
     return QStringLiteral("http://") + QString::fromLatin1(loopbackHost);
 }
 
-QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder,
-                                                      int timeoutMs)
+void LocalBackendProcess::checkStartable(const QString &program, const QString &dataFolder)
 {
-    stop();
     if (!QFileInfo(program).isExecutable())
         throw Failure(QString::fromLatin1("The local backend was not found at ") +
                       QDir::toNativeSeparators(program));
     if (!QDir().mkpath(dataFolder))
         throw FileSystemError(QString::fromLatin1("Creation failed"), dataFolder);
+}
+
+QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder,
+                                                      int timeoutMs)
+{
+    stop();
+    checkStartable(program, dataFolder);
 
     auto *process = new QProcess;
     m_process = process;

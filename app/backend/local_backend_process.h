@@ -27,6 +27,9 @@ public:
     // saved session of its users before it is up.
     static QString hostUrl();
 
+    // Raises what would stop start() before the server runs: no program, no data folder (made
+    // here when missing).
+    static void checkStartable(const QString &program, const QString &dataFolder);
     // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...};
     // raises Failure when it cannot start or says nothing usable within `timeoutMs`.
     QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000);

@@ -6,7 +6,7 @@ void checkGit(int code)
 {
     if (code >= 0)
         return;
-    const git_error *error = git_error_last();
+    const git_error *error = git().error_last();
     throw Failure(error && error->message
                       ? QString::fromUtf8(error->message).trimmed()
                       : QStringLiteral("Project history error ") + QString::number(code));
@@ -15,14 +15,14 @@ void checkGit(int code)
 GitCommit lookupGitCommit(git_repository *repository, const git_oid &id)
 {
     git_commit *commit = nullptr;
-    checkGit(git_commit_lookup(&commit, repository, &id));
+    checkGit(git().commit_lookup(&commit, repository, &id));
     return GitCommit(commit);
 }
 
 GitTree gitCommitTree(const git_commit *commit)
 {
     git_tree *tree = nullptr;
-    checkGit(git_commit_tree(&tree, commit));
+    checkGit(git().commit_tree(&tree, commit));
     return GitTree(tree);
 }
 
@@ -35,7 +35,7 @@ bool isIgnoreRulesFile(const char *path)
 std::optional<git_oid> gitHeadId(git_repository *repository)
 {
     git_oid id;
-    const int code = git_reference_name_to_id(&id, repository, "HEAD");
+    const int code = git().reference_name_to_id(&id, repository, "HEAD");
     if (code == GIT_ENOTFOUND)
         return std::nullopt;
     checkGit(code);

@@ -1,29 +1,30 @@
 #pragma once
 
 // libgit2 objects owned by unique_ptr, and its failures raised as Failure: shared by the pieces
-// of the project history, which link libgit2 privately.
+// of the project history, the only users of libgit2.
 
-#include <git2.h>
+#include "projects/git_library.h"
 
 #include <memory>
 #include <optional>
 
-template <typename T, void (*release)(T *)> struct GitRelease
+// Released through the loaded library, which a handle's existence proves is there.
+template <typename T, void (*GitLibrary::*release)(T *)> struct GitRelease
 {
-    void operator()(T *object) const { release(object); }
+    void operator()(T *object) const { (git().*release)(object); }
 };
-template <typename T, void (*release)(T *)>
+template <typename T, void (*GitLibrary::*release)(T *)>
 using GitHandle = std::unique_ptr<T, GitRelease<T, release>>;
 
-using GitRepository = GitHandle<git_repository, git_repository_free>;
-using GitIndex = GitHandle<git_index, git_index_free>;
-using GitTree = GitHandle<git_tree, git_tree_free>;
-using GitCommit = GitHandle<git_commit, git_commit_free>;
-using GitDiff = GitHandle<git_diff, git_diff_free>;
-using GitSignature = GitHandle<git_signature, git_signature_free>;
-using GitConfig = GitHandle<git_config, git_config_free>;
-using GitBlob = GitHandle<git_blob, git_blob_free>;
-using GitPackbuilder = GitHandle<git_packbuilder, git_packbuilder_free>;
+using GitRepository = GitHandle<git_repository, &GitLibrary::repository_free>;
+using GitIndex = GitHandle<git_index, &GitLibrary::index_free>;
+using GitTree = GitHandle<git_tree, &GitLibrary::tree_free>;
+using GitCommit = GitHandle<git_commit, &GitLibrary::commit_free>;
+using GitDiff = GitHandle<git_diff, &GitLibrary::diff_free>;
+using GitSignature = GitHandle<git_signature, &GitLibrary::signature_free>;
+using GitConfig = GitHandle<git_config, &GitLibrary::config_free>;
+using GitBlob = GitHandle<git_blob, &GitLibrary::blob_free>;
+using GitPackbuilder = GitHandle<git_packbuilder, &GitLibrary::packbuilder_free>;
 
 // Raises libgit2's last error as a Failure when code is negative.
 void checkGit(int code);

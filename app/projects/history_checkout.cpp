@@ -26,10 +26,10 @@ bool isLink(const QFileInfo &info)
 QByteArray blobBytes(git_repository *repository, const git_oid &id)
 {
     git_blob *found = nullptr;
-    checkGit(git_blob_lookup(&found, repository, &id));
+    checkGit(git().blob_lookup(&found, repository, &id));
     const GitBlob blob(found);
-    return QByteArray(static_cast<const char *>(git_blob_rawcontent(blob.get())),
-                      qsizetype(git_blob_rawsize(blob.get())));
+    return QByteArray(static_cast<const char *>(git().blob_rawcontent(blob.get())),
+                      qsizetype(git().blob_rawsize(blob.get())));
 }
 
 void setExecutable(const QString &path, bool executable)
@@ -58,13 +58,13 @@ HistoryCheckout::HistoryCheckout(git_repository *repository, QString projectFold
 void HistoryCheckout::apply(git_tree *baseline, git_tree *target)
 {
     git_diff *created = nullptr;
-    checkGit(git_diff_tree_to_tree(&created, m_repository, baseline, target, nullptr));
+    checkGit(git().diff_tree_to_tree(&created, m_repository, baseline, target, nullptr));
     const GitDiff diff(created);
     std::vector<const git_diff_delta *> deletions;
     std::vector<const git_diff_delta *> writes;
-    const size_t count = git_diff_num_deltas(diff.get());
+    const size_t count = git().diff_num_deltas(diff.get());
     for (size_t i = 0; i < count; ++i) {
-        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        const git_diff_delta *delta = git().diff_get_delta(diff.get(), i);
         if (delta->status == GIT_DELTA_DELETED) {
             deletions.push_back(delta);
             continue;
@@ -74,7 +74,7 @@ void HistoryCheckout::apply(git_tree *baseline, git_tree *target)
         // rules as they are now (before the restore brings back others) exclude it.
         int isIgnored = 0;
         if (delta->status == GIT_DELTA_ADDED)
-            checkGit(git_ignore_path_is_ignored(&isIgnored, m_repository, delta->new_file.path));
+            checkGit(git().ignore_path_is_ignored(&isIgnored, m_repository, delta->new_file.path));
         if (isIgnored)
             m_ignoredBefore.insert(QString::fromUtf8(delta->new_file.path));
     }
@@ -96,7 +96,7 @@ void HistoryCheckout::apply(git_tree *baseline, git_tree *target)
     }
     for (const git_diff_delta *delta : deletions) {
         int isIgnored = 0;
-        checkGit(git_ignore_path_is_ignored(&isIgnored, m_repository, delta->old_file.path));
+        checkGit(git().ignore_path_is_ignored(&isIgnored, m_repository, delta->old_file.path));
         if (!isIgnored && !isIgnoreRulesFile(delta->old_file.path))
             remove(QString::fromUtf8(delta->old_file.path));
     }

@@ -24,9 +24,9 @@ std::vector<QByteArray> recordedFoldersWithRepository(git_index *index,
     std::vector<QByteArray> found;
     std::set<QByteArray> checked;
     QByteArray previous;
-    const size_t count = git_index_entrycount(index);
+    const size_t count = git().index_entrycount(index);
     for (size_t i = 0; i < count; ++i) {
-        const QByteArray path(git_index_get_byindex(index, i)->path);
+        const QByteArray path(git().index_get_byindex(index, i)->path);
         const qsizetype slash = path.lastIndexOf('/');
         if (slash < 0)
             continue;
@@ -55,16 +55,16 @@ std::vector<QByteArray> recordedFoldersWithRepository(git_index *index,
 void removeIgnored(git_repository *repository, git_index *index)
 {
     std::vector<QByteArray> ignored;
-    const size_t count = git_index_entrycount(index);
+    const size_t count = git().index_entrycount(index);
     for (size_t i = 0; i < count; ++i) {
-        const char *path = git_index_get_byindex(index, i)->path;
+        const char *path = git().index_get_byindex(index, i)->path;
         int isIgnored = 0;
-        checkGit(git_ignore_path_is_ignored(&isIgnored, repository, path));
+        checkGit(git().ignore_path_is_ignored(&isIgnored, repository, path));
         if (isIgnored)
             ignored.emplace_back(path);
     }
     for (const QByteArray &path : ignored)
-        checkGit(git_index_remove_bypath(index, path.constData()));
+        checkGit(git().index_remove_bypath(index, path.constData()));
 }
 
 } // namespace
@@ -75,22 +75,22 @@ std::vector<HistoryLeftOut> stage(git_repository *repository, git_index *index,
     std::vector<HistoryLeftOut> leftOut;
     // Their files go from the index; the walk below then meets the folder as an untracked one.
     for (const QByteArray &folder : recordedFoldersWithRepository(index, projectFolder))
-        checkGit(git_index_remove_directory(index, folder.constData(), 0));
+        checkGit(git().index_remove_directory(index, folder.constData(), 0));
 
     git_diff_options options = GIT_DIFF_OPTIONS_INIT;
     options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS |
                     GIT_DIFF_INCLUDE_TYPECHANGE | GIT_DIFF_UPDATE_INDEX;
     git_diff *created = nullptr;
-    checkGit(git_diff_index_to_workdir(&created, repository, index, &options));
+    checkGit(git().diff_index_to_workdir(&created, repository, index, &options));
     const GitDiff diff(created);
     bool rulesChanged = false;
-    const size_t count = git_diff_num_deltas(diff.get());
+    const size_t count = git().diff_num_deltas(diff.get());
     for (size_t i = 0; i < count; ++i) {
-        const git_diff_delta *delta = git_diff_get_delta(diff.get(), i);
+        const git_diff_delta *delta = git().diff_get_delta(diff.get(), i);
         const git_diff_file &file = delta->new_file;
         rulesChanged = rulesChanged || isIgnoreRulesFile(file.path);
         if (delta->status == GIT_DELTA_DELETED) {
-            checkGit(git_index_remove_bypath(index, delta->old_file.path));
+            checkGit(git().index_remove_bypath(index, delta->old_file.path));
         } else if (file.mode == GIT_FILEMODE_TREE) {
             // The walk does not go into an untracked folder that holds a ".git".
             QString folder = QString::fromUtf8(file.path);
@@ -100,9 +100,9 @@ std::vector<HistoryLeftOut> stage(git_repository *repository, git_index *index,
         } else if (qint64(file.size) > ProjectHistory::largestFile) {
             leftOut.push_back({QString::fromUtf8(file.path), HistoryLeftOut::Reason::TooLarge});
             if (delta->status != GIT_DELTA_UNTRACKED)
-                checkGit(git_index_remove_bypath(index, file.path));
+                checkGit(git().index_remove_bypath(index, file.path));
         } else {
-            checkGit(git_index_add_bypath(index, file.path));
+            checkGit(git().index_add_bypath(index, file.path));
         }
     }
     if (rulesChanged)

@@ -28,13 +28,6 @@ QByteArray excludedPatterns()
 // Ours, beside libgit2's files: what the latest record left out.
 const QString leftOutFileName = QStringLiteral("left_out.json");
 
-void initLibrary()
-{
-    // Once per process, never shut down: the history may be used until the end.
-    static const int initialised = git_libgit2_init();
-    Q_UNUSED(initialised);
-}
-
 QString historyFolder(const QString &projectFolder)
 {
     return projectFolder + u'/' + ProjectHistory::folderName;
@@ -54,15 +47,15 @@ void createRepository(const QString &gitDir)
     git_repository *created = nullptr;
     git_repository_init_options options = GIT_REPOSITORY_INIT_OPTIONS_INIT;
     options.flags = GIT_REPOSITORY_INIT_BARE | GIT_REPOSITORY_INIT_MKPATH;
-    checkGit(git_repository_init_ext(&created, gitDir.toUtf8().constData(), &options));
+    checkGit(git().repository_init_ext(&created, gitDir.toUtf8().constData(), &options));
     const GitRepository repository(created);
     git_config *opened = nullptr;
-    checkGit(git_repository_config(&opened, repository.get()));
+    checkGit(git().repository_config(&opened, repository.get()));
     const GitConfig config(opened);
     // The files go back byte for byte, whatever the user's global settings say.
-    checkGit(git_config_set_bool(config.get(), "core.autocrlf", false));
+    checkGit(git().config_set_bool(config.get(), "core.autocrlf", false));
     // With a work tree libgit2 would log every snapshot a second time, in a log that only grows.
-    checkGit(git_config_set_bool(config.get(), "core.logAllRefUpdates", false));
+    checkGit(git().config_set_bool(config.get(), "core.logAllRefUpdates", false));
     writeFileAtomically(gitDir + QStringLiteral("/info/exclude"), excludedPatterns());
     // The project's own git repository then sees nothing of the history.
     writeFileAtomically(gitDir + QStringLiteral("/.gitignore"), QByteArrayLiteral("*\n"));
@@ -71,35 +64,34 @@ void createRepository(const QString &gitDir)
 // With the history's lock held.
 GitRepository openRepository(const QString &projectFolder)
 {
-    initLibrary();
     const QString gitDir = historyFolder(projectFolder);
     if (!repositoryExists(gitDir))
         createRepository(gitDir);
     git_repository *opened = nullptr;
-    checkGit(git_repository_open_bare(&opened, gitDir.toUtf8().constData()));
+    checkGit(git().repository_open_bare(&opened, gitDir.toUtf8().constData()));
     GitRepository repository(opened);
-    checkGit(git_repository_set_workdir(repository.get(), projectFolder.toUtf8().constData(), 0));
+    checkGit(git().repository_set_workdir(repository.get(), projectFolder.toUtf8().constData(), 0));
     return repository;
 }
 
 QString shortId(const git_commit *commit)
 {
     git_buf buffer = GIT_BUF_INIT;
-    checkGit(git_object_short_id(&buffer, reinterpret_cast<const git_object *>(commit)));
+    checkGit(git().object_short_id(&buffer, reinterpret_cast<const git_object *>(commit)));
     const QString id = QString::fromLatin1(buffer.ptr, qsizetype(buffer.size));
-    git_buf_dispose(&buffer);
+    git().buf_dispose(&buffer);
     return id;
 }
 
 QString fullId(const git_commit *commit)
 {
-    return QString::fromLatin1(git_oid_tostr_s(git_commit_id(commit)));
+    return QString::fromLatin1(git().oid_tostr_s(git().commit_id(commit)));
 }
 
 int countChanges(git_diff *created)
 {
     const GitDiff diff(created);
-    return int(git_diff_num_deltas(diff.get()));
+    return int(git().diff_num_deltas(diff.get()));
 }
 
 // The files as the next record would see them: untracked files count, ignored ones do not.
@@ -108,21 +100,21 @@ int changesToWorkdir(git_repository *repository, git_tree *tree)
     git_diff_options options = GIT_DIFF_OPTIONS_INIT;
     options.flags = GIT_DIFF_INCLUDE_UNTRACKED | GIT_DIFF_RECURSE_UNTRACKED_DIRS;
     git_diff *diff = nullptr;
-    checkGit(git_diff_tree_to_workdir_with_index(&diff, repository, tree, &options));
+    checkGit(git().diff_tree_to_workdir_with_index(&diff, repository, tree, &options));
     return countChanges(diff);
 }
 
 int changesBetween(git_repository *repository, git_tree *older, git_tree *newer)
 {
     git_diff *diff = nullptr;
-    checkGit(git_diff_tree_to_tree(&diff, repository, older, newer, nullptr));
+    checkGit(git().diff_tree_to_tree(&diff, repository, older, newer, nullptr));
     return countChanges(diff);
 }
 
 HistorySnapshot snapshotOf(const git_commit *commit, int filesChanged)
 {
     return HistorySnapshot{shortId(commit),
-                           QDateTime::fromSecsSinceEpoch(qint64(git_commit_time(commit))),
+                           QDateTime::fromSecsSinceEpoch(qint64(git().commit_time(commit))),
                            SnapshotLine::labelOf(commit), filesChanged};
 }
 
@@ -165,35 +157,35 @@ std::optional<QString> recordIn(git_repository *repository, const QString &proje
                                 const QString &label)
 {
     git_index *opened = nullptr;
-    checkGit(git_repository_index(&opened, repository));
+    checkGit(git().repository_index(&opened, repository));
     const GitIndex index(opened);
     storeLeftOut(historyFolder(projectFolder),
                  HistoryStaging::stage(repository, index.get(), projectFolder));
     git_oid treeId;
-    checkGit(git_index_write_tree(&treeId, index.get()));
+    checkGit(git().index_write_tree(&treeId, index.get()));
     // Written after the tree: the index then keeps the tree of each folder, and the next record
     // builds only the trees of folders that changed.
-    checkGit(git_index_write(index.get()));
+    checkGit(git().index_write(index.get()));
 
     const std::optional<git_oid> head = gitHeadId(repository);
     GitCommit parent;
     if (head) {
         parent = lookupGitCommit(repository, *head);
-        if (git_oid_equal(git_commit_tree_id(parent.get()), &treeId))
+        if (git().oid_equal(git().commit_tree_id(parent.get()), &treeId))
             return std::nullopt;
     }
     git_tree *tree = nullptr;
-    checkGit(git_tree_lookup(&tree, repository, &treeId));
+    checkGit(git().tree_lookup(&tree, repository, &treeId));
     const GitTree ownedTree(tree);
     git_signature *now = nullptr;
-    checkGit(git_signature_now(&now, "Quelvo", "quelvo@localhost"));
+    checkGit(git().signature_now(&now, "Quelvo", "quelvo@localhost"));
     const GitSignature signature(now);
     const git_commit *parents[] = {parent.get()};
     git_oid commitId;
     const QByteArray message = SnapshotLine::messageAfter(parent.get(), label);
-    checkGit(git_commit_create(&commitId, repository, "HEAD", signature.get(), signature.get(),
-                               nullptr, message.constData(), ownedTree.get(), parent ? 1 : 0,
-                               parents));
+    checkGit(git().commit_create(&commitId, repository, "HEAD", signature.get(), signature.get(),
+                                 nullptr, message.constData(), ownedTree.get(), parent ? 1 : 0,
+                                 parents));
     return shortId(lookupGitCommit(repository, commitId).get());
 }
 

@@ -16,10 +16,10 @@ const QByteArray numberTrailer = QByteArrayLiteral("Quelvo-Snapshot: ");
 // The parent, or nothing at the line's start, or where the line was trimmed.
 GitCommit parentOf(const git_commit *commit)
 {
-    if (git_commit_parentcount(commit) == 0)
+    if (git().commit_parentcount(commit) == 0)
         return nullptr;
     git_commit *parent = nullptr;
-    const int code = git_commit_parent(&parent, commit, 0);
+    const int code = git().commit_parent(&parent, commit, 0);
     if (code == GIT_ENOTFOUND)
         return nullptr;
     checkGit(code);
@@ -41,7 +41,7 @@ std::vector<GitCommit> walk(GitCommit from, int limit)
 // Commits recorded before the numbers were written are counted once, by walking.
 int numberOf(const git_commit *commit)
 {
-    const QByteArray message(git_commit_message(commit));
+    const QByteArray message(git().commit_message(commit));
     const qsizetype at = message.lastIndexOf(numberTrailer);
     if (at >= 0) {
         bool ok = false;
@@ -50,7 +50,7 @@ int numberOf(const git_commit *commit)
             return number;
     }
     git_commit *copy = nullptr;
-    checkGit(git_commit_dup(&copy, const_cast<git_commit *>(commit)));
+    checkGit(git().commit_dup(&copy, const_cast<git_commit *>(commit)));
     return int(walk(GitCommit(copy), -1).size());
 }
 
@@ -68,20 +68,20 @@ void insertTree(git_packbuilder *pack, git_repository *repository, const git_oid
 {
     if (!firstSight(seen, id))
         return;
-    checkGit(git_packbuilder_insert(pack, id, path.isEmpty() ? nullptr : path.constData()));
+    checkGit(git().packbuilder_insert(pack, id, path.isEmpty() ? nullptr : path.constData()));
     git_tree *opened = nullptr;
-    checkGit(git_tree_lookup(&opened, repository, id));
+    checkGit(git().tree_lookup(&opened, repository, id));
     const GitTree tree(opened);
-    const size_t count = git_tree_entrycount(tree.get());
+    const size_t count = git().tree_entrycount(tree.get());
     for (size_t i = 0; i < count; ++i) {
-        const git_tree_entry *entry = git_tree_entry_byindex(tree.get(), i);
-        const QByteArray entryPath = path.isEmpty() ? QByteArray(git_tree_entry_name(entry))
-                                                    : path + '/' + git_tree_entry_name(entry);
-        const git_oid *entryId = git_tree_entry_id(entry);
-        if (git_tree_entry_type(entry) == GIT_OBJECT_TREE)
+        const git_tree_entry *entry = git().tree_entry_byindex(tree.get(), i);
+        const QByteArray entryPath = path.isEmpty() ? QByteArray(git().tree_entry_name(entry))
+                                                    : path + '/' + git().tree_entry_name(entry);
+        const git_oid *entryId = git().tree_entry_id(entry);
+        if (git().tree_entry_type(entry) == GIT_OBJECT_TREE)
             insertTree(pack, repository, entryId, entryPath, seen);
-        else if (git_tree_entry_type(entry) == GIT_OBJECT_BLOB && firstSight(seen, entryId))
-            checkGit(git_packbuilder_insert(pack, entryId, entryPath.constData()));
+        else if (git().tree_entry_type(entry) == GIT_OBJECT_BLOB && firstSight(seen, entryId))
+            checkGit(git().packbuilder_insert(pack, entryId, entryPath.constData()));
     }
 }
 
@@ -104,18 +104,18 @@ void removeFilesOf(const QDir &folder, const QStringList &nameFilters, const QSt
 void keepOnly(git_repository *repository, const std::vector<GitCommit> &commits)
 {
     git_packbuilder *created = nullptr;
-    checkGit(git_packbuilder_new(&created, repository));
+    checkGit(git().packbuilder_new(&created, repository));
     const GitPackbuilder pack(created);
     Seen seen;
     for (const GitCommit &commit : commits)
-        checkGit(git_packbuilder_insert(pack.get(), git_commit_id(commit.get()), nullptr));
+        checkGit(git().packbuilder_insert(pack.get(), git().commit_id(commit.get()), nullptr));
     for (const GitCommit &commit : commits)
-        insertTree(pack.get(), repository, git_commit_tree_id(commit.get()), QByteArray(), seen);
-    checkGit(git_packbuilder_write(pack.get(), nullptr, 0, nullptr, nullptr));
+        insertTree(pack.get(), repository, git().commit_tree_id(commit.get()), QByteArray(), seen);
+    checkGit(git().packbuilder_write(pack.get(), nullptr, 0, nullptr, nullptr));
     const QString packName =
-        QStringLiteral("pack-") + QString::fromLatin1(git_packbuilder_name(pack.get()));
+        QStringLiteral("pack-") + QString::fromLatin1(git().packbuilder_name(pack.get()));
 
-    const QDir objects(QString::fromUtf8(git_repository_path(repository)) +
+    const QDir objects(QString::fromUtf8(git().repository_path(repository)) +
                        QStringLiteral("objects"));
     // Loose objects live in folders named by the first two hex digits of their id.
     for (const QString &name : objects.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
@@ -131,10 +131,10 @@ void keepOnly(git_repository *repository, const std::vector<GitCommit> &commits)
         packName);
     // Histories made before the reference log was switched off have one that only grows.
     git_config *opened = nullptr;
-    checkGit(git_repository_config(&opened, repository));
+    checkGit(git().repository_config(&opened, repository));
     const GitConfig config(opened);
-    checkGit(git_config_set_bool(config.get(), "core.logAllRefUpdates", false));
-    QDir(QString::fromUtf8(git_repository_path(repository)) + QStringLiteral("logs"))
+    checkGit(git().config_set_bool(config.get(), "core.logAllRefUpdates", false));
+    QDir(QString::fromUtf8(git().repository_path(repository)) + QStringLiteral("logs"))
         .removeRecursively();
 }
 
@@ -150,7 +150,7 @@ std::vector<GitCommit> newest(git_repository *repository)
 
 QString labelOf(const git_commit *commit)
 {
-    const QString message = QString::fromUtf8(git_commit_message(commit));
+    const QString message = QString::fromUtf8(git().commit_message(commit));
     return message.section(u'\n', 0, 0);
 }
 

@@ -14,10 +14,11 @@
 #include "plugin_channels.h"
 
 #include <QApplication>
+#include <QCoroSignal>
+#include <QEvent>
 #include <QLabel>
 #include <QPointer>
-
-#include <optional>
+#include <QTimer>
 
 namespace {
 
@@ -45,6 +46,48 @@ QWidget *startFailureView(const QString &message)
     return label;
 }
 
+// A window that is never painted (one that starts minimised) still gets its backend.
+constexpr int firstPaintTimeoutMs = 500;
+
+// Fires settled() once: after the first paint of `widget` has been delivered, when `owner` is
+// destroyed, or at the timeout, whichever comes first.
+class FirstPaintWatch : public QObject
+{
+    Q_OBJECT
+public:
+    FirstPaintWatch(QWidget *widget, QObject *owner, int timeoutMs)
+    {
+        widget->installEventFilter(this);
+        connect(owner, &QObject::destroyed, this, &FirstPaintWatch::settle);
+        QTimer::singleShot(timeoutMs, this, &FirstPaintWatch::settle);
+    }
+
+Q_SIGNALS:
+    void settled();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            settle();
+        }
+        return false;
+    }
+
+private:
+    // Queued, so that the paint and the frame's flush finish first.
+    void settle()
+    {
+        if (m_settled)
+            return;
+        m_settled = true;
+        QMetaObject::invokeMethod(this, &FirstPaintWatch::settled, Qt::QueuedConnection);
+    }
+
+    bool m_settled = false;
+};
+
 } // namespace
 
 AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine) {}
@@ -61,15 +104,10 @@ AppStartup::~AppStartup()
 
 QCoro::Task<> AppStartup::run()
 {
-    // In local mode the server starts first and gets ready while the first screen is made: the
-    // client waits for it, the window does not.
     BackendConfig config = BackendConfig::fromBuildAndEnvironment();
-    std::optional<QCoro::Task<BackendConfig>> localStart;
-    if (config.baseUrl.isEmpty()) {
-        m_localBackend = new LocalBackendProcess(this);
-        localStart.emplace(m_localBackend->start(LocalBackendProcess::defaultProgram(),
-                                                 LocalBackendProcess::defaultDataFolder()));
-    }
+    const bool local = config.baseUrl.isEmpty();
+    const QString program = LocalBackendProcess::defaultProgram();
+    const QString dataFolder = LocalBackendProcess::defaultDataFolder();
 
     registerEach(platformServiceRegistrations(m_engine));
 
@@ -81,12 +119,9 @@ QCoro::Task<> AppStartup::run()
     QPointer<AppStartup> self(this);
     QPointer<BackendClient> client;
     try {
-        // A start that failed at once (no data folder) shows why without a first screen before.
-        if (localStart && localStart->isReady()) {
-            config = co_await std::move(*localStart);
-            localStart.reset();
-        }
-        if (localStart) {
+        if (local) {
+            // What keeps the local backend from starting at all shows without a first screen.
+            LocalBackendProcess::checkStartable(program, dataFolder);
             client = BackendClient::initializeAwaitingBackend(LocalBackendProcess::hostUrl());
         } else {
             BackendClient *made = co_await BackendClient::initialize(config);
@@ -97,16 +132,29 @@ QCoro::Task<> AppStartup::run()
             showStartFailure(error);
         co_return;
     }
-    if (!localStart)
+    if (!local)
         backendReady(client, config);
     // Made inside the view, where it stays (a move would restyle every widget once more).
     auto *shell = new AppShell(nullptr, m_engine->view());
     m_engine->runApp(shell);
-    if (!localStart)
+    if (!local)
         co_return;
 
+    // The local server starts once the first screen is on the screen: started earlier, its
+    // start competes with the first frame for the processor. The client waits for it.
+    FirstPaintWatch shown(shell, this, firstPaintTimeoutMs);
+    co_await qCoro(&shown, &FirstPaintWatch::settled);
+    if (!self) {
+        // What waits for the backend fails instead of waiting on.
+        if (client)
+            client->setBackendFailure(std::make_exception_ptr(Failure(
+                QString::fromLatin1("The program ended before its local backend started"))));
+        co_return;
+    }
+    m_localBackend = new LocalBackendProcess(this);
     try {
-        config = co_await std::move(*localStart);
+        QCoro::Task<BackendConfig> started = m_localBackend->start(program, dataFolder);
+        config = co_await std::move(started);
     } catch (const std::exception &error) {
         // What waits for the backend fails with the reason the window shows.
         if (client)
@@ -163,3 +211,5 @@ void AppStartup::listenForLinks()
                                    handleAuthLink(reply.value.toString());
                            });
 }
+
+#include "app_startup.moc"

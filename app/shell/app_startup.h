@@ -12,9 +12,10 @@ class EngineContext;
 class LocalBackendProcess;
 
 // The start-up sequence of the program inside the engine: platform services, the backend
-// client with the saved sign-in, the window's root with its first screen, then (once a local
-// backend, when none is configured, has started) the session check in the background. run()
-// ends when the backend is known or the window shows why the program cannot start.
+// client with the saved sign-in, the window's root with its first screen, then (when no backend
+// is configured, once the first screen is painted and the local backend has started) the
+// session check in the background. run() ends when the backend is known or the window shows why
+// the program cannot start.
 class AppStartup : public QObject
 {
     Q_OBJECT
