@@ -3,6 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#ifdef _WIN32
+#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
+#endif
+
 #include <mutex>
 
 namespace Mailbox {

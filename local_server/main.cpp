@@ -11,9 +11,13 @@
 
 #include <httplib.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#endif
 #include <unistd.h>
 
 #include <atomic>
@@ -52,9 +56,24 @@ std::string anonKey(const std::string &secret)
         secret);
 }
 
+#ifdef _WIN32
+// Ctrl-C, Ctrl-Break and the console's close ask the watcher to stop the server.
+using StopSignals = int;
+StopSignals blockStopSignals()
+{
+    SetConsoleCtrlHandler(
+        [](DWORD) -> BOOL {
+            stopRequested = true;
+            return TRUE;
+        },
+        TRUE);
+    return 0;
+}
+#else
+using StopSignals = sigset_t;
 // SIGTERM and SIGINT are blocked in every thread (the watcher waits for them); a client that
 // goes away mid-answer is no reason to end.
-sigset_t blockStopSignals()
+StopSignals blockStopSignals()
 {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
@@ -64,13 +83,19 @@ sigset_t blockStopSignals()
     signal(SIGPIPE, SIG_IGN);
     return stopSignals;
 }
+#endif
 
 // The database holds password hashes and the users' data: owner only.
 void prepareDataFolder(const std::string &dataDir)
 {
+#ifdef _WIN32
+    // The folder lies in the user's own profile, which other users cannot read.
+    std::filesystem::create_directories(dataDir);
+#else
     ::umask(077);
     std::filesystem::create_directories(dataDir);
     ::chmod(dataDir.c_str(), 0700);
+#endif
 }
 
 void configureServer(httplib::Server &server, int threads, std::atomic<int> &listeningSocket)
@@ -134,13 +159,18 @@ void registerRoutes(httplib::Server &server, ServerContext &context)
 
 // A stop request that comes before the server runs would be lost (stop() only acts on a running
 // server), so the watcher keeps asking until listening has ended.
-std::thread startStopWatcher(httplib::Server &server, sigset_t stopSignals)
+std::thread startStopWatcher(httplib::Server &server, [[maybe_unused]] StopSignals stopSignals)
 {
     return std::thread([&server, stopSignals] {
-        const timespec interval{0, 50 * 1000 * 1000};
         while (listening) {
+#ifdef _WIN32
+            if (!stopRequested)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#else
+            const timespec interval{0, 50 * 1000 * 1000};
             if (!stopRequested && sigtimedwait(&stopSignals, nullptr, &interval) > 0)
                 stopRequested = true;
+#endif
             if (stopRequested) {
                 server.stop();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -172,7 +202,7 @@ void printStartLine(const ServerContext &context)
 int serve(const ServerOptions &options)
 {
     setClockOffset(options.clockOffset);
-    const sigset_t stopSignals = blockStopSignals();
+    const StopSignals stopSignals = blockStopSignals();
     prepareDataFolder(options.dataDir);
     const std::string jwtSecret =
         options.jwtSecret.value_or(readOrCreateSecret(options.dataDir + "/jwt_secret"));

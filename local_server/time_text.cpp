@@ -29,7 +29,11 @@ std::string format(std::int64_t seconds, const char *pattern)
 {
     const std::time_t time = std::time_t(seconds);
     std::tm parts{};
+#ifdef _WIN32
+    gmtime_s(&parts, &time);
+#else
     gmtime_r(&time, &parts);
+#endif
     char text[40];
     std::strftime(text, sizeof text, pattern, &parts);
     return text;

@@ -6,10 +6,12 @@
 // Request: u32 count, then count strings (working directory, tool, arguments..., then
 // "NAME=VALUE" environment entries after an empty string); each string a u32 length and UTF-8.
 // Answer: frames of one byte ('o' output, 'e' error, 'x' exit code as text), a u32 length, data.
-#include <shellapi.h>
-#include <windows.h>
+// Windows' headers in the order they need.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
+#include <windows.h>
+
+#include <shellapi.h>
 
 #include <cstdint>
 #include <cstdio>
