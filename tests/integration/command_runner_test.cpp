@@ -306,6 +306,7 @@ TEST(CommandRunner, LongOutputKeepsItsLastEightMegabytesAndEchoesAll)
     }
 }
 
+#ifndef _WIN32 // pipes and terminals as POSIX has them
 // Nothing of this process's input reaches a child, whatever that input is: a tool that reads it
 // (a password prompt) sees its end at once.
 TEST(CommandRunner, ChildrenReadTheEndOfTheirInputAtOnce)
@@ -360,6 +361,7 @@ TEST(CommandRunner, ChildrenReadTheEndOfTheirInputAtOnce)
         EXPECT_LT(clock.elapsed(), 3000) << c.name;
     }
 }
+#endif
 
 TEST(ToolchainService, FailureErrorShowsCommandExitCodeAndStderr)
 {

@@ -10,6 +10,10 @@
 
 #include <csignal>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 QString QuelvoCli::program()
 {
     return QStringLiteral(QUELVO_BUILD_DIR "/quelvo");
@@ -54,7 +58,12 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
         if (interrupted || process.processId() == 0)
             return;
         interrupted = true;
+#ifdef _WIN32
+        // Ctrl-C reaches a console group as a whole; the command has a group of its own.
+        GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(process.processId()));
+#else
         ::kill(pid_t(process.processId()), SIGINT);
+#endif
     };
     QObject::connect(&process, &QProcess::readyReadStandardOutput, [&] {
         out += process.readAllStandardOutput();
@@ -70,6 +79,11 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
     QTimer timer;
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+#ifdef _WIN32
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments *arguments) {
+        arguments->flags |= CREATE_NEW_PROCESS_GROUP;
+    });
+#endif
     process.start(program(), arguments);
     process.write(input);
     process.closeWriteChannel();
