@@ -158,7 +158,9 @@ void LocalBackendProcess::stop()
     // the object goes only once the process has ended.
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
 #ifdef Q_OS_WIN
-    process->kill();
+    // A console program gets no polite signal; the end of its input is its cue (--watch-stdin).
+    process->closeWriteChannel();
+    QTimer::singleShot(5000, process, [process] { process->kill(); });
 #else
     process->terminate();
 #endif

@@ -1,7 +1,8 @@
 ; Quelvo's installer. makensis -DVERSION=... -DSOURCE=dist/windows -DICON=... -DOUTFILE=...
 ; It installs into Program Files with a Start-menu entry and an uninstaller; the uninstaller removes
 ; only what it installed, never the user's projects, settings or sign-in.
-Unicode true
+; A 64-bit installer: Quelvo is 64-bit only, and a 64-bit Wine runs it without wine32.
+Target amd64-unicode
 !include "MUI2.nsh"
 !include "x64.nsh"
 
@@ -37,10 +38,13 @@ Function .onInit
     Abort
   ${EndIf}
   SetRegView 64
+  ; The Start-menu entry is for every user of the machine, as the program is.
+  SetShellVarContext all
 FunctionEnd
 
 Function un.onInit
   SetRegView 64
+  SetShellVarContext all
 FunctionEnd
 
 Section "Quelvo"

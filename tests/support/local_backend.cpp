@@ -94,7 +94,11 @@ QString LocalBackend::programPath()
     QString dir = qEnvironmentVariable("QUELVO_BUILD_DIR");
     if (dir.isEmpty())
         dir = QStringLiteral(QUELVO_BUILD_DIR);
+#ifdef _WIN32
+    return dir + QStringLiteral("/quelvo-backend.exe");
+#else
     return dir + QStringLiteral("/quelvo-backend");
+#endif
 }
 
 void LocalBackend::start(int port)
@@ -146,7 +150,11 @@ int LocalBackend::stop()
         return -1;
     int code = -1;
     if (m_process->state() != QProcess::NotRunning) {
+#ifdef _WIN32
+        m_process->closeWriteChannel(); // it watches its input (--watch-stdin)
+#else
         m_process->terminate();
+#endif
         if (!m_process->waitForFinished(15000)) {
             ADD_FAILURE() << "quelvo-backend did not end on SIGTERM";
             m_process->kill();

@@ -16,7 +16,11 @@
 
 QString QuelvoCli::program()
 {
+#ifdef _WIN32
+    return QStringLiteral(QUELVO_BUILD_DIR "/quelvo.exe");
+#else
     return QStringLiteral(QUELVO_BUILD_DIR "/quelvo");
+#endif
 }
 
 bool QuelvoCli::isBuilt()
