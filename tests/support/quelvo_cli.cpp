@@ -111,6 +111,11 @@ CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &inp
     }
     out += process.readAllStandardOutput();
     err += process.readAllStandardError();
+#ifdef _WIN32
+    // A Windows program's text output ends its lines as Windows does.
+    out.replace("\r\n", "\n");
+    err.replace("\r\n", "\n");
+#endif
     run.out = QString::fromUtf8(out);
     run.err = QString::fromUtf8(err);
     return run;
