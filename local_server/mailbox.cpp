@@ -1,11 +1,6 @@
 #include "mailbox.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#ifdef _WIN32
-#define O_CLOEXEC (_O_NOINHERIT | _O_BINARY)
-#endif
+#include "file_calls.h"
 
 #include <mutex>
 
