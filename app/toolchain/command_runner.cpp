@@ -208,7 +208,8 @@ Launch launchFor(const QString &executable, const QStringList &arguments)
         auto line = cmdExeCommandLine(QDir::toNativeSeparators(path), arguments);
         if (!line)
             throw Failure(
-                QStringLiteral("An argument holds a line break, which cmd.exe cannot take: ") +
+                QStringLiteral("An argument holds a line break or a double quote, which cannot "
+                               "reach a batch file intact: ") +
                 path);
         const QString comspec = qEnvironmentVariable("ComSpec", QStringLiteral("cmd.exe"));
         // The line starts with "cmd.exe": QProcess adds the program itself.

@@ -1,5 +1,7 @@
 // The stand-in SDK itself: other tests rely on its starter project, its edits and its switches.
 #include "support/fake_sdk.h"
+#include "toolchain/cmd_exe_escaping.h"
+#include "toolchain/command_runner.h"
 #include "tools/kotlin_gradle_signing.h"
 
 #include <QDir>
@@ -22,8 +24,22 @@ Outcome runTool(const QString &tool, const QStringList &arguments, const QString
 {
     QProcess process;
     process.setWorkingDirectory(directory);
+#ifdef Q_OS_WIN
+    // The stand-ins are batch files there, which only cmd.exe starts; quoted as the program does.
+    const std::optional<QString> script = CommandRunner::findExecutable(tool);
+    const std::optional<QString> line =
+        script ? cmdExeCommandLine(QDir::toNativeSeparators(*script), arguments) : std::nullopt;
+    if (!line)
+        return {};
+    process.setProgram(QStringLiteral("cmd.exe"));
+    process.setNativeArguments(line->mid(QStringLiteral("cmd.exe ").size()));
+    process.start();
+#else
     process.start(tool, arguments);
-    process.waitForFinished(60000);
+#endif
+    // A tool that never ran has no exit code, whatever QProcess reports for it.
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
+        return {};
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
@@ -79,10 +95,20 @@ TEST_F(FakeSdkTest, ToolsEditTheProjectAndArgumentsArriveWhole)
     ASSERT_EQ(runTool("flutter", {"pub", "add", "rename_app"}, project).exitCode, 0);
     EXPECT_TRUE(readText(project + "/pubspec.yaml")
                     .contains("  cupertino_icons: ^1.0.6\n  rename_app: ^1.6.1\n"));
+#ifdef Q_OS_WIN
+    // No double quote there: it cannot pass through a batch file (the program refuses it). No
+    // "%" either: Wine's cmd.exe expands variables again in a batch file's %*, which Windows'
+    // does not (the escaping's unit test covers "%").
+    const QString name = "My App & <$(x)> 'q'";
+    const QString label = "My App &amp; &lt;$(x)&gt; 'q'";
+#else
     const QString name = "My \"App\" & <$(x)> 'q'";
+    const QString label = "My &quot;App&quot; &amp; &lt;$(x)&gt; 'q'";
+#endif
     ASSERT_EQ(runTool("dart", {"run", "rename_app:main", "all=" + name}, project).exitCode, 0);
     EXPECT_TRUE(readText(project + "/android/app/src/main/AndroidManifest.xml")
-                    .contains("android:label=\"My &quot;App&quot; &amp; &lt;$(x)&gt; 'q'\""));
+                    .contains("android:label=\"" + label + "\""));
+    ASSERT_FALSE(sdk.calls().isEmpty());
     EXPECT_EQ(sdk.calls().last().arguments, (QStringList{"run", "rename_app:main", "all=" + name}));
 
     // A tool that was not added is refused like the real one.
@@ -103,9 +129,14 @@ TEST_F(FakeSdkTest, BuildsWriteTheArtefactsAndFailuresFollowTheSwitches)
     EXPECT_EQ(failed.exitCode, 3);
     EXPECT_EQ(failed.err, "Gradle task failed\n");
     EXPECT_FALSE(QFile::exists(project + "/build/app/outputs/bundle/release/app-release.aab"));
+#ifdef Q_OS_WIN
+    EXPECT_EQ(runTool("flutter", {"run", "-d", "windows"}, project).exitCode, 0);
+#else
     EXPECT_EQ(runTool("flutter", {"run", "-d", "linux"}, project).exitCode, 0);
+#endif
     sdk.stopFailing();
     EXPECT_EQ(runTool("flutter", {"build", "appbundle", "--release"}, project).exitCode, 0);
+    ASSERT_FALSE(sdk.commandLines().isEmpty());
     EXPECT_EQ(sdk.commandLines().last(), "flutter build appbundle --release");
 }
 
@@ -299,6 +330,9 @@ TEST_F(FakeSdkAsTheRealOne, CompileErrorsGoToStandardOutput)
 
 TEST_F(FakeSdkAsTheRealOne, RunStaysUntilSigtermEndsItAndItsApp)
 {
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "SIGTERM is POSIX's; on Windows the program ends a run with its job object";
+#endif
     const QString project = create("staying");
     qputenv("QUELVO_FAKE_FLUTTER_RUN_STAYS", "1");
     QProcess run;

@@ -16,10 +16,9 @@ TEST(CmdExeEscaping, EveryArgumentStaysOneLiteralArgument)
         {u"two words"_qs, u"\"two words\""_qs},
         {u"a&b"_qs, u"\"a&b\""_qs},
         {u"a|b<c>d^e"_qs, u"\"a|b<c>d^e\""_qs},
-        {u"say \"hi\""_qs, u"\"say \"\"hi\"\"\""_qs},
         {u"%PATH%"_qs, u"\"%%cd:~,%PATH%%cd:~,%\""_qs},
         {u"dir\\"_qs, u"\"dir\\\\\""_qs},
-        {u"a\\\"b"_qs, u"\"a\\\\\"\"b\""_qs},
+        {u"a\\b c\\\\"_qs, u"\"a\\b c\\\\\\\\\""_qs},
         {u"C:\\x\\y"_qs, u"C:\\x\\y"_qs},
         {u"!x!"_qs, u"\"!x!\""_qs},
         {u"ünï"_qs, u"ünï"_qs},
@@ -34,8 +33,12 @@ TEST(CmdExeEscaping, EveryArgumentStaysOneLiteralArgument)
     }
 }
 
-TEST(CmdExeEscaping, RefusesLineBreaks)
+// A double quote would split the argument in the SDK's dart.exe (CommandLineToArgvW ends a quoted
+// argument at a doubled quote); a line break ends cmd.exe's command.
+TEST(CmdExeEscaping, RefusesWhatCannotArriveIntact)
 {
+    EXPECT_FALSE(cmdExeCommandLine(u"x.bat"_qs, {u"all=My \"App\" & x"_qs}).has_value());
+    EXPECT_FALSE(cmdExeCommandLine(u"x.bat"_qs, {u"a\\\"b"_qs}).has_value());
     EXPECT_FALSE(cmdExeCommandLine(u"x.bat"_qs, {u"ok"_qs, u"a\nb"_qs}).has_value());
     EXPECT_FALSE(cmdExeCommandLine(u"x.bat"_qs, {u"a\rb"_qs}).has_value());
 }

@@ -30,6 +30,18 @@ def unix_path(text):
     return os.path.join(root, rest) if rest else root
 
 
+def windows_paths(data):
+    """The caller's own drive letters back into the stand-in's messages (Z:, the whole Linux
+    tree, is left as it is)."""
+    devices = os.path.join(PREFIX, "dosdevices")
+    for name in sorted(os.listdir(devices)) if os.path.isdir(devices) else []:
+        if len(name) == 2 and name[1] == ":" and name[0] != "z":
+            root = os.path.realpath(os.path.join(devices, name)).encode()
+            if root != b"/":
+                data = data.replace(root, name.upper().encode())
+    return data
+
+
 def read_exact(stream, size):
     data = b""
     while len(data) < size:
@@ -55,6 +67,8 @@ class Handler(socketserver.BaseRequestHandler):
             name, _, value = entry.partition("=")
             if name.startswith("QUELVO_"):
                 environment[name] = value if "PASSWORD" in name else unix_path(value)
+        # The stand-in lists the devices of the host its caller runs on.
+        environment["QUELVO_FAKE_SDK_HOST"] = "windows"
         program = os.path.join(TOOLS, tool) if tool in ("flutter", "dart") else tool
         lock = threading.Lock()
 
@@ -74,7 +88,7 @@ class Handler(socketserver.BaseRequestHandler):
 
         def pump(stream, kind):
             for chunk in iter(lambda: stream.read1(65536), b""):
-                send(kind, chunk)
+                send(kind, windows_paths(chunk))
 
         pumps = [threading.Thread(target=pump, args=(child.stdout, b"o")),
                  threading.Thread(target=pump, args=(child.stderr, b"e"))]
