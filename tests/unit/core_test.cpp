@@ -82,9 +82,12 @@ TEST(Files, AtomicWriteCreatesFoldersAndReplacesWhole)
     EXPECT_EQ(readFileBytes(path), QByteArray("short"));
 
     writeFileAtomically(dir.filePath(u"secret"_qs), "s", /*ownerOnly=*/true);
+#ifndef Q_OS_WIN
+    // Windows has no mode bits: a user's data folder is private by its access list.
     EXPECT_EQ(QFile::permissions(dir.filePath(u"secret"_qs)) &
                   (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
+#endif
 }
 
 TEST(Files, AByteOrderMarkIsHiddenFromTheTextAndKeptByTheWrite)

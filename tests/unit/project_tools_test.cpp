@@ -125,6 +125,11 @@ TEST(ProjectToolsTest, EveryKindOfValuesHasOneEntryWithItsOwnNameAndLabel)
 TEST(ProjectToolsTest, EachToolsWordsGiveItsOwnValues)
 {
     const QString here = QDir::currentPath();
+#ifdef Q_OS_WIN
+    const QString absolute = QStringLiteral("C:/abs/b.mp4"); // "/abs" is on the current drive there
+#else
+    const QString absolute = QStringLiteral("/abs/b.mp4");
+#endif
     struct Case
     {
         QString tool;
@@ -148,7 +153,7 @@ TEST(ProjectToolsTest, EachToolsWordsGiveItsOwnValues)
          {" android.permission.X\t"},
          {},
          ManualPermissionValues{"android.permission.X"}},
-        {"assets", {"a.png", "/abs/b.mp4"}, {}, AssetsValues{{here + "/a.png", "/abs/b.mp4"}}},
+        {"assets", {"a.png", absolute}, {}, AssetsValues{{here + "/a.png", absolute}}},
         {"icon", {"logo.png"}, {}, AppIconValues{here + "/logo.png"}},
         {"splash",
          {"--color", "#2196f3", "logo.png"},

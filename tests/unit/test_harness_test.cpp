@@ -48,7 +48,11 @@ void awaitAHang()
 void destroyARunningProcess()
 {
     QProcess process;
+#ifdef Q_OS_WIN
+    process.start(QStringLiteral("cmd.exe"), {}); // reads commands from its open standard input
+#else
     process.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+#endif
     ASSERT_TRUE(process.waitForStarted());
 }
 
