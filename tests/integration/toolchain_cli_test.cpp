@@ -84,7 +84,13 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
         GTEST_SKIP() << "keytool is not installed";
+#ifdef Q_OS_WIN
+    // The stand-in keytool is a batch file there, the real one an .exe: no double quote, and no
+    // "%" (Wine's cmd.exe expands variables again in a batch file's %*; Windows' does not).
+    const QString alias = QStringLiteral("al'ias & | ; $(touch pwned) `id` \\");
+#else
     const QString alias = QStringLiteral("al\"ias' & | ; $(touch pwned) `id` %x% \\");
+#endif
     const CliRun run =
         quelvo({"tool", name, "signing", "--alias", alias}, "Pw-Secret-123!\nsecond line\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
@@ -116,7 +122,13 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
 
 TEST_F(ToolchainCli, AppNameArrivesWhole)
 {
+#ifdef Q_OS_WIN
+    // No "%": Wine's cmd.exe expands variables again in a batch file's %*. A double quote is
+    // refused (below).
+    const QString appName = QStringLiteral("My App x & y | z ; $(touch pwned) `id` \\");
+#else
     const QString appName = QStringLiteral("My App \"x\" & y | z ; $(touch pwned) `id` %PATH% \\");
+#endif
     const CliRun run = quelvo({"tool", name, "app-name", appName});
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_TRUE(
@@ -125,6 +137,14 @@ TEST_F(ToolchainCli, AppNameArrivesWhole)
     EXPECT_EQ(sdk.calls().at(2).arguments,
               (QStringList{"run", "rename_app:main", "all=" + appName}));
     EXPECT_FALSE(QFileInfo::exists(file("pwned")));
+#ifdef Q_OS_WIN
+    // dart.bat cannot pass a double quote on intact: refused with the reason, the name unchanged.
+    const CliRun refused = quelvo({"tool", name, "app-name", "My \"App\""});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains("An argument holds a line break or a double quote"))
+        << refused.err.toStdString();
+    EXPECT_EQ(sdk.calls().last().arguments.last(), "all=" + appName);
+#endif
 }
 
 TEST_F(ToolchainCli, RunAndBuild)
