@@ -5,16 +5,15 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/user_folders.h"
 
 #include <QFile>
-#include <QStandardPaths>
 
 LocalBackendAnnouncement::LocalBackendAnnouncement(QString path) : m_path(std::move(path)) {}
 
 QString LocalBackendAnnouncement::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/quelvo/local-backend.json");
+    return UserFolders::data() + QStringLiteral("/quelvo/local-backend.json");
 }
 
 void LocalBackendAnnouncement::publish(const BackendConfig &config) const

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/json.h"
+#include "core/user_folders.h"
 
 #include <QCoreApplication>
 #include <QCoroSignal>
@@ -9,7 +10,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace {
@@ -77,8 +77,7 @@ QString LocalBackendProcess::defaultProgram()
 
 QString LocalBackendProcess::defaultDataFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/quelvo/backend");
+    return UserFolders::data() + QStringLiteral("/quelvo/backend");
 }
 
 QString LocalBackendProcess::hostUrl()

@@ -2,13 +2,13 @@
 
 #include "core/console.h"
 #include "core/platform.h"
+#include "core/user_folders.h"
 
 #include <QCoroTimer>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QUrl>
 
 SessionStore::SessionStore(QString key) : m_key(std::move(key)) {}
@@ -64,8 +64,7 @@ void SessionStore::removeIfSaved(const Session &session)
 
 QString SessionStore::lockPath() const
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/quelvo/") + m_key + QStringLiteral(".lock");
+    return UserFolders::config() + QStringLiteral("/quelvo/") + m_key + QStringLiteral(".lock");
 }
 
 QCoro::Task<std::unique_ptr<QLockFile>>

@@ -2,8 +2,7 @@
 
 #include "errors.h"
 #include "preferences_file.h"
-
-#include <QStandardPaths>
+#include "user_folders.h"
 
 namespace {
 
@@ -27,7 +26,7 @@ class StandardDocumentsFolder : public DocumentsFolderService
 public:
     std::optional<QString> documentsFolder() override
     {
-        const QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        const QString path = UserFolders::documents();
         if (path.isEmpty())
             return std::nullopt;
         return path;

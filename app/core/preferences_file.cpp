@@ -3,8 +3,7 @@
 #include "errors.h"
 #include "files.h"
 #include "json.h"
-
-#include <QStandardPaths>
+#include "user_folders.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ PreferencesFile::PreferencesFile(QString path) : m_path(std::move(path)) {}
 
 QString PreferencesFile::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/quelvo/preferences.json");
+    return UserFolders::config() + QStringLiteral("/quelvo/preferences.json");
 }
 
 std::optional<QString> PreferencesFile::value(const QString &key)

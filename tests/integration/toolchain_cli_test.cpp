@@ -143,7 +143,8 @@ TEST_F(ToolchainCli, AppNameArrivesWhole)
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains("An argument holds a line break or a double quote"))
         << refused.err.toStdString();
-    EXPECT_EQ(sdk.calls().last().arguments.last(), "all=" + appName);
+    for (const FakeSdkCall &call : sdk.calls())
+        EXPECT_FALSE(call.arguments.contains(QStringLiteral("all=My \"App\"")));
 #endif
 }
 

@@ -16,19 +16,6 @@
 
 namespace {
 
-#ifdef _WIN32
-// Windows' known folders come from the registry, not from the environment.
-class FolderAsDocuments : public DocumentsFolderService
-{
-public:
-    explicit FolderAsDocuments(QString path) : m_path(std::move(path)) {}
-    std::optional<QString> documentsFolder() override { return m_path; }
-
-private:
-    QString m_path;
-};
-#endif
-
 // Points HOME and the XDG folders into `root`, and the preferences store at its file there.
 void useHome(const QString &root)
 {
@@ -40,24 +27,15 @@ void useHome(const QString &root)
     qputenv("XDG_DOCUMENTS_DIR", path + "/Documents");
     qputenv("XDG_RUNTIME_DIR", path + "/.runtime");
 #ifdef _WIN32
-    // Where Windows keeps a user's folders, for the known-folder lookups that read them.
+    // Windows' known folders come from the registry, whatever the environment says: the program's
+    // own switch moves its folders, for this process and the programs a test starts.
     qputenv("USERPROFILE", path);
-    qputenv("APPDATA", path + "/AppData/Roaming");
-    qputenv("LOCALAPPDATA", path + "/AppData/Local");
+    qputenv("QUELVO_HOME", path);
 #endif
     QDir().mkpath(root + QStringLiteral("/.runtime"));
     QFile::setPermissions(root + QStringLiteral("/.runtime"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-#ifdef _WIN32
-    // This process's own Documents folder and preferences follow; the programs a test starts
-    // still use the user's own folders there.
-    Platform::setDocuments(
-        std::make_unique<FolderAsDocuments>(root + QStringLiteral("/Documents")));
-    Platform::setPreferences(std::make_unique<PreferencesFile>(
-        root + QStringLiteral("/AppData/Local/quelvo/preferences.json")));
-#else
     Platform::setPreferences(std::make_unique<PreferencesFile>(PreferencesFile::defaultPath()));
-#endif
 }
 
 // A fresh HOME for each test; the program's own again between tests.

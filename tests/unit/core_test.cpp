@@ -1,9 +1,12 @@
 #include "core/errors.h"
 #include "core/files.h"
 #include "core/json.h"
+#include "core/preferences_file.h"
 #include "core/text.h"
+#include "core/user_folders.h"
 
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -140,4 +143,26 @@ TEST(Json, KeepsMemberOrderAndWritesNonAsciiAsItIs)
     EXPECT_FALSE(parseJson("{bad").has_value());
     EXPECT_EQ(stringMember(*parseJson(R"({"k":"v","n":1})"), "k"), u"v"_qs);
     EXPECT_FALSE(stringMember(*parseJson(R"({"n":1})"), "n").has_value());
+}
+
+// QUELVO_HOME moves every folder of the user's into it; without it the platform's own count.
+TEST(UserFolders, QuelvoHomeMovesEveryFolderInsideIt)
+{
+    const QByteArray saved = qgetenv("QUELVO_HOME");
+    QTemporaryDir home;
+    qputenv("QUELVO_HOME", QFile::encodeName(home.path()));
+    EXPECT_EQ(UserFolders::config(), home.path() + u"/config"_qs);
+    EXPECT_EQ(UserFolders::data(), home.path() + u"/data"_qs);
+    EXPECT_EQ(UserFolders::documents(), home.path() + u"/Documents"_qs);
+    EXPECT_EQ(PreferencesFile::defaultPath(), home.path() + u"/config/quelvo/preferences.json"_qs);
+
+    qunsetenv("QUELVO_HOME");
+    EXPECT_EQ(UserFolders::config(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    EXPECT_EQ(UserFolders::data(),
+              QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    EXPECT_EQ(UserFolders::documents(),
+              QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    if (!saved.isEmpty())
+        qputenv("QUELVO_HOME", saved);
 }

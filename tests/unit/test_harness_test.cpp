@@ -81,7 +81,11 @@ class FreshHome : public ::testing::TestWithParam<int>
 
 TEST_P(FreshHome, EachTestStartsWithItsOwnFolders)
 {
+#ifdef Q_OS_WIN
+    const QString marker = qEnvironmentVariable("QUELVO_HOME") + QStringLiteral("/marker");
+#else
     const QString marker = QDir::homePath() + QStringLiteral("/marker");
+#endif
     EXPECT_FALSE(QFile::exists(marker));
     EXPECT_FALSE(QDir(ProjectStore::projectsRoot()).exists());
     EXPECT_FALSE(Platform::preferences()->value(QStringLiteral("marker")).has_value());
