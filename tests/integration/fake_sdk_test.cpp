@@ -1,7 +1,5 @@
 // The stand-in SDK itself: other tests rely on its starter project, its edits and its switches.
 #include "support/fake_sdk.h"
-#include "toolchain/cmd_exe_escaping.h"
-#include "toolchain/command_runner.h"
 #include "tools/kotlin_gradle_signing.h"
 
 #include <QDir>
@@ -24,19 +22,7 @@ Outcome runTool(const QString &tool, const QStringList &arguments, const QString
 {
     QProcess process;
     process.setWorkingDirectory(directory);
-#ifdef Q_OS_WIN
-    // The stand-ins are batch files there, which only cmd.exe starts; quoted as the program does.
-    const std::optional<QString> script = CommandRunner::findExecutable(tool);
-    const std::optional<QString> line =
-        script ? cmdExeCommandLine(QDir::toNativeSeparators(*script), arguments) : std::nullopt;
-    if (!line)
-        return {};
-    process.setProgram(QStringLiteral("cmd.exe"));
-    process.setNativeArguments(line->mid(QStringLiteral("cmd.exe ").size()));
-    process.start();
-#else
-    process.start(tool, arguments);
-#endif
+    startStandIn(process, tool, arguments);
     // A tool that never ran has no exit code, whatever QProcess reports for it.
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
         return {};

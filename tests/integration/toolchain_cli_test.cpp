@@ -65,10 +65,10 @@ TEST_P(ToolchainCliOnEachStarter, SigningMakesTheApkBuildWithTheReleaseKey)
         1)
         << script.toStdString();
     QProcess list;
-    list.start(QStringLiteral("keytool"),
-               {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
-                "Pw-Secret-123!", "-alias", "upload"});
-    list.waitForFinished(60000);
+    startStandIn(list, QStringLiteral("keytool"),
+                 {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
+                  "Pw-Secret-123!", "-alias", "upload"});
+    ASSERT_TRUE(list.waitForFinished(60000)) << "keytool did not run";
     const QString listing = QString::fromUtf8(list.readAll());
     EXPECT_EQ(list.exitCode(), 0) << listing.toStdString();
     EXPECT_TRUE(listing.startsWith(QStringLiteral("upload, "))) << listing.toStdString();
@@ -107,10 +107,10 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
                     .contains("\nkeyAlias=" + alias.toUtf8().replace("\\", "\\\\") + "\n"));
     EXPECT_FALSE(QFileInfo::exists(file("pwned")));
     QProcess list;
-    list.start(QStringLiteral("keytool"),
-               {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
-                "Pw-Secret-123!", "-alias", alias});
-    list.waitForFinished(60000);
+    startStandIn(list, QStringLiteral("keytool"),
+                 {"-list", "-keystore", file("android/app/upload-keystore.jks"), "-storepass",
+                  "Pw-Secret-123!", "-alias", alias});
+    ASSERT_TRUE(list.waitForFinished(60000)) << "keytool did not run";
     EXPECT_EQ(list.exitCode(), 0) << list.readAll().toStdString();
 
     const CliRun tooShort = quelvo({"tool", name, "signing", "--alias", "a"}, "12345\n");

@@ -1,6 +1,11 @@
 #include "fake_sdk.h"
 
+#include "toolchain/cmd_exe_escaping.h"
+#include "toolchain/command_runner.h"
+
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 
 namespace {
 
@@ -26,11 +31,11 @@ bool processAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",     "QUELVO_FAKE_SDK_CWD_LOG",
-                                 "QUELVO_FAKE_SDK_FAIL",    "QUELVO_FAKE_SDK_EXIT_CODE",
-                                 "QUELVO_FAKE_SDK_STDERR",  "QUELVO_FAKE_SDK_STDOUT",
-                                 "QUELVO_FAKE_SDK_SLEEP",   "QUELVO_FAKE_SDK_CHATTER",
-                                 "QUELVO_FAKE_SDK_PID_LOG", "QUELVO_FAKE_FLUTTER_STARTER"};
+const char *const kSwitches[] = {
+    "QUELVO_FAKE_SDK_LOG",         "QUELVO_FAKE_SDK_CWD_LOG",     "QUELVO_FAKE_SDK_FAIL",
+    "QUELVO_FAKE_SDK_EXIT_CODE",   "QUELVO_FAKE_SDK_STDERR",      "QUELVO_FAKE_SDK_STDOUT",
+    "QUELVO_FAKE_SDK_SLEEP",       "QUELVO_FAKE_SDK_CHATTER",     "QUELVO_FAKE_SDK_PID_LOG",
+    "QUELVO_FAKE_FLUTTER_STARTER", "QUELVO_FAKE_SDK_STDERR_EMPTY"};
 
 } // namespace
 
@@ -48,6 +53,22 @@ QString appBuildScript(FlutterStarter starter)
 {
     return starter == FlutterStarter::Kotlin ? QStringLiteral("android/app/build.gradle.kts")
                                              : QStringLiteral("android/app/build.gradle");
+}
+
+void startStandIn(QProcess &process, const QString &tool, const QStringList &arguments)
+{
+#ifdef Q_OS_WIN
+    const std::optional<QString> script = CommandRunner::findExecutable(tool);
+    const std::optional<QString> line =
+        script ? cmdExeCommandLine(QDir::toNativeSeparators(*script), arguments) : std::nullopt;
+    if (!line)
+        return;
+    process.setProgram(QStringLiteral("cmd.exe"));
+    process.setNativeArguments(line->mid(QStringLiteral("cmd.exe ").size()));
+    process.start();
+#else
+    process.start(tool, arguments);
+#endif
 }
 
 FakeSdk::FakeSdk(FlutterStarter starter)
@@ -122,6 +143,11 @@ void FakeSdk::failOn(const QString &command, int exitCode, std::optional<QString
         qputenv("QUELVO_FAKE_SDK_STDERR", standardError->toUtf8());
     else
         qunsetenv("QUELVO_FAKE_SDK_STDERR");
+    // Windows keeps no empty variable: setting one removes it.
+    if (standardError && standardError->isEmpty())
+        qputenv("QUELVO_FAKE_SDK_STDERR_EMPTY", "1");
+    else
+        qunsetenv("QUELVO_FAKE_SDK_STDERR_EMPTY");
 }
 
 void FakeSdk::stopFailing()
@@ -129,6 +155,7 @@ void FakeSdk::stopFailing()
     qunsetenv("QUELVO_FAKE_SDK_FAIL");
     qunsetenv("QUELVO_FAKE_SDK_EXIT_CODE");
     qunsetenv("QUELVO_FAKE_SDK_STDERR");
+    qunsetenv("QUELVO_FAKE_SDK_STDERR_EMPTY");
     qunsetenv("QUELVO_FAKE_SDK_STDOUT");
 }
 

@@ -22,6 +22,12 @@ std::string starterName(const ::testing::TestParamInfo<FlutterStarter> &info);
 // The app module's build script of a starter, relative to the project folder.
 QString appBuildScript(FlutterStarter starter);
 
+class QProcess;
+// Starts a stand-in tool (flutter, dart, keytool) found on the PATH as the program starts it: on
+// Windows the stand-ins are batch files, which only cmd.exe runs, quoted as the program quotes.
+// Starts nothing when the arguments cannot be passed there.
+void startStandIn(QProcess &process, const QString &tool, const QStringList &arguments);
+
 // One call of the stand-in flutter/dart as its log recorded it.
 struct FakeSdkCall
 {

@@ -8,7 +8,8 @@
 #                              "flutter run", "dart run rename_app:main", "run" (both tools' run)
 #   QUELVO_FAKE_SDK_EXIT_CODE  exit code of a requested failure (default 1)
 #   QUELVO_FAKE_SDK_STDERR     standard error text of a requested failure (default a short line;
-#                              set it empty for an empty standard error)
+#                              set it empty, or set QUELVO_FAKE_SDK_STDERR_EMPTY where an empty
+#                              variable cannot exist (Windows), for an empty standard error)
 #   QUELVO_FAKE_SDK_STDOUT     standard output text of a requested failure, printed before its
 #                              standard error (the SDK prints compile errors and "no device" there)
 #   QUELVO_FAKE_SDK_SLEEP      seconds to wait before acting (for tests that watch a busy state)
@@ -48,8 +49,8 @@ fake_maybe_fail() { # tool args...
         [[ -n "$wanted" ]] || continue
         if [[ "$call" == "$wanted" || "$call" == "$wanted "* || "$full" == "$wanted" || "$full" == "$wanted "* ]]; then
             [[ -z "${QUELVO_FAKE_SDK_STDOUT:-}" ]] || printf '%s' "$QUELVO_FAKE_SDK_STDOUT"
-            if [[ -n "${QUELVO_FAKE_SDK_STDERR+x}" ]]; then
-                printf '%s' "$QUELVO_FAKE_SDK_STDERR" >&2
+            if [[ -n "${QUELVO_FAKE_SDK_STDERR+x}" || -n "${QUELVO_FAKE_SDK_STDERR_EMPTY:-}" ]]; then
+                printf '%s' "${QUELVO_FAKE_SDK_STDERR:-}" >&2
             else
                 printf 'Simulated failure of "%s"\n' "$full" >&2
             fi
