@@ -337,6 +337,8 @@ TEST_F(WorkspaceCli, UndoRestoresTheFilesBeforeAnUpdateOrAToolAndLeavesTheProjec
 
 TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
 {
+    if (!QuelvoCli::canInterrupt())
+        GTEST_SKIP() << "Wine delivers no console control events";
     sdk.setLongRun(60);
     quelvo.interruptAt = QByteArray("Progress 3\n");
     QElapsedTimer clock;
@@ -359,6 +361,8 @@ TEST_F(WorkspaceCli, CtrlCEndsABuildWithItsChildrenAndExits130WithoutSolving)
 
 TEST_F(WorkspaceCli, CtrlCWhileTheModelAnswersExits130AndWritesNothing)
 {
+    if (!QuelvoCli::canInterrupt())
+        GTEST_SKIP() << "Wine delivers no console control events";
     QTemporaryDir scratch;
     const QString description = scratch.filePath(QStringLiteral("description.txt"));
     writeFileAtomically(description, "Make it say fixed");

@@ -38,6 +38,16 @@ void QuelvoCli::unsetEnvironment(const QString &name)
     m_environment.insert(name, std::nullopt);
 }
 
+bool QuelvoCli::canInterrupt()
+{
+#ifdef _WIN32
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return !(ntdll && GetProcAddress(ntdll, "wine_get_version"));
+#else
+    return true;
+#endif
+}
+
 CliRun QuelvoCli::operator()(const QStringList &arguments, const QByteArray &input) const
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

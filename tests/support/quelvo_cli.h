@@ -38,6 +38,9 @@ public:
     void unsetEnvironment(const QString &name);
 
     std::chrono::milliseconds deadline{30000};
+    // Whether Ctrl-C can reach a run: not under Wine, which delivers no console control events
+    // (GenerateConsoleCtrlEvent fails there with an invalid handle).
+    static bool canInterrupt();
     // Ctrl-C (SIGINT) once standard output holds this text.
     std::optional<QByteArray> interruptAt;
     // Ctrl-C, once a run, when a signal of an object of the test fires during it (a fake server
