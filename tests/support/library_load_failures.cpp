@@ -21,6 +21,8 @@ void expectMissingOrForeignLibraryFails(const std::function<void(const QString &
 #ifdef Q_OS_LINUX
     // A real library, but another one.
     cases.push_back({QStringLiteral("libz.so.1"), QStringLiteral("lacks ") + entryPoint});
+#else
+    Q_UNUSED(entryPoint);
 #endif
     for (const Case &c : cases) {
         SCOPED_TRACE(c.path.toStdString());
