@@ -13,7 +13,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -85,20 +84,19 @@ private:
     OperationControl &m_control;
 };
 
-QCoro::Task<HttpAnswer> send(QNetworkRequest request, QByteArray body)
+QCoro::Task<HttpAnswer> send(HttpRequest request)
 {
     RequestSender sender;
-    HttpAnswer answer = co_await sender.send(request, "POST", body);
+    HttpAnswer answer = co_await sender.send(std::move(request));
     co_return answer;
 }
 
 // The model request, ended by its operation's stop: an answer that arrives after a stop is
 // dropped as well, so that nothing of it is written.
-QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray body,
-                                          OperationControlPointer control)
+QCoro::Task<HttpAnswer> sendUnlessStopped(HttpRequest request, OperationControlPointer control)
 {
     if (!control) {
-        HttpAnswer answer = co_await send(std::move(request), std::move(body));
+        HttpAnswer answer = co_await send(std::move(request));
         co_return answer;
     }
     if (control->stopping())
@@ -111,7 +109,7 @@ QCoro::Task<HttpAnswer> sendUnlessStopped(QNetworkRequest request, QByteArray bo
                      [&sender] { sender.abort(); });
     HttpAnswer answer;
     try {
-        answer = co_await sender.send(request, "POST", body);
+        answer = co_await sender.send(std::move(request));
     } catch (const NetworkError &) {
         if (!control->stopping())
             throw;
@@ -232,20 +230,19 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     if (url.scheme() != u"https" && url.scheme() != u"http")
         throw Failure(QStringLiteral("The configured API URL has an unsupported scheme"));
 
-    QNetworkRequest request(url);
-    request.setRawHeader("Content-Type", "application/json; charset=utf-8");
+    HttpRequest request{url, "POST", requestBody(prompt)};
+    request.headers.emplaceBack("Content-Type", "application/json; charset=utf-8");
     // The backend's generate function serves signed-in users and charges them. The token goes
     // to the backend's own address only: a model reached directly (Google's API takes a bearer
     // token for OAuth and refuses a foreign one) must neither see nor choke on it.
     if (!accessToken.isEmpty() && sameOrigin(url, backendUrl)) {
-        request.setRawHeader("apikey", anonKey);
-        request.setRawHeader("Authorization", "Bearer " + accessToken);
+        request.headers.emplaceBack("apikey", anonKey);
+        request.headers.emplaceBack("Authorization", "Bearer " + accessToken);
     }
-    request.setRawHeader("x-quelvo-operation", operationName(operation));
+    request.headers.emplaceBack("x-quelvo-operation", operationName(operation));
     // A redirected POST is an answer like any other (and so a failure), as with most clients.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::ManualRedirectPolicy);
-    const HttpAnswer reply = co_await sendUnlessStopped(request, requestBody(prompt), control);
+    request.redirects = HttpRequest::Redirects::Answer;
+    const HttpAnswer reply = co_await sendUnlessStopped(std::move(request), control);
     if (refusedForCredits(reply))
         throw InsufficientCreditsFailure();
     const QString body = decodeBody(reply.body, reply.contentType);

@@ -8,7 +8,6 @@
 
 #include <QDateTime>
 #include <QLockFile>
-#include <QNetworkRequest>
 #include <QPointer>
 #include <QUrlQuery>
 
@@ -126,13 +125,13 @@ QCoro::Task<Json> AuthSession::send(QString path, QByteArray query, Json body, Q
     QUrl url(m_config.baseUrl + QStringLiteral("/auth/v1") + path);
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkRequest request = m_config.request(url, bearer);
-    request.setRawHeader("Content-Type", "application/json");
-    request.setRawHeader("Accept", "application/json");
-    std::optional<QByteArray> payload;
+    HttpRequest request = m_config.request(url, bearer);
+    request.method = "POST";
+    request.headers.emplaceBack("Content-Type", "application/json");
+    request.headers.emplaceBack("Accept", "application/json");
     if (!body.is_null())
-        payload = compactJson(body);
-    const HttpAnswer answer = co_await m_sender.send(request, "POST", std::move(payload));
+        request.body = compactJson(body);
+    const HttpAnswer answer = co_await m_sender.send(std::move(request));
     if (answer.status < 200 || answer.status > 299)
         throw authError(answer);
     if (answer.body.trimmed().isEmpty())

@@ -15,10 +15,10 @@ BackendConfig BackendConfig::fromBuildAndEnvironment()
     return config;
 }
 
-QNetworkRequest BackendConfig::request(const QUrl &url, const QString &bearer) const
+HttpRequest BackendConfig::request(const QUrl &url, const QString &bearer) const
 {
-    QNetworkRequest request(url);
-    request.setRawHeader("apikey", anonKey.toUtf8());
-    request.setRawHeader("Authorization", "Bearer " + bearer.toUtf8());
+    HttpRequest request{url};
+    request.headers = {{"apikey", anonKey.toUtf8()},
+                       {"Authorization", "Bearer " + bearer.toUtf8()}};
     return request;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QNetworkRequest>
+#include "core/http_transport.h"
+
 #include <QString>
 
 class QUrl;
@@ -19,7 +20,7 @@ struct BackendConfig
 
     // A request to `url` carrying the key and `bearer` (the anonymous key when nobody is signed
     // in), as every request to the backend does.
-    QNetworkRequest request(const QUrl &url, const QString &bearer) const;
+    HttpRequest request(const QUrl &url, const QString &bearer) const;
 
     // The build's values, each overridden by QUELVO_BACKEND_URL / QUELVO_ANON_KEY when set;
     // empty when neither gives one (local mode).

@@ -54,13 +54,13 @@ LocalBackendAnnouncement::findAnswering(int timeoutMs) const
     if (!announced)
         co_return std::nullopt;
     // Any table the anonymous key may read: the answer proves both the address and the key.
-    QNetworkRequest request = announced->request(
+    HttpRequest request = announced->request(
         QUrl(announced->baseUrl + QStringLiteral("/rest/v1/Important?select=name")),
         announced->anonKey);
-    request.setTransferTimeout(timeoutMs);
+    request.transferTimeout = std::chrono::milliseconds(timeoutMs);
     RequestSender sender;
     try {
-        const HttpAnswer answer = co_await sender.send(request, "GET");
+        const HttpAnswer answer = co_await sender.send(std::move(request));
         if (answer.status == 200)
             co_return announced;
         consoleLine(QStringLiteral("The announced local backend refused the request (HTTP %1)")

@@ -2,72 +2,56 @@
 
 #include "core/errors.h"
 
-#include <QCoroNetworkReply>
-#include <QCoroTimer>
-#include <QNetworkReply>
-#include <QUrl>
-
-#include <chrono>
-#include <memory>
+#include <coroutine>
+#include <utility>
 
 namespace {
 
-struct ReplyDeleter
+// The end of one request, awaited by the send that started it and filled by the transport's
+// completion, which may come after the send's caller has dropped the send. Copies share it: GCC 12
+// awaits a copy of an awaiter named in co_await.
+class PendingResult
 {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
-// A reply without an HTTP status, or one whose connection broke, never reached the caller as
-// an answer: that is a transport failure, whatever Qt's error code says about the content.
-bool isTransportFailure(QNetworkReply::NetworkError error)
-{
-    return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-           error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
-}
-
-// Qt's text with the request's address reduced to scheme, host and path.
-QString transportErrorText(const QNetworkReply &reply, const QUrl &url)
-{
-    QString text = reply.errorString();
-    const QString safe =
-        url.adjusted(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).toString();
-    for (const QUrl::FormattingOptions format : {QUrl::FormattingOptions(QUrl::FullyEncoded),
-                                                 QUrl::FormattingOptions(QUrl::PrettyDecoded)}) {
-        const QString full = url.toString(format);
-        if (!full.isEmpty())
-            text.replace(full, safe);
+public:
+    void complete(HttpResult result) const
+    {
+        m_state->result = std::move(result);
+        if (m_state->waiter)
+            std::exchange(m_state->waiter, {}).resume();
     }
-    return text;
-}
+
+    bool await_ready() const noexcept { return m_state->result.has_value(); }
+    void await_suspend(std::coroutine_handle<> waiter) const noexcept { m_state->waiter = waiter; }
+    HttpResult await_resume() const { return std::move(*m_state->result); }
+
+private:
+    struct State
+    {
+        std::optional<HttpResult> result;
+        std::coroutine_handle<> waiter;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
 
 } // namespace
 
-QCoro::Task<HttpAnswer> RequestSender::send(QNetworkRequest request, QByteArray method,
-                                            std::optional<QByteArray> body)
+RequestSender::RequestSender(std::unique_ptr<HttpTransport> transport)
+    : m_transport(std::move(transport))
 {
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply;
-    if (method == "GET")
-        reply.reset(m_network.get(request));
-    else if (method == "POST")
-        reply.reset(m_network.post(request, body.value_or(QByteArray())));
-    else
-        reply.reset(m_network.sendCustomRequest(request, method, body.value_or(QByteArray())));
-    co_await reply.get();
-    if (reply->error() == QNetworkReply::OperationCanceledError) {
-        // An aborted reply finishes inside abort(), which still uses it afterwards; what the
-        // caller does next may delete this sender and so the reply.
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-    }
+}
 
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid() || isTransportFailure(reply->error()))
-        throw NetworkError(transportErrorText(*reply, request.url()));
-    co_return HttpAnswer{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};
+QCoro::Task<HttpAnswer> RequestSender::send(HttpRequest request)
+{
+    PendingResult pending;
+    m_transport->start(std::move(request),
+                       [pending](HttpResult result) { pending.complete(std::move(result)); });
+    HttpResult result = co_await pending;
+    if (const auto *failure = std::get_if<HttpTransportFailure>(&result))
+        throw NetworkError(failure->text);
+    co_return std::get<HttpAnswer>(std::move(result));
 }
 
 void RequestSender::abort()
 {
-    // The manager is the parent of every reply it made; a finished one ignores the call.
-    for (QNetworkReply *reply : m_network.findChildren<QNetworkReply *>())
-        reply->abort();
+    m_transport->abort();
 }

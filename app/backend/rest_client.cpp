@@ -5,7 +5,6 @@
 #include "backend/rest_query.h"
 #include "core/errors.h"
 
-#include <QNetworkRequest>
 #include <QUrl>
 
 namespace {
@@ -77,15 +76,12 @@ QCoro::Task<Json> RestClient::send(QByteArray method, QString table, QByteArray 
              QString::fromLatin1(QUrl::toPercentEncoding(table)));
     if (!query.isEmpty())
         url.setQuery(QString::fromLatin1(query), QUrl::StrictMode);
-    QNetworkRequest request = m_config.request(url, bearer);
-    for (const auto &[name, value] : headers)
-        request.setRawHeader(name, value);
-
-    // Arguments are prepared apart: GCC 12 mishandles a conditional inside a co_await operand.
-    std::optional<QByteArray> payload;
+    HttpRequest request = m_config.request(url, bearer);
+    request.method = method;
+    request.headers += headers;
     if (body)
-        payload = compactJson(*body);
-    const HttpAnswer answer = co_await m_sender.send(request, method, std::move(payload));
+        request.body = compactJson(*body);
+    const HttpAnswer answer = co_await m_sender.send(std::move(request));
     if (answer.status < 200 || answer.status > 299)
         throw restError(answer);
     co_return successBody(answer);

@@ -1,8 +1,10 @@
 // The one request sender of the backend and generative clients: an answer of any status comes
-// back as it is; no answer, or one that is not HTTP, is a transport failure.
+// back as it is; no answer, or one that is not HTTP, is a transport failure. Each case runs on the
+// transport the tests link and on the one of build/data/network.so, which the program loads.
 
 #include "backend/request_sender.h"
 #include "core/errors.h"
+#include "network/network_module.h"
 #include "support/recording_server.h"
 #include "support/task_helpers.h"
 
@@ -11,6 +13,7 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -49,34 +52,76 @@ private:
     QByteArray m_received;
 };
 
-// The failure's text, or a note that the send did not fail as a transport failure.
-QString transportFailure(const QString &url)
+struct Transport
 {
-    RequestSender sender;
-    try {
-        const HttpAnswer answer = await(sender.send(QNetworkRequest(QUrl(url)), "GET"));
-        return QStringLiteral("answered with status %1").arg(answer.status);
-    } catch (const NetworkError &error) {
-        return QStringLiteral("NetworkError: ") + error.toString();
-    } catch (const std::exception &error) {
-        return QStringLiteral("other failure: ") + errorString(error);
-    }
+    const char *name;
+    std::function<std::unique_ptr<HttpTransport>()> make;
+};
+
+QString networkModulePath()
+{
+    QString dir = qEnvironmentVariable("QUELVO_BUILD_DIR");
+    if (dir.isEmpty())
+        dir = QStringLiteral(QUELVO_BUILD_DIR);
+    return dir + QStringLiteral("/data/network.so");
 }
 
-TEST(RequestSender, AnswersOfAnyStatusComeBackAsTheyAre)
+const Transport transports[] = {
+    {"linked", [] { return makeHttpTransport(); }},
+    {"module", [] { return NetworkModule::load(networkModulePath()).makeTransport(); }},
+};
+
+class RequestSending : public ::testing::TestWithParam<Transport>
+{
+protected:
+    std::unique_ptr<RequestSender> sender()
+    {
+        return std::make_unique<RequestSender>(GetParam().make());
+    }
+
+    // The failure's text, or a note that the send did not fail as a transport failure.
+    QString transportFailure(HttpRequest request)
+    {
+        try {
+            const HttpAnswer answer = await(sender()->send(std::move(request)));
+            return QStringLiteral("answered with status %1").arg(answer.status);
+        } catch (const NetworkError &error) {
+            return QStringLiteral("NetworkError: ") + error.toString();
+        } catch (const std::exception &error) {
+            return QStringLiteral("other failure: ") + errorString(error);
+        }
+    }
+};
+
+TEST_P(RequestSending, AnswersOfAnyStatusComeBackAsTheyAre)
 {
     RecordingServer server;
     server.enqueue(CannedResponse::text(418, "short and stout", "text/plain; charset=utf-8"));
-    QNetworkRequest request(QUrl(server.baseUrl() + "/teapot"));
-    request.setRawHeader("Content-Type", "application/json");
-    RequestSender sender;
-    const HttpAnswer answer = await(sender.send(request, "POST", "{}"));
+    HttpRequest request{QUrl(server.baseUrl() + "/teapot?brew=1"), "PATCH", QByteArray("{}")};
+    // A later header of a name replaces the earlier one.
+    request.headers = {{"Content-Type", "application/json"}, {"X-Pot", "first"}, {"x-pot", "last"}};
+    const HttpAnswer answer = await(sender()->send(request));
     EXPECT_EQ(answer.status, 418);
     EXPECT_EQ(answer.body, "short and stout");
     EXPECT_EQ(answer.contentType, "text/plain; charset=utf-8");
+
+    ASSERT_EQ(server.requests().size(), 1u);
+    const RecordedRequest &sent = server.requests().front();
+    EXPECT_EQ(sent.method, "PATCH");
+    EXPECT_EQ(sent.target, "/teapot?brew=1");
+    EXPECT_EQ(sent.body, "{}");
+    EXPECT_EQ(sent.header("Content-Type"), QByteArray("application/json"));
+    int pots = 0;
+    for (const auto &[name, value] : sent.headers) {
+        if (name.compare("x-pot", Qt::CaseInsensitive) == 0) {
+            ++pots;
+            EXPECT_EQ(value, "last");
+        }
+    }
+    EXPECT_EQ(pots, 1);
 }
 
-TEST(RequestSender, AnAnswerThatIsNotHttpOrBreaksOffIsNoAnswer)
+TEST_P(RequestSending, AnAnswerThatIsNotHttpOrBreaksOffIsNoAnswer)
 {
     const struct Case
     {
@@ -91,32 +136,78 @@ TEST(RequestSender, AnAnswerThatIsNotHttpOrBreaksOffIsNoAnswer)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         RawServer server(c.answer);
-        const QString failure = transportFailure(server.url("/rest/v1/Important?key=secret-key"));
+        const QString failure =
+            transportFailure({QUrl(server.url("/rest/v1/Important?key=secret-key"))});
         EXPECT_TRUE(failure.startsWith(QStringLiteral("NetworkError: "))) << failure.toStdString();
         // The query may carry a key: never part of the message.
         EXPECT_FALSE(failure.contains(QStringLiteral("secret-key"))) << failure.toStdString();
     }
 }
 
+// What the request asks of the transfer: whether a redirect is followed, and how long it may stall.
+TEST_P(RequestSending, RedirectsAndTheTimeOutAreTheRequests)
+{
+    const struct Case
+    {
+        HttpRequest::Redirects redirects;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {HttpRequest::Redirects::FollowNoLessSafe, 200, "moved here"},
+        {HttpRequest::Redirects::Answer, 302, "see elsewhere"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        RecordingServer server;
+        // By path: Qt may send a request again on a fresh connection.
+        server.setHandler([&server](const RecordedRequest &request) {
+            if (request.path == "/elsewhere")
+                return CannedResponse::text(200, "moved here");
+            CannedResponse moved = CannedResponse::text(302, "see elsewhere");
+            moved.headers.append({"Location", (server.baseUrl() + "/elsewhere").toUtf8()});
+            return moved;
+        });
+        HttpRequest request{QUrl(server.baseUrl() + "/here")};
+        request.redirects = c.redirects;
+        const HttpAnswer answer = await(sender()->send(request));
+        EXPECT_EQ(answer.status, c.status);
+        EXPECT_EQ(answer.body, c.body);
+    }
+
+    // No byte within the request's time-out: no answer.
+    RecordingServer server;
+    CannedResponse late = CannedResponse::text(200, "late");
+    late.delay = std::chrono::seconds(20);
+    server.enqueue(late);
+    HttpRequest request{QUrl(server.baseUrl() + "/slow")};
+    request.transferTimeout = std::chrono::milliseconds(300);
+    QElapsedTimer clock;
+    clock.start();
+    const QString failure = transportFailure(request);
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("NetworkError: "))) << failure.toStdString();
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
 // Sends one request and, once it has ended either way, deletes the sender, as a caller does
 // whose frame held it; the failure's text goes to `failure`.
 QCoro::Task<> sendThenDelete(std::unique_ptr<RequestSender> sender, QUrl url, QString *failure)
 {
+    HttpRequest request{url, "POST", QByteArray("{}")};
     try {
-        co_await sender->send(QNetworkRequest(url), "POST", QByteArray("{}"));
+        co_await sender->send(std::move(request));
     } catch (const NetworkError &error) {
         *failure = error.toString();
     }
     sender.reset();
 }
 
-TEST(RequestSender, AnAbortedSendEndsOnlyOnceAbortHasReturned)
+TEST_P(RequestSending, AnAbortedSendEndsOnlyOnceAbortHasReturned)
 {
     RecordingServer server;
     CannedResponse late = CannedResponse::text(200, "late");
     late.delay = std::chrono::seconds(20);
     server.enqueue(late);
-    auto owned = std::make_unique<RequestSender>();
+    std::unique_ptr<RequestSender> owned = this->sender();
     RequestSender *sender = owned.get();
     QString failure;
     QCoro::Task<> task =
@@ -133,5 +224,10 @@ TEST(RequestSender, AnAbortedSendEndsOnlyOnceAbortHasReturned)
     EXPECT_LT(clock.elapsed(), 5000);
     EXPECT_EQ(failure, QStringLiteral("Operation canceled"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Transports, RequestSending, ::testing::ValuesIn(transports),
+                         [](const ::testing::TestParamInfo<Transport> &info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace

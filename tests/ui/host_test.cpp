@@ -156,4 +156,36 @@ TEST_F(HostTest, TheWindowStaysHiddenWhileTheAppHasRenderedNothing)
     EXPECT_EQ(run.value(QStringLiteral("visible-without-frame")), QStringLiteral("0"));
 }
 
+#ifdef Q_OS_LINUX
+// Nothing before the first frame sends a request, so Qt Network (and the Kerberos and proxy
+// libraries Debian's build of it pulls in) must not cost the start-up: the program as built, run
+// to its first frame, has loaded no part of it. The loader's own record of what it loads tells.
+TEST(HostProgram, ReachesItsFirstFrameWithoutLoadingQtNetwork)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QUELVO_EXIT_AFTER_FIRST_FRAME"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), QString());
+    environment.insert(QStringLiteral("QUELVO_ANON_KEY"), QString());
+    environment.insert(QStringLiteral("LD_DEBUG"), QStringLiteral("files"));
+    process.setProcessEnvironment(environment);
+    // One stream, in the order written: the loader's lines, then "first frame".
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(buildDir() + QStringLiteral("/quelvo_ai_tool"), QStringList());
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        process.waitForFinished();
+        FAIL() << "the program did not end";
+    }
+    const QByteArray output = process.readAll();
+    const qsizetype frame = output.indexOf("first frame\n");
+    ASSERT_GE(frame, 0) << output.right(2000).toStdString();
+    const QByteArray beforeFrame = output.left(frame);
+    ASSERT_TRUE(beforeFrame.contains("/data/app.so")) << "no record of the loader";
+    for (const char *library : {"libQt6Network", "libQCoro6Network", "network.so"})
+        EXPECT_FALSE(beforeFrame.contains(library)) << library << " was loaded before the frame";
+}
+#endif
+
 } // namespace

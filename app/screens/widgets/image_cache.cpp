@@ -1,10 +1,11 @@
 #include "screens/widgets/image_cache.h"
 
+#include "core/errors.h"
+
 #include <QCoreApplication>
-#include <QCoroNetworkReply>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QPointer>
+
+#include <chrono>
 
 ImageCache &ImageCache::instance()
 {
@@ -15,10 +16,7 @@ ImageCache &ImageCache::instance()
     return *cache;
 }
 
-ImageCache::ImageCache(QObject *parent)
-    : QObject(parent), m_network(new QNetworkAccessManager(this))
-{
-}
+ImageCache::ImageCache(QObject *parent) : QObject(parent) {}
 
 std::optional<QByteArray> ImageCache::bytes(const QUrl &url) const
 {
@@ -39,20 +37,18 @@ void ImageCache::fetch(const QUrl &url)
 QCoro::Task<> ImageCache::download(QUrl url)
 {
     QPointer<ImageCache> self(this);
-    QNetworkRequest request(url);
-    request.setTransferTimeout(30000);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply *reply = m_network->get(request);
-    co_await reply;
-    reply->deleteLater();
+    HttpRequest request{url};
+    request.transferTimeout = std::chrono::seconds(30);
+    std::optional<HttpAnswer> answer;
+    try {
+        answer = co_await m_sender.send(std::move(request));
+    } catch (const Error &) {
+        // No image; the address is asked for again next time.
+    }
     if (!self)
         co_return;
     m_pending.remove(url);
-    if (reply->error() == QNetworkReply::NoError) {
-        QByteArray data = reply->readAll();
-        if (!data.isEmpty())
-            m_images.insert(url, std::move(data));
-    }
+    if (answer && answer->status >= 200 && answer->status <= 299 && !answer->body.isEmpty())
+        m_images.insert(url, std::move(answer->body));
     Q_EMIT finished(url);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "backend/request_sender.h"
+
 #include <QByteArray>
 #include <QCoroTask>
 #include <QHash>
@@ -8,8 +10,6 @@
 #include <QUrl>
 
 #include <optional>
-
-class QNetworkAccessManager;
 
 // The bytes of images loaded from web addresses, kept by address for the life of the program:
 // a screen built again, or a card shown again, draws from here without another download. Only
@@ -34,7 +34,7 @@ private:
     explicit ImageCache(QObject *parent);
     QCoro::Task<> download(QUrl url);
 
-    QNetworkAccessManager *m_network;
+    RequestSender m_sender;
     QHash<QUrl, QByteArray> m_images;
     QSet<QUrl> m_pending;
 };
