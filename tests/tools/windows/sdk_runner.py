@@ -30,15 +30,25 @@ def unix_path(text):
     return os.path.join(root, rest) if rest else root
 
 
-def windows_paths(data):
-    """The caller's own drive letters back into the stand-in's messages (Z:, the whole Linux
-    tree, is left as it is)."""
+def drive_roots():
+    """The Linux folders behind the caller's drive letters, but Z: (the whole Linux tree)."""
     devices = os.path.join(PREFIX, "dosdevices")
+    roots = []
     for name in sorted(os.listdir(devices)) if os.path.isdir(devices) else []:
         if len(name) == 2 and name[1] == ":" and name[0] != "z":
             root = os.path.realpath(os.path.join(devices, name)).encode()
             if root != b"/":
-                data = data.replace(root, name.upper().encode())
+                roots.append((root, name.upper().encode()))
+    return roots
+
+
+DRIVE_ROOTS = drive_roots()
+
+
+def windows_paths(data):
+    """The caller's own drive letters back into the stand-in's messages."""
+    for root, letter in DRIVE_ROOTS:
+        data = data.replace(root, letter)
     return data
 
 
