@@ -14,6 +14,8 @@ extern "C" Q_DECL_EXPORT int quelvo_app_main(EngineContext *engine, int argc,
     if (!engine)
         return 1;
     keepLargeBlocksForReuse();
+    // Enough for the first screens, the window's backing store included.
+    reserveHeapOnHugePages(16 * 1024 * 1024);
     installRouteTable(screenRoutes());
     auto *startup = new AppStartup(engine);
     // Runs until its first co_await and continues on the event loop; the engine owns `startup`.

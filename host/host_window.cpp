@@ -68,6 +68,9 @@ bool HostWindow::onCreated()
 void HostWindow::showAfterFirstFrame()
 {
     showNormal();
+    // Showing delivers the sizes a hidden window holds back, and the layouts they invalidate
+    // would settle only after the first paint: that frame would show a card at zero height.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     Q_EMIT shown();
 }
 

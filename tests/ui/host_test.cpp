@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 QString buildDir()
@@ -154,6 +156,18 @@ TEST_F(HostTest, TheWindowStaysHiddenWhileTheAppHasRenderedNothing)
     const HostRun run = this->run(QStringLiteral("no-frame"));
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.value(QStringLiteral("visible-without-frame")), QStringLiteral("0"));
+}
+
+// The first frame the user sees is finished: showing the window hands the widgets their sizes,
+// and what the layouts make of them is in that frame, not in one after it.
+TEST_F(HostTest, TheFirstFrameShowsTheLayoutsSettled)
+{
+    installProbeApp();
+    const HostRun run = this->run(QStringLiteral("card"));
+    EXPECT_EQ(run.exitCode, 0) << run.standardError.toStdString();
+    const std::string wanted = run.value(QStringLiteral("card-height-wanted")).toStdString();
+    EXPECT_GT(std::atoi(wanted.c_str()), 0);
+    EXPECT_EQ(run.value(QStringLiteral("card-height-at-first-paint")).toStdString(), wanted);
 }
 
 #ifdef Q_OS_LINUX
