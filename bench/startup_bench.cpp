@@ -3,8 +3,10 @@
 // sign-in, in local mode), and peak memory (maximum resident set). Budget: the time at most
 // 1.5 x the minimal window's, the memory at most 2 x. Runs alternate between the two programs so
 // that load on the machine hits both alike, with a pause after each so that one run's shutdown does
-// not overlap the next; medians are compared. QUELVO_STARTUP_RUNS sets the number of runs (default
-// 7).
+// not overlap the next; medians are compared. Every run takes the processor the bench started on:
+// a virtual machine's processors need not be alike (on ours one takes 45% longer over a start than
+// the other), and which program lands where would decide the ratio. QUELVO_STARTUP_RUNS sets the
+// number of runs (default 7).
 #include <QByteArray>
 #include <QTemporaryDir>
 
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -138,6 +141,15 @@ void BM_StartupToFirstFrame(benchmark::State &state)
                                                "QUELVO_EXIT_AFTER_FIRST_FRAME=1",
                                                "QUELVO_BACKEND_URL=",
                                                "QUELVO_ANON_KEY="};
+    // The children inherit the bench's one processor.
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (cpu < 0 || sched_setaffinity(0, sizeof one, &one) != 0) {
+        state.SkipWithError("cannot keep the runs on one processor");
+        return;
+    }
     bool ok = true;
     ok &= measure(host, environment).ok && measure(minimal, environment).ok; // warm-up
 
@@ -171,11 +183,11 @@ void BM_StartupToFirstFrame(benchmark::State &state)
     state.counters["quelvo_maxrss_kb"] = median(hostKb);
     state.counters["minimal_maxrss_kb"] = median(minimalKb);
     state.counters["memory_ratio"] = memoryRatio;
-    std::printf("start-up to first frame, %zu runs each (medians; best to worst):\n"
+    std::printf("start-up to first frame, %zu runs each on processor %d (medians; best to worst):\n"
                 "  quelvo %.0f ms (%.0f to %.0f), minimal Qt window %.0f ms (%.0f to %.0f): "
                 "%.2fx, budget %.1fx\n"
                 "  peak memory: quelvo %.0f KB, minimal %.0f KB: %.2fx, budget %.1fx\n",
-                hostMs.size(), median(hostMs), *hostBest, *hostWorst, median(minimalMs),
+                hostMs.size(), cpu, median(hostMs), *hostBest, *hostWorst, median(minimalMs),
                 *minimalBest, *minimalWorst, timeRatio, timeBudget, median(hostKb),
                 median(minimalKb), memoryRatio, memoryBudget);
     if (timeRatio > timeBudget || memoryRatio > memoryBudget)
