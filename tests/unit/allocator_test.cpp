@@ -7,6 +7,8 @@
 
 #if defined(__GLIBC__) && defined(__linux__)
 
+#include <malloc.h>
+
 namespace {
 
 // Bytes of the process's mappings that carry the kernel's "hg" flag (advised for huge pages).
@@ -39,6 +41,8 @@ qint64 hugePageAdvisedBytes()
 // would leave the heap on small pages without a word.
 TEST(Allocator, TheReservedHeapIsAdvisedForHugePages)
 {
+    if (mallinfo2().arena == 0)
+        GTEST_SKIP() << "malloc is not the C library's here (a sanitizer's or valgrind's)";
     const qint64 before = hugePageAdvisedBytes();
     ASSERT_GE(before, 0);
     keepLargeBlocksForReuse();
