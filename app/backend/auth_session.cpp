@@ -132,7 +132,7 @@ QCoro::Task<Json> AuthSession::send(QString path, QByteArray query, Json body, Q
     if (!body.is_null())
         request.body = compactJson(body);
     const HttpAnswer answer = co_await m_sender.send(std::move(request));
-    if (answer.status < 200 || answer.status > 299)
+    if (!answer.succeeded())
         throw authError(answer);
     if (answer.body.trimmed().isEmpty())
         co_return Json();

@@ -82,7 +82,7 @@ QCoro::Task<Json> RestClient::send(QByteArray method, QString table, QByteArray 
     if (body)
         request.body = compactJson(*body);
     const HttpAnswer answer = co_await m_sender.send(std::move(request));
-    if (answer.status < 200 || answer.status > 299)
+    if (!answer.succeeded())
         throw restError(answer);
     co_return successBody(answer);
 }

@@ -38,6 +38,8 @@ struct HttpAnswer
     int status = 0;
     QByteArray body;
     QByteArray contentType;
+
+    bool succeeded() const { return status >= 200 && status <= 299; }
 };
 
 // No HTTP answer arrived: no connection, one that broke, or one that did not speak HTTP. The text

@@ -5,6 +5,7 @@
 #include "backend/request_sender.h"
 #include "core/errors.h"
 #include "network/network_module.h"
+#include "support/build_dir.h"
 #include "support/recording_server.h"
 #include "support/task_helpers.h"
 
@@ -60,10 +61,7 @@ struct Transport
 
 QString networkModulePath()
 {
-    QString dir = qEnvironmentVariable("QUELVO_BUILD_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(QUELVO_BUILD_DIR);
-    return dir + QStringLiteral("/data/network.so");
+    return buildDir() + QStringLiteral("/data/network.so");
 }
 
 const Transport transports[] = {

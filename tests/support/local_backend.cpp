@@ -1,6 +1,7 @@
 #include "local_backend.h"
 
 #include "backend/backend_client.h"
+#include "build_dir.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -91,9 +92,7 @@ QString LocalBackend::signToken(const Json &claims) const
 
 QString LocalBackend::programPath()
 {
-    QString dir = qEnvironmentVariable("QUELVO_BUILD_DIR");
-    if (dir.isEmpty())
-        dir = QStringLiteral(QUELVO_BUILD_DIR);
+    const QString dir = buildDir();
 #ifdef _WIN32
     return dir + QStringLiteral("/quelvo-backend.exe");
 #else

@@ -1,5 +1,7 @@
 // The host executable as a user starts it: a copy of build/quelvo_ai_tool in a folder of its own,
 // with the stand-in app library (tests/fixtures/probe_app.cpp) as data/app.so, or without one.
+#include "support/build_dir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -10,12 +12,6 @@
 #include <cstdlib>
 
 namespace {
-
-QString buildDir()
-{
-    const QString dir = qEnvironmentVariable("QUELVO_BUILD_DIR");
-    return dir.isEmpty() ? QStringLiteral(QUELVO_BUILD_DIR) : dir;
-}
 
 struct HostRun
 {

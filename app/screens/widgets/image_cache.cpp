@@ -48,7 +48,7 @@ QCoro::Task<> ImageCache::download(QUrl url)
     if (!self)
         co_return;
     m_pending.remove(url);
-    if (answer && answer->status >= 200 && answer->status <= 299 && !answer->body.isEmpty())
+    if (answer && answer->succeeded() && !answer->body.isEmpty())
         m_images.insert(url, std::move(answer->body));
     Q_EMIT finished(url);
 }
