@@ -417,8 +417,9 @@ TEST_F(WorkspaceAssetDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
               QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/Applogo.png"))),
               QByteArray("\xff\xd8 jpeg"));
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
-                                               "dart run icons_launcher:create"}));
+    EXPECT_EQ(sdk.commandLines(),
+              (QStringList{"flutter pub add dev:icons_launcher", "flutter pub get",
+                           "dart run icons_launcher:create"}));
     EXPECT_TRUE(
         readUtf8File(project.file(QStringLiteral("pubspec.yaml")))
             .contains(QStringLiteral("icons_launcher:\n  image_path: \"assets/Applogo.png\"")));
