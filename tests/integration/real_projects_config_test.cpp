@@ -25,7 +25,7 @@
 #include <cctype>
 #include <functional>
 
-namespace {
+namespace real_projects_config {
 
 const QString kRoot = QStringLiteral(QUELVO_TEST_DATA_DIR "/real_projects");
 const QString kManifest = QStringLiteral("android/app/src/main/AndroidManifest.xml");
@@ -367,4 +367,24 @@ std::string testName(const ::testing::TestParamInfo<std::string> &info)
 INSTANTIATE_TEST_SUITE_P(Projects, RealProjectConfig, ::testing::ValuesIn(projectNames()),
                          testName);
 
-} // namespace
+} // namespace real_projects_config
+
+namespace real_projects_config {
+
+// The checker itself: what pub refuses, it refuses; what pub reads, it reads.
+TEST(StrictYamlTest, RefusesAKeyWrittenTwiceAndReadsAnchors)
+{
+    if (!StrictYaml::available())
+        GTEST_SKIP() << "built without libyaml";
+    EXPECT_FALSE(StrictYaml::problem("a: &v 1\nb: *v\nc:\n  - {x: 1, y: [1, 2]}\n"));
+    const std::optional<QString> twice = StrictYaml::problem(
+        "flutter_native_splash:\n  color: a\n\nflutter_native_splash:\n  x: 1\n");
+    ASSERT_TRUE(twice);
+    EXPECT_TRUE(twice->startsWith(QStringLiteral("Duplicate mapping key \"flutter_native_splash\" "
+                                                 "at line 4")))
+        << twice->toStdString();
+    EXPECT_TRUE(StrictYaml::problem("a:\n  b: 1\n  b: 2\n"));
+    EXPECT_TRUE(StrictYaml::problem("a: [1, 2\n"));
+}
+
+} // namespace real_projects_config

@@ -283,9 +283,19 @@ TEST_F(WorkspaceAssetDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen
     EXPECT_EQ(field->placeholderText(),
               QStringLiteral("e.g., android.permission.CUSTOM_PERMISSION"));
 
+    // What is no permission name stays in the dialog with the reason, nothing runs.
+    const auto problem = [manual] {
+        const auto *label = manual->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+        return label ? label->text() : QString();
+    };
     UiHarness::type(field, QStringLiteral("   "));
     UiHarness::click(manual->button(QStringLiteral("Add Permission")));
     EXPECT_EQ(ui.dialog(), manual);
+    EXPECT_TRUE(problem().startsWith(QStringLiteral("Enter a permission name")));
+    field->setText(QStringLiteral("camera"));
+    UiHarness::click(manual->button(QStringLiteral("Add Permission")));
+    EXPECT_EQ(ui.dialog(), manual);
+    EXPECT_TRUE(problem().startsWith(QStringLiteral("Not a permission name: camera")));
     field->setText(QStringLiteral("  android.permission.CUSTOM_THING \t"));
     UiHarness::click(manual->button(QStringLiteral("Add Permission")));
     UI_WAIT_UNTIL(ui.dialog() == permissions);
