@@ -196,17 +196,17 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTick
     expectRan(screen, QStringLiteral("Add Permissions"),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
     const qsizetype tagEnd = before.indexOf(u'>', before.indexOf(QStringLiteral("<manifest"))) + 1;
-    EXPECT_EQ(manifest(),
-              before.left(tagEnd) +
-                  QStringLiteral(
-                      "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
-                      "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
-                  before.mid(tagEnd));
+    EXPECT_EQ(
+        manifest(),
+        before.left(tagEnd) +
+            QStringLiteral("\n    <uses-permission android:name=\"android.permission.INTERNET\" />"
+                           "\n    <uses-permission android:name=\"android.permission.CAMERA\" />") +
+            before.mid(tagEnd));
     EXPECT_TRUE(sdk.commandLines().isEmpty());
 }
 
 // What the manifest already holds is shown held: ticked, not to be unticked here and never sent
-// again. Held means what the additions skip, so a longer name holds the shorter one.
+// again. Held means what the additions skip: the same name, not a longer one that begins with it.
 TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
 {
     const QString path = project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
@@ -226,8 +226,7 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
     const QList<QCheckBox *> boxes = dialog->findChildren<QCheckBox *>();
     ASSERT_EQ(boxes.size(), 25);
     for (QCheckBox *box : boxes) {
-        const bool held =
-            box->accessibleName() == u"Camera" || box->accessibleName() == u"Bluetooth";
+        const bool held = box->accessibleName() == u"Camera";
         EXPECT_EQ(box->isChecked(), held) << box->accessibleName().toStdString();
         EXPECT_EQ(box->isEnabled(), !held) << box->accessibleName().toStdString();
     }
@@ -251,11 +250,14 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
     UI_WAIT_UNTIL(ui.dialog() == nullptr);
     expectRan(screen, ProjectTools::of(PermissionsValues{}).label,
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    // After the manifest's own permissions.
+    const QString last = QStringLiteral("BLUETOOTH_SCAN\" />");
+    const qsizetype afterLast = text.indexOf(last) + last.size();
     EXPECT_EQ(manifest(),
-              text.left(tagEnd) +
+              text.left(afterLast) +
                   QStringLiteral(
                       "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
-                  text.mid(tagEnd));
+                  text.mid(afterLast));
 
     // Without a manifest nothing is held and no note is shown.
     QFile::remove(path);
