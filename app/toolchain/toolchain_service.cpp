@@ -3,6 +3,7 @@
 #include "build_target.h"
 #include "command_runner.h"
 #include "core/text.h"
+#include "machine_failure.h"
 #include "run_device.h"
 
 #include <QDir>
@@ -25,37 +26,6 @@ QString ToolchainService::formatResults(const QList<CommandResult> &results)
 }
 
 namespace {
-
-// What the SDK prints when the machine, not the app, lacks something (flutter_tools'
-// user_messages.dart, windows/build_windows.dart, android/android_sdk.dart, web/chrome.dart),
-// with what the user can do about it.
-struct MissingPiece
-{
-    QLatin1String said;
-    QLatin1String toDo;
-};
-
-constexpr QLatin1String noAndroidSdk(
-    "the Android SDK is needed. Install Android Studio, or set ANDROID_HOME to the SDK, then "
-    "try again (`flutter doctor` tells what is missing).");
-
-constexpr MissingPiece missingPieces[] = {
-    {QLatin1String("No supported devices found with name or id matching"),
-     QLatin1String("this computer has no such device. Choose another platform, or start or "
-                   "connect the device (`flutter devices` lists what Flutter sees).")},
-    {QLatin1String("No supported devices connected"),
-     QLatin1String("no device to run on. Start or connect one (`flutter devices` lists what "
-                   "Flutter sees).")},
-    {QLatin1String("Unable to find suitable Visual Studio toolchain"),
-     QLatin1String("Visual Studio with the \"Desktop development with C++\" workload is "
-                   "needed. Install it, then try again (`flutter doctor` tells what is "
-                   "missing).")},
-    {QLatin1String("No Android SDK found"), noAndroidSdk},
-    {QLatin1String("Unable to locate Android SDK"), noAndroidSdk},
-    {QLatin1String("Failed to launch browser"),
-     QLatin1String("Chrome could not be started. Install Google Chrome, or set "
-                   "CHROME_EXECUTABLE to a Chrome or Edge, then try again.")},
-};
 
 // A standard error of one line or none tells little: the SDK prints compile errors and "no
 // device" on standard output.
@@ -92,10 +62,8 @@ Failure ToolchainService::failureError(const CommandFailure &failure, const QStr
                    QStringLiteral("\nStderr: ") + stderrText + u'\n';
     if (stderrTellsLittle(stderrText) && !trim(stdoutText).isEmpty())
         text += QStringLiteral("Output:\n") + lastLines(stdoutText, outputLinesShown) + u'\n';
-    for (const MissingPiece &piece : missingPieces) {
-        if (stdoutText.contains(piece.said) || stderrText.contains(piece.said))
-            return Failure::environment(label + QStringLiteral(": ") + piece.toDo + text);
-    }
+    if (const std::optional<QString> advice = machineFailureAdvice(stdoutText, stderrText))
+        return Failure::environment(label + QStringLiteral(": ") + *advice + text);
     return Failure(label + u':' + text);
 }
 

@@ -5,6 +5,7 @@
 #include "manifest_permissions.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace {
 
@@ -15,13 +16,14 @@ QString readManifest(const QString &path)
     return readUtf8File(path);
 }
 
-// The text with the elements added; raises when one has nowhere to go, so that an unchanged
-// manifest is never reported as a success.
+// The text with the elements added; raises when the manifest cannot be read, so that an
+// unchanged manifest is never reported as a success.
 QString withPermissions(const QString &text, const QStringList &permissions)
 {
-    auto updated = ManifestPermissions::addPermissions(text, permissions);
+    QString problem;
+    auto updated = ManifestPermissions::addPermissions(text, permissions, &problem);
     if (!updated)
-        throw Failure(QStringLiteral("Failed to add permission"));
+        throw Failure(QStringLiteral("Failed to add permission: ") + problem);
     return std::move(*updated);
 }
 
@@ -40,12 +42,7 @@ QStringList AndroidPermissions::heldPermissions(const QStringList &permissions) 
     } catch (const std::exception &) {
         return {};
     }
-    QStringList held;
-    for (const QString &permission : permissions) {
-        if (text && ManifestPermissions::mentions(*text, permission))
-            held << permission;
-    }
-    return held;
+    return text ? ManifestPermissions::held(*text, permissions) : QStringList();
 }
 
 QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QStringList permissions) const
@@ -58,11 +55,35 @@ QCoro::Task<QString> AndroidPermissions::addSelectedPermissions(QStringList perm
     co_return QStringLiteral("Permissions added successfully to AndroidManifest.xml");
 }
 
+std::optional<QString> AndroidPermissions::permissionNameProblem(const QString &permission)
+{
+    static const QString example =
+        QStringLiteral(" (a permission name looks like android.permission.CAMERA or "
+                       "com.vendor.permission.NAME)");
+    if (permission.isEmpty())
+        return QStringLiteral("Enter a permission name") + example;
+    // A qualified Java name: what aapt accepts for a permission, and never markup.
+    static const QRegularExpression qualified(
+        QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*){2,}$"));
+    if (!qualified.match(permission).hasMatch())
+        return QStringLiteral("Not a permission name: ") + permission + example;
+    static const QString platform = QStringLiteral("android.permission.");
+    if (permission.startsWith(platform)) {
+        const QString name = permission.mid(platform.size());
+        if (name != name.toUpper())
+            return QStringLiteral("Android's own permissions are written in capitals: ") +
+                   platform + name.toUpper();
+    }
+    return std::nullopt;
+}
+
 QCoro::Task<QString> AndroidPermissions::addManualPermission(QString permission) const
 {
+    if (const std::optional<QString> problem = permissionNameProblem(permission))
+        throw Failure::input(*problem);
     const QString path = manifestPath();
     const QString text = readManifest(path);
-    if (ManifestPermissions::mentions(text, permission))
+    if (!ManifestPermissions::held(text, {permission}).isEmpty())
         co_return QStringLiteral("Permission already exists in AndroidManifest.xml");
     writeUtf8FileAtomically(path, withPermissions(text, {permission}));
     co_return QStringLiteral("Manual permission added successfully to AndroidManifest.xml");

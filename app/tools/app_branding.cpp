@@ -4,11 +4,15 @@
 #include "core/files.h"
 #include "file_copy.h"
 #include "generator_config.h"
+#include "helper_packages.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
+#include "yaml_block_editor.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <functional>
 
 namespace {
 
@@ -20,19 +24,65 @@ void copyIntoAssets(const QString &folder, const QString &image, const QString &
     copyFileReplacing(image, assets + u'/' + name);
 }
 
-void appendToPubspec(const QString &folder, const QString &block, const QString &presenceTest)
-{
-    const QString path = folder + QStringLiteral("/pubspec.yaml");
-    const QString text = readUtf8File(path);
-    const QString updated = GeneratorConfig::appendBlock(text, block, presenceTest);
-    if (updated != text)
-        writeUtf8FileAtomically(path, updated);
-}
-
 void requireImage(const QString &imagePath)
 {
     if (const std::optional<QString> problem = AppBranding::imageProblem(imagePath))
         throw Failure::input(*problem);
+}
+
+// The file a generator reads its section from: its own file in the project folder when there
+// is one, otherwise pubspec.yaml (flutter_native_splash's and icons_launcher's
+// lib/cli_commands.dart, getConfig).
+QString configFileName(const QString &folder, const QString &ownFile)
+{
+    return QFileInfo::exists(folder + u'/' + ownFile) ? ownFile : QStringLiteral("pubspec.yaml");
+}
+
+// Applies the edit to the configuration file; the notes for the result.
+QStringList applyConfig(const QString &folder, const QString &file,
+                        const std::function<GeneratorConfig::ConfigEdit(const QString &)> &edit)
+{
+    const QString path = folder + u'/' + file;
+    const QString text = readUtf8File(path);
+    GeneratorConfig::ConfigEdit changed = edit(text);
+    if (changed.text != text)
+        writeUtf8FileAtomically(path, changed.text);
+    return changed.notes;
+}
+
+QString withNotes(const QStringList &notes, const QString &result)
+{
+    return notes.isEmpty() ? result : notes.join(u'\n') + u'\n' + result;
+}
+
+// Another launcher-icon generator the project is set up for: running a second one would make
+// the two overwrite each other's icons. The files are flutter_launcher_icons' own
+// (lib/main.dart, defaultConfigFile and flavorConfigFilePattern).
+std::optional<QString> otherIconGenerator(const QString &folder, const QString &pubspec)
+{
+    QString where;
+    const YamlBlockEditor yaml(pubspec);
+    for (const char *key : {"flutter_launcher_icons", "flutter_icons"}) {
+        if (!yaml.topLevelKeyLines(QString::fromUtf8(key)).isEmpty()) {
+            where = QStringLiteral("the ") + QString::fromUtf8(key) +
+                    QStringLiteral(" section of pubspec.yaml");
+            break;
+        }
+    }
+    const QStringList ownFiles =
+        QDir(folder).entryList({QStringLiteral("flutter_launcher_icons.yaml"),
+                                QStringLiteral("flutter_launcher_icons-*.yaml")},
+                               QDir::Files, QDir::Name);
+    if (where.isEmpty() && !ownFiles.isEmpty())
+        where = ownFiles.first();
+    if (where.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("This project makes its launcher icons with flutter_launcher_icons (") +
+           where +
+           QStringLiteral("). A second generator would overwrite them and be overwritten on "
+                          "that one's next run, so nothing was changed. Point its image_path at "
+                          "the new image and run `dart run flutter_launcher_icons`, or remove "
+                          "its configuration to let Quelvo set the icon.");
 }
 
 } // namespace
@@ -57,16 +107,30 @@ QCoro::Task<QString> AppBranding::changeAppIcon(QString imagePath) const
     const ProjectFolder project = m_folder;
     const QString folder = project.path();
     requireImage(imagePath);
+    const QString pubspec = readUtf8File(project.filePath(QStringLiteral("pubspec.yaml")));
+    if (const std::optional<QString> other = otherIconGenerator(folder, pubspec))
+        throw Failure::input(*other);
+    const QString configFile = configFileName(folder, QStringLiteral("icons_launcher.yaml"));
+    const auto edit = [configFile](const QString &text) {
+        return GeneratorConfig::withIcon(text, configFile);
+    };
+    // A section it cannot change refuses before anything is copied or added.
+    edit(readUtf8File(folder + u'/' + configFile));
     copyIntoAssets(folder, imagePath, QStringLiteral("Applogo.png"));
+    QStringList notes;
     try {
-        co_await CommandRunner::run(QStringLiteral("flutter pub add icons_launcher"), project);
-        appendToPubspec(folder, GeneratorConfig::iconBlock(), GeneratorConfig::iconPresenceTest());
+        // A development tool, as icons_launcher's README has it.
+        const QString add =
+            HelperPackages::addCommand(pubspec, QStringLiteral("icons_launcher"), true);
+        if (!add.isEmpty())
+            co_await CommandRunner::run(add, project);
+        notes = applyConfig(folder, configFile, edit);
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), project);
         co_await CommandRunner::run(QStringLiteral("dart run icons_launcher:create"), project);
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app icon"));
     }
-    co_return QStringLiteral("App icon changed successfully");
+    co_return withNotes(notes, QStringLiteral("App icon changed successfully"));
 }
 
 QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString colour) const
@@ -76,12 +140,22 @@ QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString 
     requireImage(imagePath);
     if (const std::optional<QString> problem = colourProblem(colour))
         throw Failure::input(*problem);
+    const QString pubspec = readUtf8File(project.filePath(QStringLiteral("pubspec.yaml")));
+    const QString configFile = configFileName(folder, QStringLiteral("flutter_native_splash.yaml"));
+    const auto edit = [configFile, colour](const QString &text) {
+        return GeneratorConfig::withSplash(text, configFile, colour);
+    };
+    edit(readUtf8File(folder + u'/' + configFile));
     copyIntoAssets(folder, imagePath, QStringLiteral("Splashlogo.png"));
+    QStringList notes;
     try {
-        co_await CommandRunner::run(QStringLiteral("flutter pub add flutter_native_splash"),
-                                    project);
-        appendToPubspec(folder, GeneratorConfig::splashBlock(colour),
-                        GeneratorConfig::splashPresenceTest());
+        // A dependency of the app itself: its code may keep the splash up with
+        // FlutterNativeSplash.preserve (the package's README).
+        const QString add =
+            HelperPackages::addCommand(pubspec, QStringLiteral("flutter_native_splash"), false);
+        if (!add.isEmpty())
+            co_await CommandRunner::run(add, project);
+        notes = applyConfig(folder, configFile, edit);
         co_await CommandRunner::run(QStringLiteral("flutter pub get"), project);
         // `flutter pub run` is deprecated in favour of `dart run`.
         co_await CommandRunner::run(QStringLiteral("dart run flutter_native_splash:create"),
@@ -90,5 +164,5 @@ QCoro::Task<QString> AppBranding::createSplashScreen(QString imagePath, QString 
         throw ToolchainService::failureError(failure,
                                              QStringLiteral("Failed to create splash screen"));
     }
-    co_return QStringLiteral("Splash screen created successfully");
+    co_return withNotes(notes, QStringLiteral("Splash screen created successfully"));
 }

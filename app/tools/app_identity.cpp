@@ -1,5 +1,8 @@
 #include "app_identity.h"
 
+#include "android_label.h"
+#include "core/files.h"
+#include "helper_packages.h"
 #include "package_name.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
@@ -46,10 +49,17 @@ QCoro::Task<QString> AppIdentity::renameApp(QString name) const
     const ProjectFolder project = m_folder;
     if (const std::optional<QString> problem = appNameProblem(name))
         throw Failure::input(*problem);
+    // rename_app writes a literal label over a resource reference.
+    const std::optional<AndroidLabel> label = AndroidLabel::read(project);
+    // A development tool: nothing of it ends up in the app.
+    const QString add =
+        HelperPackages::addCommand(readUtf8File(project.filePath(QStringLiteral("pubspec.yaml"))),
+                                   QStringLiteral("rename_app"), true);
+    const QString script =
+        (add.isEmpty() ? QString() : add + u'\n') + QStringLiteral("flutter pub get");
     QList<CommandResult> results;
     try {
-        results = co_await CommandRunner::run(
-            QStringLiteral("flutter pub add rename_app\nflutter pub get"), project);
+        results = co_await CommandRunner::run(script, project);
         // The name goes as one argument of its own, never through a script line.
         const QStringList arguments{QStringLiteral("run"), QStringLiteral("rename_app:main"),
                                     QStringLiteral("all=") + name};
@@ -57,8 +67,12 @@ QCoro::Task<QString> AppIdentity::renameApp(QString name) const
     } catch (const CommandFailure &failure) {
         throw ToolchainService::failureError(failure, QStringLiteral("Failed to change app name"));
     }
-    co_return ToolchainService::formatResults(results) +
-        QStringLiteral("\nApp name changed successfully to ") + name;
+    QString text = ToolchainService::formatResults(results);
+    if (label) {
+        if (const QString note = label->keepResource(name); !note.isEmpty())
+            text += u'\n' + note;
+    }
+    co_return text + QStringLiteral("\nApp name changed successfully to ") + name;
 }
 
 QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const

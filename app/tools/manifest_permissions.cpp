@@ -1,42 +1,123 @@
 #include "manifest_permissions.h"
 
+#include <QXmlStreamReader>
+
 namespace ManifestPermissions {
 
-std::optional<qsizetype> insertionPoint(const QString &manifest)
+namespace {
+
+const QString kAndroidNamespace = QStringLiteral("http://schemas.android.com/apk/res/android");
+
+bool isPermissionElement(QStringView name)
 {
-    const qsizetype tag = manifest.indexOf(QStringLiteral("<manifest"));
-    if (tag < 0)
-        return std::nullopt;
-    const qsizetype close = manifest.indexOf(u'>', tag);
-    if (close < 0)
-        return std::nullopt;
-    return close + 1;
+    return name == u"uses-permission" || name == u"uses-permission-sdk-23";
 }
 
-QString element(const QString &permission)
+QString permissionName(const QXmlStreamAttributes &attributes)
+{
+    const QStringView value = attributes.value(kAndroidNamespace, QStringLiteral("name"));
+    if (!value.isEmpty())
+        return value.toString();
+    return attributes.value(QStringLiteral("android:name")).toString();
+}
+
+} // namespace
+
+std::optional<Layout> read(const QString &manifest, QString *problem)
+{
+    Layout layout;
+    layout.lineBreak =
+        manifest.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
+    QXmlStreamReader reader(manifest);
+    int depth = 0;
+    bool inManifest = false;
+    bool indentFound = false;
+    std::optional<qsizetype> afterLastPermission;
+    QString whiteSpace;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            ++depth;
+            if (depth == 1 && reader.name() == u"manifest") {
+                inManifest = true;
+                layout.insertAt = reader.characterOffset();
+            } else if (depth == 2 && inManifest) {
+                if (!indentFound) {
+                    const qsizetype lineStart = whiteSpace.lastIndexOf(u'\n');
+                    if (lineStart >= 0) {
+                        layout.indent = whiteSpace.mid(lineStart + 1);
+                        indentFound = true;
+                    }
+                }
+                if (isPermissionElement(reader.name()))
+                    layout.declared << permissionName(reader.attributes());
+            }
+            whiteSpace.clear();
+            break;
+        case QXmlStreamReader::EndElement:
+            if (depth == 2 && inManifest && isPermissionElement(reader.name()))
+                afterLastPermission = reader.characterOffset();
+            --depth;
+            whiteSpace.clear();
+            break;
+        case QXmlStreamReader::Characters:
+            if (reader.isWhitespace())
+                whiteSpace += reader.text();
+            break;
+        default:
+            break;
+        }
+    }
+    if (reader.hasError() || !inManifest) {
+        if (problem) {
+            *problem = reader.hasError()
+                           ? QStringLiteral("AndroidManifest.xml is not valid XML (line ") +
+                                 QString::number(reader.lineNumber()) + QStringLiteral(": ") +
+                                 reader.errorString() + u')'
+                           : QStringLiteral("AndroidManifest.xml has no manifest element");
+        }
+        return std::nullopt;
+    }
+    if (!indentFound)
+        layout.indent = QStringLiteral("    ");
+    if (afterLastPermission)
+        layout.insertAt = *afterLastPermission;
+    return layout;
+}
+
+QString element(const QString &permission, const Layout &layout)
 {
     // Escapes exactly &, <, > and the double quote.
-    return QStringLiteral("\n    <uses-permission android:name=\"") + permission.toHtmlEscaped() +
-           QStringLiteral("\" />");
+    return layout.lineBreak + layout.indent + QStringLiteral("<uses-permission android:name=\"") +
+           permission.toHtmlEscaped() + QStringLiteral("\" />");
 }
 
-bool mentions(const QString &manifest, const QString &permission)
+QStringList held(const QString &manifest, const QStringList &permissions)
 {
-    // The escaped form too: otherwise a permission holding "&" would be added again on every run.
-    return manifest.contains(permission) || manifest.contains(permission.toHtmlEscaped());
-}
-
-std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions)
-{
-    QString text = manifest;
+    const std::optional<Layout> layout = read(manifest);
+    QStringList found;
     for (const QString &permission : permissions) {
-        if (mentions(text, permission))
-            continue;
-        const auto at = insertionPoint(text);
-        if (!at)
-            return std::nullopt;
-        text.insert(*at, element(permission));
+        if (layout && layout->declared.contains(permission))
+            found << permission;
     }
+    return found;
+}
+
+std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions,
+                                      QString *problem)
+{
+    std::optional<Layout> layout = read(manifest, problem);
+    if (!layout)
+        return std::nullopt;
+    QString added;
+    for (const QString &permission : permissions) {
+        if (layout->declared.contains(permission))
+            continue;
+        layout->declared << permission;
+        added += element(permission, *layout);
+    }
+    QString text = manifest;
+    text.insert(layout->insertAt, added);
     return text;
 }
 

@@ -5,22 +5,37 @@
 
 #include <optional>
 
-// uses-permission elements in the text of an AndroidManifest.xml.
+// uses-permission elements in the text of an AndroidManifest.xml, read as XML so that comments,
+// longer names and other elements never count as a permission.
 namespace ManifestPermissions {
 
-// Right after the opening tag of the manifest element: the first ">" after the first
-// "<manifest". None when the text has no such tag.
-std::optional<qsizetype> insertionPoint(const QString &manifest);
+// Where new elements go and how they are written, as the file itself does it.
+struct Layout
+{
+    // After the last uses-permission element of the manifest, or after its opening tag.
+    qsizetype insertAt = 0;
+    // The leading white space of the manifest's first child (four spaces without one).
+    QString indent;
+    // "\r\n" in a file that uses it, otherwise "\n".
+    QString lineBreak;
+    // The permissions the manifest declares, in its order.
+    QStringList declared;
+};
 
-// A line feed, four spaces and the element, the permission escaped as an attribute value.
-QString element(const QString &permission);
+// The layout, or none when the text is not XML with a manifest element; `problem` then says
+// why, with the line.
+std::optional<Layout> read(const QString &manifest, QString *problem = nullptr);
 
-// A plain substring test (so a longer name that begins with the permission counts), of the
-// permission as given or as written into an attribute.
-bool mentions(const QString &manifest, const QString &permission);
+// A line break, the indentation and the element, the permission escaped as an attribute value.
+QString element(const QString &permission, const Layout &layout);
 
-// Inserts the element of each permission the text does not mention, each in front of the ones
-// before it. No value when one of them has no insertion point to go to.
-std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions);
+// The permissions among these that the manifest declares (exact names); none when it cannot
+// be read.
+QStringList held(const QString &manifest, const QStringList &permissions);
+
+// The text with an element for each permission it does not declare yet, in the order given,
+// after the ones it has. None when the text cannot be read (see read).
+std::optional<QString> addPermissions(const QString &manifest, const QStringList &permissions,
+                                      QString *problem = nullptr);
 
 } // namespace ManifestPermissions

@@ -154,9 +154,12 @@ std::optional<ProjectToolValues> parseManualPermission(ToolArguments &arguments)
 {
     const QString permission = trim(arguments.word(QStringLiteral("permission")));
     arguments.expectEnd();
-    if (permission.isEmpty())
-        arguments.refuse(QStringLiteral("empty permission"));
     return ManualPermissionValues{permission};
+}
+
+std::optional<QString> manualPermissionProblem(const ManualPermissionValues &values)
+{
+    return AndroidPermissions::permissionNameProblem(values.permission);
 }
 
 ProjectToolAction manualPermissionAction(const ManualPermissionValues &values)
@@ -233,7 +236,7 @@ std::vector<ProjectTool> makeTools()
               &packageNameProblem),
         entry("Add Permissions", "permissions", &parsePermissions, &permissionsAction),
         entry("Add Manual Permission", "manual-permission", &parseManualPermission,
-              &manualPermissionAction),
+              &manualPermissionAction, &manualPermissionProblem),
         entry("Upload Assets", "assets", &parseAssets, &assetsAction),
         entry("Change App Icon", "icon", &parseAppIcon, &appIconAction, &appIconProblem),
         entry("Create Splash Screen", "splash", &parseSplashScreen, &splashScreenAction,

@@ -300,7 +300,7 @@ TEST_F(FakeSdkAsTheRealOne, CompileErrorsGoToStandardOutput)
         QStringList arguments;
         QString last;
     } cases[] = {
-        {{"run", "-d", "chrome"}, "Build process failed\n"},
+        {{"run", "-d", "chrome"}, "Failed to compile application.\n"},
         {{"build", "apk"}, "Gradle task assembleRelease failed with exit code 1\n"},
         {{"build", "web"}, "Error: Failed to compile application for the Web.\n"},
     };
@@ -312,6 +312,104 @@ TEST_F(FakeSdkAsTheRealOne, CompileErrorsGoToStandardOutput)
             << built.out.toStdString();
         EXPECT_EQ(built.err, c.last);
     }
+
+    // A Linux build sends the compiler's error lines to standard error, marked "ERROR: ".
+    const Outcome linux = runTool("flutter", {"build", "linux"}, project);
+    EXPECT_EQ(linux.exitCode, 1);
+    EXPECT_EQ(linux.err, "ERROR: lib/main.dart:1:1: Error: Can't find '}' to match '{'.\n"
+                         "Build process failed\n");
+    EXPECT_FALSE(linux.out.contains("Error:"));
+}
+
+TEST_F(FakeSdkAsTheRealOne, ToolPackagesAsTheirSourcesHaveIt)
+{
+    const QString project = create("tools");
+    // dev:NAME goes under dev_dependencies.
+    ASSERT_EQ(runTool("flutter", {"pub", "add", "dev:rename_app"}, project).exitCode, 0);
+    const QString pubspec = readText(project + "/pubspec.yaml");
+    EXPECT_GT(pubspec.indexOf("\n  rename_app: ^1.6.1\n"), pubspec.indexOf("\ndev_dependencies:"));
+
+    // rename_app: the manifest's label, CFBundleDisplayName and web/manifest.json; not index.html.
+    const QString index = readText(project + "/web/index.html");
+    ASSERT_EQ(runTool("dart", {"run", "rename_app:main", "all=Shop & Co"}, project).exitCode, 0);
+    EXPECT_TRUE(readText(project + "/web/manifest.json")
+                    .contains("    \"name\": \"Shop & Co\",\n    \"short_name\": \"Shop & Co\",\n"))
+        << readText(project + "/web/manifest.json").toStdString();
+    EXPECT_EQ(readText(project + "/web/index.html"), index);
+    EXPECT_TRUE(readText(project + "/ios/Runner/Info.plist")
+                    .contains("<key>CFBundleDisplayName</key>\n\t<string>Shop &amp; Co</string>"));
+
+    // change_app_package_name's iOS step replaces the first PRODUCT_BUNDLE_IDENTIFIER it finds,
+    // which in Xcode's order is the RunnerTests target's.
+    ASSERT_EQ(runTool("flutter", {"pub", "add", "change_app_package_name"}, project).exitCode, 0);
+    const Outcome changed =
+        runTool("dart", {"run", "change_app_package_name:main", "org.sample.shop"}, project);
+    EXPECT_EQ(changed.exitCode, 0);
+    EXPECT_TRUE(
+        changed.out.contains("Running for ios\nOld Package Name: com.example.tools.RunnerTests\n"))
+        << changed.out.toStdString();
+    const QString xcode = readText(project + "/ios/Runner.xcodeproj/project.pbxproj");
+    EXPECT_EQ(xcode.count("PRODUCT_BUNDLE_IDENTIFIER = org.sample.shop;"), 3);
+    EXPECT_EQ(xcode.count("PRODUCT_BUNDLE_IDENTIFIER = com.example.tools;"), 3);
+
+    // icons_launcher reports on standard output; pub refuses a key written twice.
+    ASSERT_EQ(runTool("flutter", {"pub", "add", "dev:icons_launcher"}, project).exitCode, 0);
+    const Outcome icons = runTool("dart", {"run", "icons_launcher:create"}, project);
+    EXPECT_EQ(icons.exitCode, 1);
+    EXPECT_TRUE(
+        icons.out.contains("Your pubspec.yaml file does not contain a 'icons_launcher' section."))
+        << icons.out.toStdString();
+    EXPECT_EQ(icons.err, "");
+    QFile file(project + "/pubspec.yaml");
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("\nflutter:\n  generate: true\n");
+    file.close();
+    const Outcome got = runTool("flutter", {"pub", "get"}, project);
+    EXPECT_EQ(got.exitCode, 65);
+    EXPECT_TRUE(got.err.contains("of pubspec.yaml: Duplicate mapping key."))
+        << got.err.toStdString();
+}
+
+TEST_F(FakeSdkAsTheRealOne, SplashGeneratorReadsItsOwnFileAndAndroid12)
+{
+    const QString project = create("splash");
+    ASSERT_EQ(runTool("flutter", {"pub", "add", "flutter_native_splash"}, project).exitCode, 0);
+    QDir(project).mkpath("assets");
+    QFile logo(project + "/assets/logo.png");
+    ASSERT_TRUE(logo.open(QIODevice::WriteOnly));
+    logo.write("png");
+    logo.close();
+    QFile config(project + "/flutter_native_splash.yaml");
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly));
+    config.write(
+        "flutter_native_splash:\n  color: \"#101010\"\n  android_12:\n    color: \"#202020\"\n"
+        "    image: assets/logo.png\n");
+    config.close();
+    ASSERT_EQ(runTool("dart", {"run", "flutter_native_splash:create"}, project).exitCode, 0);
+    const QString styles = readText(project + "/android/app/src/main/res/values-v31/styles.xml");
+    EXPECT_TRUE(styles.contains(">#202020<"));
+    EXPECT_TRUE(styles.contains("@drawable/android12splash"));
+    EXPECT_TRUE(readText(project + "/android/app/src/main/res/drawable/launch_background.xml")
+                    .contains("#101010"));
+
+    ASSERT_TRUE(config.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    config.write("other: 1\n");
+    config.close();
+    const Outcome missing = runTool("dart", {"run", "flutter_native_splash:create"}, project);
+    EXPECT_EQ(missing.exitCode, 255);
+    EXPECT_TRUE(missing.err.contains("Your `flutter_native_splash.yaml` file does not contain a "
+                                     "`flutter_native_splash` section."));
+}
+
+TEST_F(FakeSdkAsTheRealOne, TheGroovyStarterOfFlutter322AssignsWithEquals)
+{
+    qputenv("QUELVO_FAKE_FLUTTER_STARTER", "groovy322");
+    const QString project = create("groovy_322");
+    const QString script = readText(project + "/android/app/build.gradle");
+    EXPECT_TRUE(script.startsWith("plugins {\n"));
+    EXPECT_TRUE(script.contains("            signingConfig = signingConfigs.debug\n"));
+    EXPECT_TRUE(script.contains("        applicationId = \"com.example.groovy_322\"\n"));
+    EXPECT_FALSE(QFile::exists(project + "/android/app/build.gradle.kts"));
 }
 
 TEST_F(FakeSdkAsTheRealOne, RunStaysUntilSigtermEndsItAndItsApp)

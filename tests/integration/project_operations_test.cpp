@@ -277,12 +277,12 @@ TEST_P(ProjectTools, AppNameReachesTheToolWhole)
     const QString appName = QStringLiteral("  My \"App\" & 'co' | $(rm -rf x) ; `id` %PATH% \\");
     const QString result = await(identity.renameApp(appName));
     EXPECT_TRUE(
-        result.startsWith(QStringLiteral("Command: flutter pub add rename_app\nStdout:\n")));
+        result.startsWith(QStringLiteral("Command: flutter pub add dev:rename_app\nStdout:\n")));
     EXPECT_TRUE(result.contains(QStringLiteral("\nCommand: flutter pub get\n")));
     EXPECT_TRUE(result.endsWith(QStringLiteral("\nApp name changed successfully to ") + appName));
     const QList<FakeSdkCall> calls = sdk.calls();
     ASSERT_EQ(calls.size(), 3);
-    EXPECT_EQ(calls[0].arguments, (QStringList{"pub", "add", "rename_app"}));
+    EXPECT_EQ(calls[0].arguments, (QStringList{"pub", "add", "dev:rename_app"}));
     EXPECT_EQ(calls[1].arguments, (QStringList{"pub", "get"}));
     EXPECT_EQ(calls[2].tool, QStringLiteral("dart"));
     EXPECT_EQ(calls[2].arguments, (QStringList{"run", "rename_app:main", "all=" + appName}));
@@ -293,10 +293,11 @@ TEST_P(ProjectTools, AppNameReachesTheToolWhole)
 
     sdk.clearLog();
     sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
-    EXPECT_EQ(failureMessageOf(identity.renameApp(QStringLiteral("x"))),
-              QStringLiteral(
-                  "Failed to change app name:\nCommand: flutter pub add rename_app\nExit code: 65\n"
-                  "Stderr: Because nothing depends on it...\n\n"));
+    EXPECT_EQ(
+        failureMessageOf(identity.renameApp(QStringLiteral("x"))),
+        QStringLiteral("Failed to change app name:\nCommand: flutter pub add dev:rename_app\nExit "
+                       "code: 65\n"
+                       "Stderr: Because nothing depends on it...\n\n"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }
 
@@ -340,10 +341,11 @@ TEST_P(ProjectTools, Permissions)
     EXPECT_EQ(await(permissions.addSelectedPermissions(
                   {"android.permission.INTERNET", "android.permission.CAMERA"})),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    // In the order given, indented as the manifest's own elements.
     QByteArray expected = starter;
     expected.insert(opening.size(),
-                    "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
-                    "\n    <uses-permission android:name=\"android.permission.INTERNET\" />");
+                    "\n    <uses-permission android:name=\"android.permission.INTERNET\" />"
+                    "\n    <uses-permission android:name=\"android.permission.CAMERA\" />");
     EXPECT_EQ(fileBytes(manifest), expected);
 
     // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
@@ -357,25 +359,34 @@ TEST_P(ProjectTools, Permissions)
     EXPECT_EQ(inodeOf(manifest), written);
     EXPECT_EQ(fileBytes(manifest), expected);
 
-    EXPECT_EQ(await(permissions.addManualPermission("com.example.permission.\"X\"&<y>")),
+    // A vendor's permission goes after the others; what is no permission name is refused.
+    EXPECT_EQ(await(permissions.addManualPermission("com.example.permission.SYNC")),
               QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
-    expected.insert(opening.size(),
-                    "\n    <uses-permission "
-                    "android:name=\"com.example.permission.&quot;X&quot;&amp;&lt;y&gt;\" />");
+    expected.insert(expected.indexOf("CAMERA\" />") + 11,
+                    "\n    <uses-permission android:name=\"com.example.permission.SYNC\" />");
+    EXPECT_EQ(fileBytes(manifest), expected);
+    for (const char *wrong :
+         {"camera", "", "com.example.permission.\"X\"&<y>", "android.permission.camera"}) {
+        SCOPED_TRACE(wrong);
+        try {
+            await(permissions.addManualPermission(QString::fromUtf8(wrong)));
+            ADD_FAILURE() << "accepted";
+        } catch (const Failure &failure) {
+            EXPECT_EQ(failure.kind(), FailureKind::Input);
+        }
+    }
     EXPECT_EQ(fileBytes(manifest), expected);
 
-    // Nowhere to insert: both fail as the program's own failure and leave the file alone; a
-    // permission that is there already is still a normal result.
+    // A manifest that cannot be read: both fail as the program's own failure with the reason
+    // and leave the file alone.
     writeBytes(manifest, "<application/> android.permission.CAMERA\n");
-    EXPECT_EQ(failureOf(permissions.addManualPermission("android.permission.NFC")),
-              QStringLiteral("Exception: Failed to add permission"));
+    const QString noManifest =
+        QStringLiteral("Exception: Failed to add permission: AndroidManifest.xml has no manifest "
+                       "element");
+    EXPECT_EQ(failureOf(permissions.addManualPermission("android.permission.NFC")), noManifest);
     EXPECT_EQ(failureOf(permissions.addSelectedPermissions({"android.permission.NFC"})),
-              QStringLiteral("Exception: Failed to add permission"));
-    EXPECT_EQ(failureOf(permissions.addSelectedPermissions(
-                  {"android.permission.CAMERA", "android.permission.NFC"})),
-              QStringLiteral("Exception: Failed to add permission"));
-    EXPECT_EQ(await(permissions.addManualPermission("android.permission.CAMERA")),
-              QStringLiteral("Permission already exists in AndroidManifest.xml"));
+              noManifest);
+    EXPECT_EQ(failureOf(permissions.addManualPermission("android.permission.CAMERA")), noManifest);
     EXPECT_EQ(fileBytes(manifest), QByteArray("<application/> android.permission.CAMERA\n"));
 
     QFile::remove(manifest);
@@ -555,12 +566,14 @@ TEST_P(ProjectTools, AppIcon)
     EXPECT_EQ(await(branding.changeAppIcon(scratch.filePath("photo.jpg"))),
               QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(fileBytes(file("assets/Applogo.png")), jpeg);
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
-                                               "dart run icons_launcher:create"}));
-    // pub add put the tool into the dependencies; the block follows the trimmed text.
+    EXPECT_EQ(sdk.commandLines(),
+              (QStringList{"flutter pub add dev:icons_launcher", "flutter pub get",
+                           "dart run icons_launcher:create"}));
+    // pub add put the tool into the dev_dependencies (its README's advice); the block follows
+    // the trimmed text.
     const QString pubspec = QString::fromUtf8(fileBytes(file("pubspec.yaml")));
     EXPECT_TRUE(
-        pubspec.contains(QStringLiteral("  cupertino_icons: ^1.0.6\n  icons_launcher: ^3.0.0\n")));
+        pubspec.contains(QStringLiteral("  flutter_lints: ^3.0.0\n  icons_launcher: ^3.0.0\n")));
     EXPECT_TRUE(
         pubspec.endsWith(QStringLiteral("see https://flutter.dev/custom-fonts/#from-packages") +
                          GeneratorConfig::iconBlock()));
@@ -612,12 +625,16 @@ TEST_P(ProjectTools, SplashScreen)
     EXPECT_TRUE(fileBytes(file("android/app/src/main/res/drawable/launch_background.xml"))
                     .contains("#2196f3"));
 
-    // Again with another colour and logo: the logo is replaced, the first colour stays.
+    // Again with another colour and logo: both replace the first ones, in the same section.
     EXPECT_EQ(await(branding.createSplashScreen(scratch.filePath("logo2.png"),
                                                 QStringLiteral("#FFFFFF"))),
-              QStringLiteral("Splash screen created successfully"));
+              QStringLiteral("Updated the flutter_native_splash section of pubspec.yaml (color, "
+                             "image and android_12); its other keys are kept.\n"
+                             "Splash screen created successfully"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo two"));
-    EXPECT_EQ(fileBytes(file("pubspec.yaml")), first);
+    EXPECT_EQ(
+        QString::fromUtf8(fileBytes(file("pubspec.yaml"))),
+        QString::fromUtf8(first).replace(QStringLiteral("#2196f3"), QStringLiteral("#FFFFFF")));
 
     // A failing pub add stops the operation; the image was copied already.
     sdk.clearLog();

@@ -195,8 +195,8 @@ TEST_P(ToolchainCliOnEachStarter, ProjectTools)
     EXPECT_EQ(run.out, QStringLiteral("Permissions added successfully to AndroidManifest.xml\n"));
     EXPECT_TRUE(
         fileBytes(file("android/app/src/main/AndroidManifest.xml"))
-            .contains("\">\n    <uses-permission android:name=\"android.permission.CAMERA\" />\n"
-                      "    <uses-permission android:name=\"android.permission.INTERNET\" />\n    "
+            .contains("\">\n    <uses-permission android:name=\"android.permission.INTERNET\" />\n"
+                      "    <uses-permission android:name=\"android.permission.CAMERA\" />\n    "
                       "<application"));
     run = quelvo({"tool", name, "manual-permission", " android.permission.CAMERA "});
     EXPECT_EQ(run.out, QStringLiteral("Permission already exists in AndroidManifest.xml\n"));

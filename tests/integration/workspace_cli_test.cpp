@@ -179,6 +179,19 @@ TEST_F(WorkspaceCli, InputAndMachineFailuresAreShownAndNeverSentToTheModel)
          {},
          {},
          QStringLiteral("> Error: Exception: Password must be at least 6 characters long\n")},
+        {"manual permission",
+         {"tool", name, "manual-permission", "camera", "--auto-solve"},
+         {},
+         {},
+         {},
+         QStringLiteral("> Error: Exception: Not a permission name: camera (a permission name "
+                        "looks like android.permission.CAMERA or com.vendor.permission.NAME)")},
+        {"empty manual permission",
+         {"tool", name, "manual-permission", "", "--auto-solve"},
+         {},
+         {},
+         {},
+         QStringLiteral("> Error: Exception: Enter a permission name")},
         {"app name",
          {"tool", name, "app-name", "My=App", "--auto-solve"},
          {},
@@ -224,6 +237,130 @@ TEST_F(WorkspaceCli, InputAndMachineFailuresAreShownAndNeverSentToTheModel)
         << endpoint.prompts()[0].toStdString();
     EXPECT_TRUE(run.err.contains(QLatin1String("> Solving: Exception: Build failed:\n")))
         << run.err.toStdString();
+}
+
+// What the machine lacks, as the SDK and its tools say it (the texts of toolchain's machine
+// failure table): shown with what to do, with --auto-solve too, and the model is never asked.
+TEST_F(WorkspaceCli, MachineFailuresAreShownWithWhatToDoAndNeverSentToTheModel)
+{
+    const QString logo = file(QStringLiteral("logo.png"));
+    writeUtf8FileAtomically(logo, QStringLiteral("png"));
+    struct Case
+    {
+        const char *name;
+        QStringList arguments;
+        QString failing;
+        int exitCode;
+        QString err;
+        QString out;
+        QString shown;
+    };
+    const QString build = QStringLiteral("Build failed: ");
+    const Case cases[] = {
+        {"no command-line tools",
+         {"build", name, "appbundle", "--auto-solve"},
+         QStringLiteral("build appbundle"),
+         1,
+         QStringLiteral("Release app bundle failed to strip debug symbols from native libraries. "
+                        "Please run flutter doctor and ensure all Android toolchain requirements "
+                        "are met.\n"),
+         {},
+         build + QStringLiteral("the Android SDK's command-line tools are missing.")},
+        {"licences",
+         {"build", name, "apk", "--auto-solve"},
+         QStringLiteral("build apk"),
+         1,
+         QStringLiteral("You have not accepted the license agreements of the following SDK "
+                        "components:\n[Android SDK Platform 34].\n"),
+         {},
+         build + QStringLiteral("the Android SDK licences are not accepted.")},
+        {"Gradle offline",
+         {"build", name, "apk", "--auto-solve"},
+         QStringLiteral("build apk"),
+         1,
+         QStringLiteral("Gradle threw an error while downloading artifacts from the network.\n"),
+         QStringLiteral("> Could not get resource 'https://repo.maven.apache.org/a.pom'.\n"),
+         build + QStringLiteral("Gradle could not download what the build needs.")},
+        {"Java",
+         {"build", name, "apk", "--auto-solve"},
+         QStringLiteral("build apk"),
+         1,
+         QStringLiteral("Android Gradle plugin requires Java 17 to run. You are currently using "
+                        "Java 11.\n"),
+         {},
+         build + QStringLiteral("the Java that Gradle runs on does not suit")},
+        {"non-ASCII path",
+         {"build", name, "apk", "--auto-solve"},
+         QStringLiteral("build apk"),
+         1,
+         QStringLiteral("Your project path contains non-ASCII characters. This will most likely "
+                        "cause the build to fail on Windows.\n"),
+         {},
+         build + QStringLiteral("the Android build cannot work in a folder")},
+        {"no Chrome",
+         {"run", name, "--device", "chrome", "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         {},
+         QStringLiteral("No supported devices found with name or id matching 'chrome'.\n"),
+         QStringLiteral("install Chrome or set CHROME_EXECUTABLE")},
+        {"no CMake",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         QStringLiteral("CMake is required for Linux development.\nIt is likely available from "
+                        "your distribution (e.g.: apt install cmake), or can be downloaded from "
+                        "https://cmake.org/download/\n"),
+         {},
+         QStringLiteral("CMake is needed to build for Linux.")},
+        {"no ninja",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         QStringLiteral("ninja not found. Run 'flutter doctor' for more information.\n"),
+         {},
+         QStringLiteral("ninja is needed to build for Linux.")},
+        {"no build files",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         QStringLiteral("Unable to generate build files\n"),
+         QStringLiteral("CMake Error: gtk+-3.0 not found\n"),
+         QStringLiteral("CMake could not set up the native build")},
+        {"no symlinks",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         QStringLiteral("Building with plugins requires symlink support.\n\nPlease enable "
+                        "Developer Mode in your system settings.\n"),
+         {},
+         QStringLiteral("Windows needs Developer Mode")},
+        {"no development device",
+         {"run", name, "--device", desktop.id, "--auto-solve"},
+         QStringLiteral("flutter run"),
+         1,
+         QStringLiteral("Unable to locate a development device; please run 'flutter doctor' for "
+                        "information about installing additional components.\n"),
+         {},
+         QStringLiteral("Flutter finds no toolchain")},
+        {"pub offline",
+         {"tool", name, "icon", logo, "--auto-solve"},
+         QStringLiteral("pub add"),
+         69,
+         QStringLiteral("Got socket error trying to find package icons_launcher at "
+                        "https://pub.dev.\n"),
+         QStringLiteral("Resolving dependencies...\n"),
+         QStringLiteral("pub could not reach the package server.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sdk.failOn(c.failing, c.exitCode, c.err, c.out);
+        const CliRun run = quelvo(c.arguments);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.contains(c.shown)) << run.err.toStdString();
+        EXPECT_FALSE(run.err.contains(QLatin1String("Solving"))) << run.err.toStdString();
+        EXPECT_TRUE(endpoint.prompts().isEmpty());
+    }
 }
 
 TEST_F(WorkspaceCli, FilesPrintsTheTreeAndCreatesAndDeletes)

@@ -196,17 +196,17 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsOffersAFreshCatalogueAndAddsTheTick
     expectRan(screen, QStringLiteral("Add Permissions"),
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
     const qsizetype tagEnd = before.indexOf(u'>', before.indexOf(QStringLiteral("<manifest"))) + 1;
-    EXPECT_EQ(manifest(),
-              before.left(tagEnd) +
-                  QStringLiteral(
-                      "\n    <uses-permission android:name=\"android.permission.CAMERA\" />"
-                      "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
-                  before.mid(tagEnd));
+    EXPECT_EQ(
+        manifest(),
+        before.left(tagEnd) +
+            QStringLiteral("\n    <uses-permission android:name=\"android.permission.INTERNET\" />"
+                           "\n    <uses-permission android:name=\"android.permission.CAMERA\" />") +
+            before.mid(tagEnd));
     EXPECT_TRUE(sdk.commandLines().isEmpty());
 }
 
 // What the manifest already holds is shown held: ticked, not to be unticked here and never sent
-// again. Held means what the additions skip, so a longer name holds the shorter one.
+// again. Held means what the additions skip: the same name, not a longer one that begins with it.
 TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
 {
     const QString path = project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
@@ -226,8 +226,7 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
     const QList<QCheckBox *> boxes = dialog->findChildren<QCheckBox *>();
     ASSERT_EQ(boxes.size(), 25);
     for (QCheckBox *box : boxes) {
-        const bool held =
-            box->accessibleName() == u"Camera" || box->accessibleName() == u"Bluetooth";
+        const bool held = box->accessibleName() == u"Camera";
         EXPECT_EQ(box->isChecked(), held) << box->accessibleName().toStdString();
         EXPECT_EQ(box->isEnabled(), !held) << box->accessibleName().toStdString();
     }
@@ -251,11 +250,14 @@ TEST_F(WorkspaceAssetDialogsTest, PermissionsTheManifestHoldsAreTickedAndFixed)
     UI_WAIT_UNTIL(ui.dialog() == nullptr);
     expectRan(screen, ProjectTools::of(PermissionsValues{}).label,
               QStringLiteral("Permissions added successfully to AndroidManifest.xml"));
+    // After the manifest's own permissions.
+    const QString last = QStringLiteral("BLUETOOTH_SCAN\" />");
+    const qsizetype afterLast = text.indexOf(last) + last.size();
     EXPECT_EQ(manifest(),
-              text.left(tagEnd) +
+              text.left(afterLast) +
                   QStringLiteral(
                       "\n    <uses-permission android:name=\"android.permission.INTERNET\" />") +
-                  text.mid(tagEnd));
+                  text.mid(afterLast));
 
     // Without a manifest nothing is held and no note is shown.
     QFile::remove(path);
@@ -283,9 +285,19 @@ TEST_F(WorkspaceAssetDialogsTest, AManualPermissionIsTrimmedAndLeavesTheListOpen
     EXPECT_EQ(field->placeholderText(),
               QStringLiteral("e.g., android.permission.CUSTOM_PERMISSION"));
 
+    // What is no permission name stays in the dialog with the reason, nothing runs.
+    const auto problem = [manual] {
+        const auto *label = manual->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+        return label ? label->text() : QString();
+    };
     UiHarness::type(field, QStringLiteral("   "));
     UiHarness::click(manual->button(QStringLiteral("Add Permission")));
     EXPECT_EQ(ui.dialog(), manual);
+    EXPECT_TRUE(problem().startsWith(QStringLiteral("Enter a permission name")));
+    field->setText(QStringLiteral("camera"));
+    UiHarness::click(manual->button(QStringLiteral("Add Permission")));
+    EXPECT_EQ(ui.dialog(), manual);
+    EXPECT_TRUE(problem().startsWith(QStringLiteral("Not a permission name: camera")));
     field->setText(QStringLiteral("  android.permission.CUSTOM_THING \t"));
     UiHarness::click(manual->button(QStringLiteral("Add Permission")));
     UI_WAIT_UNTIL(ui.dialog() == permissions);
@@ -417,8 +429,9 @@ TEST_F(WorkspaceAssetDialogsTest, AppIconPicksOneImageAndRunsTheGenerator)
               QStringLiteral("App icon changed successfully"));
     EXPECT_EQ(readFileBytes(project.file(QStringLiteral("assets/Applogo.png"))),
               QByteArray("\xff\xd8 jpeg"));
-    EXPECT_EQ(sdk.commandLines(), (QStringList{"flutter pub add icons_launcher", "flutter pub get",
-                                               "dart run icons_launcher:create"}));
+    EXPECT_EQ(sdk.commandLines(),
+              (QStringList{"flutter pub add dev:icons_launcher", "flutter pub get",
+                           "dart run icons_launcher:create"}));
     EXPECT_TRUE(
         readUtf8File(project.file(QStringLiteral("pubspec.yaml")))
             .contains(QStringLiteral("icons_launcher:\n  image_path: \"assets/Applogo.png\"")));

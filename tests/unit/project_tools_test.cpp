@@ -218,7 +218,7 @@ TEST(ProjectToolsTest, WrongWordsAreRefusedAndTheVersionAloneAsksForTheCurrentOn
         {"app-name", {}, "missing TEXT"},
         {"package", {"a.b", "c.d"}, "unexpected argument: c.d"},
         {"permissions", {}, "missing permission"},
-        {"manual-permission", {"  "}, "empty permission"},
+        {"manual-permission", {}, "missing permission"},
         {"assets", {}, "missing FILE"},
         {"icon", {}, "missing FILE"},
         {"splash", {"logo.png"}, "missing --color"},
@@ -230,3 +230,40 @@ TEST(ProjectToolsTest, WrongWordsAreRefusedAndTheVersionAloneAsksForTheCurrentOn
     EXPECT_FALSE(parse(QStringLiteral("version"), {}).has_value());
     EXPECT_NE(ProjectTools::named(QStringLiteral("version"))->current, nullptr);
 }
+
+namespace {
+
+// The dialog and the command line ask the same question before anything runs.
+TEST(ProjectToolsTest, AManualPermissionIsAPermissionName)
+{
+    const struct
+    {
+        const char *permission;
+        const char *problem; // the start of the reason; null for a name that is accepted
+    } cases[] = {
+        {"android.permission.CAMERA", nullptr},
+        {"com.google.android.c2dm.permission.RECEIVE", nullptr},
+        {"com.example.vendor.permission.SYNC_2", nullptr},
+        {"", "Enter a permission name (a permission name looks like android.permission.CAMERA"},
+        {"camera", "Not a permission name: camera (a permission name looks like"},
+        {"android.permission", "Not a permission name: android.permission ("},
+        {"android.permission.CAMERA FLASH", "Not a permission name: "},
+        {"android..permission.X", "Not a permission name: "},
+        {"com.example.\"x\"<y>", "Not a permission name: "},
+        {"android.permission.camera",
+         "Android's own permissions are written in capitals: android.permission.CAMERA"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.permission);
+        const std::optional<QString> problem =
+            ProjectTools::problemWith(ManualPermissionValues{QString::fromUtf8(c.permission)});
+        if (!c.problem) {
+            EXPECT_FALSE(problem) << problem->toStdString();
+            continue;
+        }
+        ASSERT_TRUE(problem);
+        EXPECT_TRUE(problem->startsWith(QString::fromUtf8(c.problem))) << problem->toStdString();
+    }
+}
+
+} // namespace

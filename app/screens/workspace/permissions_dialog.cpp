@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "screens/widgets/screen_style.h"
+#include "tools/project_tools.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -153,14 +154,15 @@ ScreenDialog *PermissionsDialog::showManualOver(QWidget *context,
     dialog->setInitialFocus(field);
     connect(dialog->addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked,
             dialog, &QDialog::reject);
-    connect(dialog->addButton(QStringLiteral("Add Permission"), ButtonStyle::Blue),
-            &QPushButton::clicked, dialog, [dialog, field, add = std::move(add)] {
-                const QString permission = trim(field->text());
-                if (permission.isEmpty())
-                    return;
-                dialog->accept();
-                add(permission);
-            });
+    connect(
+        dialog->addButton(QStringLiteral("Add Permission"), ButtonStyle::Blue),
+        &QPushButton::clicked, dialog, [dialog, field, add = std::move(add)] {
+            const QString permission = trim(field->text());
+            if (dialog->showProblem(ProjectTools::problemWith(ManualPermissionValues{permission})))
+                return;
+            dialog->accept();
+            add(permission);
+        });
     dialog->openOver(context);
     return dialog;
 }

@@ -146,21 +146,47 @@ has_dependency() { # name
     return 1
 }
 
-# The value of KEY (two-space indent) in the top-level SECTION of pubspec.yaml, quotes removed.
-pubspec_section_value() { # section key
-    local line in_section=0 value
+# The value of KEY in the top-level SECTION of FILE, quotes removed: KEY at the section's first
+# indentation, or under SUB (one level deeper) when SUB is given.
+yaml_value() { # file section key [sub]
+    local line in_section=0 in_sub=0 indent="" sub_indent="" value lead
     while IFS= read -r line || [[ -n "$line" ]]; do
         line=${line%$'\r'}
-        if [[ "$line" =~ ^[^[:space:]#] ]]; then
-            [[ "$line" =~ ^$1:[[:space:]]*$ ]] && in_section=1 || in_section=0
-        elif ((in_section)) && [[ "$line" =~ ^\ \ $2:[[:space:]]*(.*)$ ]]; then
-            value=${BASH_REMATCH[1]%%+([[:space:]])}
+        [[ "$line" =~ ^[[:space:]]*(#|$) ]] && continue
+        if [[ "$line" =~ ^[^[:space:]] ]]; then
+            [[ "$line" =~ ^$2:[[:space:]]*(#.*)?$ ]] && in_section=1 || in_section=0
+            indent="" in_sub=0
+            continue
+        fi
+        ((in_section)) || continue
+        lead=${line%%[^ ]*}
+        [[ -n "$indent" ]] || indent=$lead
+        if [[ -n "${4:-}" ]]; then
+            if [[ "$lead" == "$indent" ]]; then
+                [[ "$line" =~ ^\ *$4:[[:space:]]*(#.*)?$ ]] && in_sub=1 || in_sub=0
+                sub_indent=""
+                continue
+            fi
+            ((in_sub)) || continue
+            [[ -n "$sub_indent" ]] || sub_indent=$lead
+            [[ "$lead" == "$sub_indent" ]] || continue
+        elif [[ "$lead" != "$indent" ]]; then
+            continue
+        fi
+        if [[ "$line" =~ ^\ *$3:[[:space:]]*(.*)$ ]]; then
+            value=${BASH_REMATCH[1]}
+            value=${value%%+([[:space:]])#*}
+            value=${value%%+([[:space:]])}
             value=${value#[\"\']}
             printf '%s' "${value%[\"\']}"
             return 0
         fi
-    done <pubspec.yaml
+    done <"$1"
     return 1
+}
+
+pubspec_section_value() { # section key
+    yaml_value pubspec.yaml "$1" "$2"
 }
 
 package_version() {
@@ -177,15 +203,17 @@ package_version() {
     esac
 }
 
-# Adds "  NAME: ^VERSION" after the last entry of the dependencies section.
-pubspec_add_dependency() { # name
+# Adds "  NAME: ^VERSION" after the last entry of SECTION (dependencies or dev_dependencies), or
+# in a new section at the end.
+pubspec_add_dependency() { # name [section]
+    local section=${2:-dependencies}
     local -a lines=()
     local line i section_start=-1 last_entry=-1
     while IFS= read -r line || [[ -n "$line" ]]; do lines+=("$line"); done <pubspec.yaml
     for ((i = 0; i < ${#lines[@]}; i++)); do
         line=${lines[i]%$'\r'}
         if ((section_start < 0)); then
-            [[ "$line" =~ ^dependencies:[[:space:]]*$ ]] && section_start=$i && last_entry=$i
+            [[ "$line" =~ ^$section:[[:space:]]*$ ]] && section_start=$i && last_entry=$i
         elif [[ "$line" =~ ^[^[:space:]#] ]]; then
             break
         elif [[ "$line" =~ ^[[:space:]]+[^[:space:]#] ]]; then
@@ -195,7 +223,7 @@ pubspec_add_dependency() { # name
     local entry="  $1: ^$(package_version "$1")"
     {
         if ((section_start < 0)); then
-            printf '%s\n' "${lines[@]}" "dependencies:" "$entry"
+            printf '%s\n' "${lines[@]}" "$section:" "$entry"
         else
             for ((i = 0; i < ${#lines[@]}; i++)); do
                 printf '%s\n' "${lines[i]}"
@@ -206,8 +234,30 @@ pubspec_add_dependency() { # name
     mv -f pubspec.yaml.fake-sdk-tmp pubspec.yaml
 }
 
+# pub refuses a pubspec.yaml whose mapping holds a key twice (package:yaml's loader, through
+# pub's lib/src/pubspec.dart), with exit code 65 (data). Only the top level is checked here.
+pubspec_check_keys() {
+    local line number=0 key
+    local -A seen=()
+    while IFS= read -r line || [[ -n "$line" ]]; do
+        number=$((number + 1))
+        line=${line%$'\r'}
+        [[ "$line" =~ ^([A-Za-z_][A-Za-z0-9_-]*)[[:space:]]*: ]] || continue
+        key=${BASH_REMATCH[1]}
+        if [[ -n "${seen[$key]:-}" ]]; then
+            die 65 "Error on line $number, column 1 of pubspec.yaml: Duplicate mapping key.
+  ╷
+$number │ $line
+  │ ^^^^^^^^^^
+  ╵"
+        fi
+        seen[$key]=1
+    done <pubspec.yaml
+}
+
 pub_get() {
     require_pubspec
+    pubspec_check_keys
     local name dep first=1
     name=$(pubspec_name)
     echo "Resolving dependencies..."
@@ -244,13 +294,21 @@ pub_add() {
     require_pubspec
     [[ $# -gt 0 ]] || die 64 "Must specify at least one package to be added."
     echo "Resolving dependencies..."
-    local package
-    for package in "$@"; do
+    # "dev:NAME" or --dev puts it under dev_dependencies (pub's lib/src/command/add.dart).
+    local package section dev=0 argument
+    for argument in "$@"; do [[ "$argument" == --dev ]] && dev=1; done
+    for argument in "$@"; do
+        [[ "$argument" == --dev ]] && continue
+        package=$argument section=dependencies
+        ((dev)) && section=dev_dependencies
+        if [[ "$package" == dev:* ]]; then
+            package=${package#dev:} section=dev_dependencies
+        fi
         [[ "$package" =~ ^[a-z_][a-z0-9_]*$ ]] || die 65 "Not a valid package name: \"$package\""
         if has_dependency "$package"; then
-            echo "\"$package\" is already in \"dependencies\". Will try to update the constraint."
+            echo "\"$package\" is already in \"$section\". Will try to update the constraint."
         else
-            pubspec_add_dependency "$package"
+            pubspec_add_dependency "$package" "$section"
             echo "+ $package $(package_version "$package")"
         fi
     done
@@ -282,39 +340,74 @@ app_gradle() {
     fi
 }
 
-# Sets KEY's quoted value in FILE_TEXT, keeping what separates them (a blank, or " = " in Kotlin).
-set_gradle_value() { # key value
-    [[ "$FILE_TEXT" =~ $1([[:space:]=]+)\"[^\"]*\" ]] || return 0
-    FILE_TEXT=${FILE_TEXT/"${BASH_REMATCH[0]}"/"$1${BASH_REMATCH[1]}\"$2\""}
+# Sets android:label of the app's manifest to LABEL (escaped already); fails without a manifest.
+set_manifest_label() { # label
+    [[ -f $MANIFEST ]] || return 1
+    read_file "$MANIFEST"
+    FILE_TEXT=${FILE_TEXT/android:label=\"*([^\"])\"/"android:label=\"$1\""}
+    printf '%s' "$FILE_TEXT" >"$MANIFEST"
 }
 
+# Sets the <string> that follows each of KEYS in PLIST to LABEL; fails without the file.
+set_plist_strings() { # plist label key...
+    local plist=$1 label=$2 line i replace=0 key
+    shift 2
+    [[ -f "$plist" ]] || return 1
+    local -a lines=()
+    while IFS= read -r line || [[ -n "$line" ]]; do lines+=("$line"); done <"$plist"
+    for ((i = 0; i < ${#lines[@]}; i++)); do
+        if ((replace)) && [[ "${lines[i]}" == *"<string>"* ]]; then
+            lines[i]=$'\t'"<string>$label</string>"
+            replace=0
+        fi
+        for key in "$@"; do
+            [[ "${lines[i]}" == *"<key>$key</key>"* ]] && replace=1
+        done
+    done
+    printf '%s\n' "${lines[@]}" >"$plist"
+}
+
+# The `rename` package's setAppName: the manifest's label, the iOS display and bundle names and
+# the web page's title.
 set_app_label() { # name
     local label
     label=$(xml_escape "$1")
-    if [[ -f $MANIFEST ]]; then
-        read_file "$MANIFEST"
-        FILE_TEXT=${FILE_TEXT/android:label=\"*([^\"])\"/"android:label=\"$label\""}
-        printf '%s' "$FILE_TEXT" >"$MANIFEST"
-        echo "Android appname changed successfully to : $1"
-    fi
-    if [[ -f ios/Runner/Info.plist ]]; then
-        local -a lines=()
-        local line i replace=0
-        while IFS= read -r line || [[ -n "$line" ]]; do lines+=("$line"); done <ios/Runner/Info.plist
-        for ((i = 0; i < ${#lines[@]}; i++)); do
-            if ((replace)) && [[ "${lines[i]}" == *"<string>"* ]]; then
-                lines[i]=$'\t'"<string>$label</string>"
-                replace=0
-            fi
-            [[ "${lines[i]}" == *"<key>CFBundleDisplayName</key>"* || "${lines[i]}" == *"<key>CFBundleName</key>"* ]] && replace=1
-        done
-        printf '%s\n' "${lines[@]}" >ios/Runner/Info.plist
+    set_manifest_label "$label" && echo "Android appname changed successfully to : $1"
+    set_plist_strings ios/Runner/Info.plist "$label" CFBundleDisplayName CFBundleName &&
         echo "IOS appname changed successfully to : $1"
-    fi
     if [[ -f web/index.html ]]; then
         read_file web/index.html
         FILE_TEXT=${FILE_TEXT/<title>*([^<])<\/title>/"<title>$label</title>"}
         printf '%s' "$FILE_TEXT" >web/index.html
+    fi
+}
+
+# rename_app's lib/rename_app.dart and lib/utils.dart: the application element's android:label
+# becomes the name (a resource reference too), CFBundleDisplayName in ios/Runner/Info.plist (and
+# Info-Debug.plist, Info-Release.plist) where the key is there, and "name" and "short_name" in
+# web/manifest.json; web/index.html is left alone.
+rename_app_steps() { # name
+    local label plist
+    label=$(xml_escape "$1")
+    set_manifest_label "$label" && echo "✅ FINISHED RENAMING [ANDROID] PROJECT"
+    for plist in ios/Runner/Info.plist ios/Runner/Info-Debug.plist ios/Runner/Info-Release.plist; do
+        set_plist_strings "$plist" "$label" CFBundleDisplayName && echo "✅ FINISHED RENAMING [IOS] PROJECT"
+    done
+    if [[ -f web/manifest.json ]]; then
+        # The value as a JSON string (the names this is tested with need no more escapes).
+        local json=$1 out="" key line
+        json=${json//\\/\\\\}
+        json=${json//\"/\\\"}
+        while IFS= read -r line || [[ -n "$line" ]]; do
+            for key in name short_name; do
+                if [[ "$line" =~ ^([[:space:]]*\"$key\"[[:space:]]*:[[:space:]]*)\"([^\"\\]|\\.)*\"(.*)$ ]]; then
+                    line="${BASH_REMATCH[1]}\"$json\"${BASH_REMATCH[3]}"
+                fi
+            done
+            out+="$line"$'\n'
+        done <web/manifest.json
+        printf '%s' "$out" >web/manifest.json
+        echo "✅ FINISHED RENAMING [WEB] PROJECT"
     fi
 }
 
@@ -349,7 +442,7 @@ tool_rename_app() { # args like all=NAME android=NAME ios=NAME
         esac
     done
     printf '📱 Android App Name: %s\n' "${name:-null}"
-    [[ -z "$name" ]] || set_app_label "$name"
+    [[ -z "$name" ]] || rename_app_steps "$name"
     printf -- '--------------------------------\n✅  RENAMED APPS SUCCESSFULLY!\n--------------------------------\n'
 }
 
@@ -371,9 +464,14 @@ tool_rename() { # setAppName|setBundleId --targets T --value V
     esac
 }
 
-# change_app_package_name (lib/platforms/android/android_rename_steps.dart, and
-# ios_rename_steps.dart alike) reports a project it cannot handle with a line starting "ERROR::"
-# on standard output, changes nothing more and ends with exit code 0.
+# change_app_package_name (lib/change_app_package_name.dart runs the Android steps, then the iOS
+# ones): lib/platforms/android/android_rename_steps.dart takes the first applicationId of the app
+# module's script and replaces that text everywhere in the script (namespace too where it is the
+# same), rewrites any package= attribute of the manifests and moves MainActivity;
+# lib/platforms/ios/ios_rename_steps.dart takes the first PRODUCT_BUNDLE_IDENTIFIER of
+# ios/Runner.xcodeproj/project.pbxproj and replaces that text everywhere in the file. A project
+# it cannot handle gets a line starting "ERROR::" on standard output, that platform is skipped,
+# and the tool still ends with exit code 0.
 change_package() { # id
     local id=$1 old="" line gradle
     echo "Running for android"
@@ -393,22 +491,59 @@ change_package() { # id
     echo "Old Package Name: $old"
     echo "Updating build.gradle File"
     read_file "$gradle"
-    set_gradle_value applicationId "$id"
-    set_gradle_value namespace "$id"
-    printf '%s' "$FILE_TEXT" >"$gradle"
-    local source
-    for source in android/app/src/main/kotlin/"${old//.//}"/MainActivity.kt android/app/src/main/java/"${old//.//}"/MainActivity.java; do
-        [[ -f "$source" ]] || continue
-        echo "Updating MainActivity"
-        local root=${source%%/"${old//.//}"/*} target
-        target="$root/${id//.//}/$(basename -- "$source")"
+    printf '%s' "${FILE_TEXT//"$old"/"$id"}" >"$gradle"
+    local manifest
+    for manifest in android/app/src/main/AndroidManifest.xml android/app/src/debug/AndroidManifest.xml \
+        android/app/src/profile/AndroidManifest.xml; do
+        [[ -f "$manifest" ]] || continue
+        read_file "$manifest"
+        [[ "$FILE_TEXT" == *package=* ]] || continue
+        local out="" rest
+        while IFS= read -r line || [[ -n "$line" ]]; do
+            if [[ "$line" == *package=* ]]; then
+                rest=${line%%package=*}
+                line="${rest}package=\"$id\">"
+            fi
+            out+="$line"$'\n'
+        done <"$manifest"
+        printf '%s' "$out" >"$manifest"
+    done
+    local language source target
+    for language in java kotlin; do
+        source=$(find "android/app/src/main/$language" -name "MainActivity.*" -type f 2>/dev/null | head -n 1)
+        [[ -n "$source" ]] || continue
+        echo "Updating MainActivity.${source##*.}"
+        target="android/app/src/main/$language/${id//.//}/$(basename -- "$source")"
         read_file "$source"
-        FILE_TEXT=${FILE_TEXT/package+([[:space:]])"$old"/"package $id"}
+        FILE_TEXT=${FILE_TEXT/package+([[:space:]])+([A-Za-z0-9_.])/"package $id"}
         mkdir -p -- "$(dirname -- "$target")"
         printf '%s' "$FILE_TEXT" >"$target"
         [[ "$source" == "$target" ]] || rm -f -- "$source"
+        find "android/app/src/main/$language" -depth -type d -empty -delete 2>/dev/null
     done
     echo "Finished updating android package name"
+}
+
+change_bundle_id() { # id
+    local id=$1 old="" line project=ios/Runner.xcodeproj/project.pbxproj
+    echo "Running for ios"
+    if [[ ! -f $project ]]; then
+        printf '%s\n\nrun " flutter create . " to regenerate missing files.\n' \
+            "ERROR:: project.pbxproj file not found, Check if you have a correct ios directory present in your project"
+        return 0
+    fi
+    while IFS= read -r line; do
+        if [[ "$line" =~ PRODUCT_BUNDLE_IDENTIFIER[[:space:]]*=?[[:space:]]*(.*)\; ]]; then old=${BASH_REMATCH[1]}; break; fi
+    done <"$project"
+    if [[ -z "$old" ]]; then
+        echo "ERROR:: Bundle Identifier not found in project.pbxproj file, Please file an issue on github with $project file attached."
+        return 0
+    fi
+    echo "Old Package Name: $old"
+    echo "Updating project.pbxproj File"
+    read_file "$project"
+    printf '%s' "${FILE_TEXT//"$old"/"$id"}" >"$project"
+    echo "Finished updating ios bundle identifier"
 }
 
 tool_change_package() {
@@ -416,7 +551,9 @@ tool_change_package() {
         echo "New package name is missing. Please provide a package name."
         return 0
     fi
+    echo "Renaming package for both Android and iOS."
     change_package "$1"
+    change_bundle_id "$1"
 }
 
 copy_image() { # source target...
@@ -428,25 +565,51 @@ copy_image() { # source target...
     done
 }
 
+# flutter_native_splash's lib/cli_commands.dart: getConfig reads flutter_native_splash.yaml when
+# the project has one, else pubspec.yaml, and throws (an unhandled exception: exit code 255) when
+# the section is missing; _checkImageExists prints a missing image on standard output and exits
+# with 1. Android 12 and later take `android_12`'s color and image (lib/android.dart writes them
+# to values-v31/styles.xml), the older ones the plain keys.
 tool_native_splash() {
-    local color image
-    grep -q '^flutter_native_splash:' pubspec.yaml ||
-        die 1 "Your \`pubspec.yaml\` file does not contain a \`flutter_native_splash\` section."
-    color=$(pubspec_section_value flutter_native_splash color) || color=""
-    image=$(pubspec_section_value flutter_native_splash image) || image=""
-    [[ -n "$color" || -n "$image" ]] ||
-        die 1 "Your \`flutter_native_splash\` section does not contain a \`color\` or \`background_image\`."
-    if [[ -n "$image" && ! -f "$image" ]]; then
-        die 1 "The file \"$image\" set as the parameter \"image\" was not found."
-    fi
-    echo "[Android] Creating default splash images"
+    local file=pubspec.yaml color image a12color a12image
+    [[ -f flutter_native_splash.yaml ]] && file=flutter_native_splash.yaml
+    grep -q '^flutter_native_splash:' "$file" ||
+        die 255 "Unhandled exception:
+Exception: Your \`$file\` file does not contain a \`flutter_native_splash\` section."
+    color=$(yaml_value "$file" flutter_native_splash color) || color=""
+    image=$(yaml_value "$file" flutter_native_splash image) || image=""
+    a12color=$(yaml_value "$file" flutter_native_splash color android_12) || a12color=""
+    a12image=$(yaml_value "$file" flutter_native_splash image android_12) || a12image=""
+    local parameter path
+    for parameter in image android_12.image; do
+        path=$image
+        [[ "$parameter" == image ]] || path=$a12image
+        if [[ -n "$path" && ! -f "$path" ]]; then
+            echo "The file \"$path\" set as the parameter \"${parameter#android_12.}\" was not found."
+            exit 1
+        fi
+    done
     local res=android/app/src/main/res
-    [[ -n "$image" ]] && copy_image "$image" "$res/drawable-mdpi/splash.png" "$res/drawable-hdpi/splash.png" \
-        "$res/drawable-xhdpi/splash.png" "$res/drawable-xxhdpi/splash.png" "$res/drawable-xxxhdpi/splash.png"
-    mkdir -p "$res/drawable" "$res/values"
-    printf '<?xml version="1.0" encoding="utf-8"?>\n<layer-list xmlns:android="http://schemas.android.com/apk/res/android">\n    <item>\n        <color android:color="%s" />\n    </item>\n    <item>\n        <bitmap android:gravity="center" android:src="@drawable/splash" />\n    </item>\n</layer-list>\n' \
-        "$color" >"$res/drawable/launch_background.xml"
-    echo "[Android] Updating launch background(s) with splash image path..."
+    if [[ ! -d android ]]; then
+        echo "Android folder not found, skipping Android splash update..."
+    elif [[ "$(yaml_value "$file" flutter_native_splash android)" != false ]]; then
+        echo "[Android] Creating default splash images"
+        [[ -n "$image" ]] && copy_image "$image" "$res/drawable-mdpi/splash.png" "$res/drawable-hdpi/splash.png" \
+            "$res/drawable-xhdpi/splash.png" "$res/drawable-xxhdpi/splash.png" "$res/drawable-xxxhdpi/splash.png"
+        mkdir -p "$res/drawable" "$res/values-v31"
+        printf '<?xml version="1.0" encoding="utf-8"?>\n<layer-list xmlns:android="http://schemas.android.com/apk/res/android">\n    <item>\n        <color android:color="%s" />\n    </item>\n    <item>\n        <bitmap android:gravity="center" android:src="@drawable/splash" />\n    </item>\n</layer-list>\n' \
+            "$color" >"$res/drawable/launch_background.xml"
+        echo "[Android] Updating launch background(s) with splash image path..."
+        [[ -n "$a12image" ]] && copy_image "$a12image" "$res/drawable-xxhdpi/android12splash.png"
+        {
+            printf '<?xml version="1.0" encoding="utf-8"?>\n<resources>\n    <style name="LaunchTheme" parent="@android:style/Theme.Light.NoTitleBar">\n'
+            printf '        <item name="android:windowSplashScreenBackground">%s</item>\n' "${a12color:-${color:-#ffffff}}"
+            [[ -z "$a12image" ]] ||
+                printf '        <item name="android:windowSplashScreenAnimatedIcon">@drawable/android12splash</item>\n'
+            printf '    </style>\n</resources>\n'
+        } >"$res/values-v31/styles.xml"
+        echo "[Android] Updating styles..."
+    fi
     echo "[iOS] Creating  images"
     [[ -n "$image" ]] && copy_image "$image" ios/Runner/Assets.xcassets/LaunchImage.imageset/LaunchImage.png
     echo "[Web] Creating images"
@@ -455,12 +618,31 @@ tool_native_splash() {
     echo "✅ Native splash complete."
 }
 
+# icons_launcher's CliLogger.error prints on standard output (print, in red), and the tool exits
+# with 1 (lib/utils/cli_logger.dart, lib/cli_commands.dart).
+icons_error() { # message
+    printf '\e[31m❌  %s\e[0m\n' "$1"
+    exit 1
+}
+
+# icons_launcher (lib/cli_commands.dart, _getConfig): icons_launcher.yaml when the project has
+# one, else pubspec.yaml. flutter_launcher_icons reads its own section from pubspec.yaml and
+# reports on standard error.
 tool_icons() { # section
-    local image
-    grep -q "^$1:" pubspec.yaml || die 1 "Your \`pubspec.yaml\` file does not contain a \`$1\` section."
-    image=$(pubspec_section_value "$1" image_path) || image=""
-    [[ -n "$image" ]] || die 1 "Missing 'image_path' in the \`$1\` section."
-    [[ -f "$image" ]] || die 1 "Image not found: $image"
+    local image file=pubspec.yaml
+    if [[ "$1" == icons_launcher ]]; then
+        [[ -f icons_launcher.yaml ]] && file=icons_launcher.yaml
+        grep -q "^$1:" "$file" || icons_error "Your $file file does not contain a 'icons_launcher' section."
+        image=$(yaml_value "$file" "$1" image_path) || image=""
+        [[ -n "$image" ]] || icons_error "Could not find image path for Android"
+        [[ -f "$image" ]] ||
+            icons_error "The file \"$image\" set as the parameter \"image_path\" was not found."
+    else
+        grep -q "^$1:" "$file" || die 1 "Your \`$file\` file does not contain a \`$1\` section."
+        image=$(yaml_value "$file" "$1" image_path) || image=""
+        [[ -n "$image" ]] || die 1 "Missing 'image_path' in the \`$1\` section."
+        [[ -f "$image" ]] || die 1 "Image not found: $image"
+    fi
     local res=android/app/src/main/res density
     echo "• Creating Android icons"
     for density in mdpi hdpi xhdpi xxhdpi xxxhdpi; do
