@@ -88,9 +88,7 @@ bool CallerConnection::closed() const
     return false;
 }
 #else
-CallerConnection::CallerConnection(const httplib::Request &request) : m_socket(socketOf(request))
-{
-}
+CallerConnection::CallerConnection(const httplib::Request &request) : m_socket(socketOf(request)) {}
 
 bool CallerConnection::closed() const
 {

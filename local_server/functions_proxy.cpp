@@ -4,8 +4,8 @@
 #include "auth_users.h"
 #include "caller_connection.h"
 #include "chat_completions.h"
-#include "generate_content.h"
 #include "generate_charges.h"
+#include "generate_content.h"
 #include "request_caller.h"
 #include "upstream_api.h"
 #include "url_text.h"
@@ -75,10 +75,9 @@ Forwarded forwardToGemini(const ServerOptions &options, const httplib::Request &
         contentType = "application/json";
     const std::string path =
         "/v1beta/models/" + percentEncode(options.geminiModel) + ":generateContent";
-    const UpstreamApi::Reply reply =
-        UpstreamApi(options.geminiBaseUrl, options.modelTimeout)
-            .post(path, {{"x-goog-api-key", options.geminiApiKey}}, request.body, contentType,
-                  cancelled);
+    const UpstreamApi::Reply reply = UpstreamApi(options.geminiBaseUrl, options.modelTimeout)
+                                         .post(path, {{"x-goog-api-key", options.geminiApiKey}},
+                                               request.body, contentType, cancelled);
     if (!reply.reached) {
         sendUnreachable(response, reply);
         return {false, reply.cancelled};
@@ -191,9 +190,8 @@ void registerFunctionsProxy(httplib::Server &server, ServerContext &context)
 {
     const ServerOptions &options = context.options;
     auto charges = std::make_shared<GenerateCharges>(
-        context.store,
-        GenerateCharges::Limits{options.rateLimitPerMinute, options.freeCallsPerDay,
-                                options.freeCallsPerPaidCall, options.freeCallDays});
+        context.store, GenerateCharges::Limits{options.rateLimitPerMinute, options.freeCallsPerDay,
+                                               options.freeCallsPerPaidCall, options.freeCallDays});
     server.Post("/functions/v1/generate",
                 [&context, charges](const httplib::Request &request, httplib::Response &response) {
                     handleGenerate(context, *charges, request, response);

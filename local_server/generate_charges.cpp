@@ -70,20 +70,20 @@ GenerateCharges::Admission GenerateCharges::admit(const std::string &userId, boo
 GenerateCharges::Verdict GenerateCharges::admitFree(const std::string &userId, std::int64_t now)
 {
     const std::int64_t windowStart = now - std::int64_t(m_limits.freeCallDays) * day;
-    const std::int64_t paid =
-        count(m_store,
-              "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 0 AND called_at > ?",
-              {userId, windowStart});
-    const std::int64_t free =
-        count(m_store,
-              "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 1 AND called_at > ?",
-              {userId, windowStart});
+    const std::int64_t paid = count(
+        m_store,
+        "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 0 AND called_at > ?",
+        {userId, windowStart});
+    const std::int64_t free = count(
+        m_store,
+        "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 1 AND called_at > ?",
+        {userId, windowStart});
     if (free >= paid * m_limits.freeCallsPerPaidCall)
         return Verdict::FreeCallsUsedUp;
-    const std::int64_t today =
-        count(m_store,
-              "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 1 AND called_at >= ?",
-              {userId, now - now % day});
+    const std::int64_t today = count(
+        m_store,
+        "SELECT count(*) FROM generate_calls WHERE user_id = ? AND free = 1 AND called_at >= ?",
+        {userId, now - now % day});
     if (today >= m_limits.freeCallsPerDay)
         return Verdict::FreeCapReached;
     return Verdict::Free;

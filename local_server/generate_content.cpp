@@ -150,18 +150,14 @@ private:
     }
     bool at(Place place, const char *member) const
     {
-        return !m_stack.empty() && m_stack.back().place == place &&
-               m_stack.back().member == member;
+        return !m_stack.empty() && m_stack.back().place == place && m_stack.back().member == member;
     }
     bool open(Place place)
     {
         m_stack.push_back({place, 0, {}});
         return true;
     }
-    bool element(const char *limit)
-    {
-        return ++m_stack.back().seen == 1 || refuse(limit);
-    }
+    bool element(const char *limit) { return ++m_stack.back().seen == 1 || refuse(limit); }
     bool number(double value)
     {
         if (!at(Place::Config, "temperature"))
@@ -175,18 +171,6 @@ private:
     std::vector<Frame> m_stack;
 };
 
-const Json *member(const Json &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const Json *firstElement(const Json *array)
-{
-    return array && array->is_array() && !array->empty() ? &array->front() : nullptr;
-}
 
 } // namespace
 
@@ -202,11 +186,11 @@ RequestCheck checkRequest(std::string_view body, std::size_t maxBytes)
     ShapeCheck shape;
     if (!Json::sax_parse(body, &shape) || shape.prompt.empty()) {
         check.status = 400;
-        check.problem = "Only the program's request is accepted "
-                        "({\"contents\":[{\"parts\":[{\"text\":…}]}],"
-                        "\"generationConfig\":{\"temperature\":…}}): " +
-                        (shape.problem.empty() ? std::string("the prompt text is missing")
-                                               : shape.problem);
+        check.problem =
+            "Only the program's request is accepted "
+            "({\"contents\":[{\"parts\":[{\"text\":…}]}],"
+            "\"generationConfig\":{\"temperature\":…}}): " +
+            (shape.problem.empty() ? std::string("the prompt text is missing") : shape.problem);
         return check;
     }
     check.prompt = std::move(shape.prompt);
@@ -219,10 +203,10 @@ bool answerHasText(std::string_view body)
     const Json parsed = Json::parse(body, nullptr, false);
     if (parsed.is_discarded())
         return false;
-    const Json *candidate = firstElement(member(parsed, "candidates"));
-    const Json *content = candidate ? member(*candidate, "content") : nullptr;
-    const Json *part = content ? firstElement(member(*content, "parts")) : nullptr;
-    const Json *text = part ? member(*part, "text") : nullptr;
+    const Json *candidate = firstElement(jsonMember(parsed, "candidates"));
+    const Json *content = candidate ? jsonMember(*candidate, "content") : nullptr;
+    const Json *part = content ? firstElement(jsonMember(*content, "parts")) : nullptr;
+    const Json *text = part ? jsonMember(*part, "text") : nullptr;
     return text && text->is_string() && !text->get_ref<const std::string &>().empty();
 }
 

@@ -87,8 +87,8 @@ UpstreamApi::Reply UpstreamApi::post(const std::string &path, const Headers &hea
     Reply reply;
     reply.cancelled = watch.finish();
     if (!result || reply.cancelled) {
-        reply.failure = reply.cancelled ? "the caller went away"
-                                        : httplib::to_string(result.error());
+        reply.failure =
+            reply.cancelled ? "the caller went away" : httplib::to_string(result.error());
         return reply;
     }
     reply.reached = true;

@@ -16,7 +16,7 @@ public:
         int status = 0;
         std::string body;
         std::string contentType;
-        std::string failure; // why it was not reached
+        std::string failure;    // why it was not reached
         bool cancelled = false; // ended because `cancelled` said so
     };
     using Headers = std::vector<std::pair<std::string, std::string>>;

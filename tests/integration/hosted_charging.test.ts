@@ -7,9 +7,10 @@
 // functions with psql as the service role; another stands in for the model.
 import assert from "node:assert/strict";
 
+import { startFunction } from "../../hosted/supabase/functions/generate/test/function_process.ts";
+
 const pgHost = Deno.env.get("QUELVO_TEST_PGHOST")!;
 const psqlPath = Deno.env.get("QUELVO_TEST_PSQL")!;
-const functionDir = Deno.env.get("QUELVO_TEST_FUNCTION_DIR")!;
 const serviceKey = "service-role-key-2b8e";
 const freeCallsUsedUp = {
   error: {
@@ -90,39 +91,20 @@ function startStandIn(): Stand {
   return stand;
 }
 
-async function startFunction(stand: Stand) {
-  const child = new Deno.Command(Deno.execPath(), {
-    args: ["run", "--allow-net", "--allow-env", "--no-prompt", `${functionDir}/test/serve_on_free_port.ts`],
-    env: {
-      SUPABASE_URL: stand.url,
-      SUPABASE_ANON_KEY: "anon",
-      SUPABASE_SERVICE_ROLE_KEY: serviceKey,
-      GEMINI_API_KEY: "model-key",
-      QUELVO_GEMINI_BASE_URL: stand.url,
-      QUELVO_MAX_PROMPT_BYTES: "4096",
-    },
-    stdout: "piped",
-    stderr: "inherit",
-  }).spawn();
-  const reader = child.stdout.pipeThrough(new TextDecoderStream()).getReader();
-  let printed = "";
-  while (!printed.includes("\n")) {
-    const { value, done } = await reader.read();
-    if (done) throw new Error(`the entry point ended before listening: ${printed}`);
-    printed += value;
-  }
-  return { child, reader, url: `http://127.0.0.1:${printed.trim()}` };
-}
-
 async function withFunction(test: (stand: Stand, url: string) => Promise<void>) {
   const stand = startStandIn();
-  const fn = await startFunction(stand);
+  const fn = await startFunction({
+    SUPABASE_URL: stand.url,
+    SUPABASE_ANON_KEY: "anon",
+    SUPABASE_SERVICE_ROLE_KEY: serviceKey,
+    GEMINI_API_KEY: "model-key",
+    QUELVO_GEMINI_BASE_URL: stand.url,
+    QUELVO_MAX_PROMPT_BYTES: "4096",
+  });
   try {
     await test(stand, fn.url);
   } finally {
-    fn.child.kill("SIGTERM");
-    await fn.reader.cancel();
-    await fn.child.status;
+    await fn.stop();
     await stand.server.shutdown();
   }
 }
@@ -136,7 +118,7 @@ function call(url: string, user: string, operation: string, body = programBody, 
   });
 }
 
-async function waitFor(what: string, condition: () => Promise<boolean>) {
+async function waitFor(what: string, condition: () => boolean | Promise<boolean>) {
   const deadline = Date.now() + 5000;
   while (!(await condition())) {
     if (Date.now() > deadline) throw new Error(`${what}: not within 5 s`);
@@ -246,11 +228,11 @@ Deno.test("a body cut short and a call stopped mid-way cost nothing", async () =
     stand.queue.push("hang");
     const stop = new AbortController();
     const stopped = call(url, user, "generate", programBody, stop.signal).catch((error) => error);
-    await waitFor("the model asked", async () => stand.asked === 1);
+    await waitFor("the model asked", () => stand.asked === 1);
     assert.equal(await credits(user), 2);
     stop.abort();
     assert.equal((await stopped).name, "AbortError");
-    await waitFor("the model request ended", async () => stand.aborted === 1);
+    await waitFor("the model request ended", () => stand.aborted === 1);
     await waitFor("the credit given back", async () => (await credits(user)) === 3);
     assert.equal(await calls(user), 0);
     assert.equal(stand.asked, 1);

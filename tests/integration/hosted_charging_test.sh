@@ -1,13 +1,12 @@
 #!/bin/sh
 # The hosted generate function under real Deno, charging through the migrations' SQL functions on
 # a PostgreSQL cluster of its own (see hosted_charging.test.ts).
-# Usage: hosted_charging_test.sh MIGRATIONS_DIR TEST_DATA_DIR FUNCTION_DIR.
+# Usage: hosted_charging_test.sh MIGRATIONS_DIR TEST_DATA_DIR.
 # Exit 77 (skip) without PostgreSQL, or when Deno cannot be installed.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
 migrations=$(cd "${1:?migrations folder}" && pwd)
 data=$(cd "${2:?test data folder}" && pwd)
-function_dir=$(cd "${3:?generate function folder}" && pwd)
 . "$here/npm_tools.sh"
 need deno
 . "$here/postgres_cluster.sh"
@@ -15,6 +14,6 @@ sql <"$data/auth_stub.sql"
 for migration in "$migrations"/*.sql; do
     sql <"$migration"
 done
-QUELVO_TEST_PGHOST=$work QUELVO_TEST_PSQL=$bin/psql QUELVO_TEST_FUNCTION_DIR=$function_dir NO_COLOR=1 \
+QUELVO_TEST_PGHOST=$work QUELVO_TEST_PSQL=$bin/psql NO_COLOR=1 \
     deno test --quiet --no-prompt --allow-net --allow-env --allow-run --allow-read \
     "$here/hosted_charging.test.ts"

@@ -1,0 +1,27 @@
+// The function's real entry point (../index.ts) as a child process under Deno, with the
+// environment given, on a free loopback port: its address, and a way to end it.
+export type FunctionProcess = { url: string; stop: () => Promise<void> };
+
+export async function startFunction(env: Record<string, string>): Promise<FunctionProcess> {
+  const child = new Deno.Command(Deno.execPath(), {
+    args: ["run", "--allow-net", "--allow-env", "--no-prompt", new URL("./serve_on_free_port.ts", import.meta.url).pathname],
+    env,
+    stdout: "piped",
+    stderr: "inherit",
+  }).spawn();
+  const reader = child.stdout.pipeThrough(new TextDecoderStream()).getReader();
+  let printed = "";
+  while (!printed.includes("\n")) {
+    const { value, done } = await reader.read();
+    if (done) throw new Error(`the entry point ended before listening: ${printed}`);
+    printed += value;
+  }
+  return {
+    url: `http://127.0.0.1:${printed.trim()}`,
+    stop: async () => {
+      child.kill("SIGTERM");
+      await reader.cancel();
+      await child.status;
+    },
+  };
+}
