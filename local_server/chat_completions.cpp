@@ -6,7 +6,6 @@ namespace ChatCompletions {
 
 namespace {
 
-
 std::string withoutSecret(std::string text, const std::string &secret)
 {
     if (secret.empty())
@@ -77,7 +76,8 @@ Answer toGenerateContent(int status, std::string_view body, const std::string &s
         return error(status, withoutSecret(errorMessage(status, body), secret));
 
     const Json parsed = Json::parse(body, nullptr, false);
-    const Json *choice = parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "choices"));
+    const Json *choice =
+        parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "choices"));
     const Json *message = choice ? jsonMember(*choice, "message") : nullptr;
     const Json *text = message ? jsonMember(*message, "content") : nullptr;
     if (!text || !text->is_string())

@@ -171,7 +171,6 @@ private:
     std::vector<Frame> m_stack;
 };
 
-
 } // namespace
 
 RequestCheck checkRequest(std::string_view body, std::size_t maxBytes)

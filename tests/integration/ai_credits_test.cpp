@@ -17,6 +17,7 @@
 #include "support/local_backend.h"
 #include "support/quelvo_cli.h"
 #include "support/task_helpers.h"
+#include "workspace/workspace_session.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -263,4 +264,40 @@ TEST_F(AiCredits, AFreeCallRefusedByTheFunctionIsShownAsItsMessage)
     EXPECT_FALSE(run.err.contains(QLatin1String("INSUFFICIENT_CREDITS")));
     EXPECT_FALSE(run.err.contains(QLatin1String("Failed to generate code")));
     EXPECT_TRUE(model.generateRequests().empty());
+}
+
+TEST_F(AiCredits, TheWorkspaceReadsTheBalanceAgainAfterAStoppedOrFailedUpdate)
+{
+    FakeGenerativeEndpoint model;
+    const std::unique_ptr<LocalBackend> backend = backendThatCharges(model);
+    signIn(*backend, 3);
+    await(CodeApplier::saveFiles(folder, ResponseParser::parse(kPaidAnswer)));
+    WorkspaceSession session(name, client);
+    session.bind();
+    await(session.refreshCredits());
+    ASSERT_EQ(session.credits(), 3);
+    session.setPromptText(QStringLiteral("Make it blue"));
+    ConsoleCapture console;
+
+    // Stopped while the model works: the backend gives the credit back, and the panel shows it.
+    CannedResponse slow = FakeGenerativeEndpoint::answerResponse(kPaidAnswer);
+    slow.delay = std::chrono::seconds(20);
+    model.server().enqueue(slow);
+    const QMetaObject::Connection stopOnRequest =
+        QObject::connect(&model.server(), &RecordingServer::requestReceived, &session,
+                         [&session] { session.stop(); });
+    const OperationOutcome stopped = await(session.updateApp());
+    QObject::disconnect(stopOnRequest);
+    EXPECT_EQ(stopped.status, OperationOutcome::Status::Stopped);
+    EXPECT_EQ(backend->storedCredits(userId), 3);
+    EXPECT_EQ(session.credits(), 3);
+
+    // A failed update is read again as well (the balance changed meanwhile elsewhere).
+    backend->setProfile(userId, Json{{"credits", 7}});
+    model.server().enqueue(
+        CannedResponse::json(500, QByteArray(R"({"error":{"code":500,"message":"internal"}})")));
+    const OperationOutcome failed = await(session.updateApp());
+    EXPECT_EQ(failed.status, OperationOutcome::Status::Failed);
+    EXPECT_EQ(backend->storedCredits(userId), 7);
+    EXPECT_EQ(session.credits(), 7);
 }
