@@ -93,14 +93,7 @@ function startStandIn(): Stand {
 
 async function withFunction(test: (stand: Stand, url: string) => Promise<void>) {
   const stand = startStandIn();
-  const fn = await startFunction({
-    SUPABASE_URL: stand.url,
-    SUPABASE_ANON_KEY: "anon",
-    SUPABASE_SERVICE_ROLE_KEY: serviceKey,
-    GEMINI_API_KEY: "model-key",
-    QUELVO_GEMINI_BASE_URL: stand.url,
-    QUELVO_MAX_PROMPT_BYTES: "4096",
-  });
+  const fn = await startFunction(stand.url, serviceKey, { QUELVO_MAX_PROMPT_BYTES: "4096" });
   try {
     await test(stand, fn.url);
   } finally {

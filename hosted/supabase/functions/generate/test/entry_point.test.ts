@@ -43,13 +43,7 @@ function startStandIn(): Stand {
 
 Deno.test("index.ts serves signed-in users only and charges them through charge_credit", async () => {
   const stand = startStandIn();
-  const fn = await startFunction({
-    SUPABASE_URL: stand.url,
-    SUPABASE_ANON_KEY: "anon",
-    SUPABASE_SERVICE_ROLE_KEY: serviceKey,
-    GEMINI_API_KEY: "model-key",
-    QUELVO_GEMINI_BASE_URL: stand.url,
-  });
+  const fn = await startFunction(stand.url, serviceKey);
   try {
     const call = (token: string, operation?: string) => {
       const headers: Record<string, string> = { "content-type": "application/json" };

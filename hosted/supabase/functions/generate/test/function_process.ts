@@ -1,11 +1,23 @@
-// The function's real entry point (../index.ts) as a child process under Deno, with the
-// environment given, on a free loopback port: its address, and a way to end it.
+// The function's real entry point (../index.ts) as a child process under Deno, on a free loopback
+// port, with one stand-in at `standUrl` for the project (auth, REST) and the model, and the
+// further settings given: its address, and a way to end it.
 export type FunctionProcess = { url: string; stop: () => Promise<void> };
 
-export async function startFunction(env: Record<string, string>): Promise<FunctionProcess> {
+export async function startFunction(
+  standUrl: string,
+  serviceKey: string,
+  settings: Record<string, string> = {},
+): Promise<FunctionProcess> {
   const child = new Deno.Command(Deno.execPath(), {
     args: ["run", "--allow-net", "--allow-env", "--no-prompt", new URL("./serve_on_free_port.ts", import.meta.url).pathname],
-    env,
+    env: {
+      SUPABASE_URL: standUrl,
+      SUPABASE_ANON_KEY: "anon",
+      SUPABASE_SERVICE_ROLE_KEY: serviceKey,
+      GEMINI_API_KEY: "model-key",
+      QUELVO_GEMINI_BASE_URL: standUrl,
+      ...settings,
+    },
     stdout: "piped",
     stderr: "inherit",
   }).spawn();
