@@ -8,9 +8,11 @@
 #include "support/test_http.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 #include <QTest>
 #include <QUrl>
 
@@ -469,4 +471,25 @@ TEST(GenerateCharges, AStoppedCallEndsTheModelRequestAndIsGivenBack)
     delete reply;
     // Nor does the stopped call count as paid.
     EXPECT_EQ(model.call(token, "solve").json(), kFreeCallsUsedUp);
+}
+
+TEST(GenerateCharges, ABodyCutShortIsNeitherChargedNorSent)
+{
+    ChargedModel model;
+    QString userId;
+    const QString token = model.user(3, &userId);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(model.backend->port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    socket.write("POST /functions/v1/generate HTTP/1.1\r\nHost: localhost\r\n"
+                 "Content-Type: application/json\r\napikey: " +
+                 model.backend->anonKey().toLatin1() + "\r\nAuthorization: Bearer " +
+                 token.toLatin1() + "\r\nx-quelvo-operation: generate\r\nContent-Length: " +
+                 QByteArray::number(kChargedBody.size()) + "\r\n\r\n" + kChargedBody.left(30));
+    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    socket.close();
+    // The server reads a body whole before the function sees it: only the whole request counts.
+    EXPECT_EQ(model.call(token, "generate").status, 200);
+    EXPECT_EQ(model.server.requests().size(), 1u);
+    EXPECT_EQ(model.backend->storedCredits(userId), 2);
 }
