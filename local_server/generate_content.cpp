@@ -43,6 +43,17 @@ const std::vector<std::string> &membersOf(Place place)
     return none;
 }
 
+// A member's name for a message: the caller wrote it, so it is cut short and its quotes escaped.
+std::string shownName(const std::string &name)
+{
+    constexpr size_t longest = 100;
+    std::string shown =
+        Json(name.substr(0, longest)).dump(-1, ' ', false, Json::error_handler_t::replace);
+    if (name.size() > longest)
+        shown.insert(shown.size() - 1, "…");
+    return shown;
+}
+
 class ShapeCheck : public nlohmann::json_sax<Json>
 {
 public:
@@ -88,12 +99,12 @@ public:
             if (members[i] != name)
                 continue;
             if (frame.seen & (1u << i))
-                return refuse("\"" + name + "\" appears twice");
+                return refuse(shownName(name) + " appears twice");
             frame.seen |= 1u << i;
             frame.member = name;
             return true;
         }
-        return refuse("the member \"" + name + "\" is not accepted");
+        return refuse("the member " + shownName(name) + " is not accepted");
     }
 
     bool end_object() override
