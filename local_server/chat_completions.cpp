@@ -6,19 +6,6 @@ namespace ChatCompletions {
 
 namespace {
 
-const Json *member(const Json &object, const char *name)
-{
-    if (!object.is_object())
-        return nullptr;
-    const auto found = object.find(name);
-    return found == object.end() ? nullptr : &*found;
-}
-
-const Json *firstElement(const Json *array)
-{
-    return array && array->is_array() && !array->empty() ? &array->front() : nullptr;
-}
-
 std::string withoutSecret(std::string text, const std::string &secret)
 {
     if (secret.empty())
@@ -30,7 +17,7 @@ std::string withoutSecret(std::string text, const std::string &secret)
 
 long long count(const Json *usage, const char *name)
 {
-    const Json *value = usage ? member(*usage, name) : nullptr;
+    const Json *value = usage ? jsonMember(*usage, name) : nullptr;
     return value && value->is_number_integer() ? value->get<long long>() : 0;
 }
 
@@ -40,13 +27,13 @@ std::string errorMessage(int status, std::string_view body)
 {
     const Json parsed = Json::parse(body, nullptr, false);
     if (!parsed.is_discarded()) {
-        const Json *error = member(parsed, "error");
-        const Json *message = error ? member(*error, "message") : nullptr;
+        const Json *error = jsonMember(parsed, "error");
+        const Json *message = error ? jsonMember(*error, "message") : nullptr;
         if (message && message->is_string())
             return message->get<std::string>();
         if (error && error->is_string())
             return error->get<std::string>();
-        message = member(parsed, "message");
+        message = jsonMember(parsed, "message");
         if (message && message->is_string())
             return message->get<std::string>();
     }
@@ -68,16 +55,16 @@ Request fromGenerateContent(std::string_view body, const std::string &model)
 {
     const Json parsed = Json::parse(body, nullptr, false);
     const Json *content =
-        parsed.is_discarded() ? nullptr : firstElement(member(parsed, "contents"));
-    const Json *part = content ? firstElement(member(*content, "parts")) : nullptr;
-    const Json *text = part ? member(*part, "text") : nullptr;
+        parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "contents"));
+    const Json *part = content ? firstElement(jsonMember(*content, "parts")) : nullptr;
+    const Json *text = part ? jsonMember(*part, "text") : nullptr;
     if (!text || !text->is_string())
         return {false, {}, "The request has no prompt text (contents[0].parts[0].text)"};
 
     Json request{{"model", model},
                  {"messages", Json::array({Json{{"role", "user"}, {"content", *text}}})}};
-    const Json *config = member(parsed, "generationConfig");
-    const Json *temperature = config ? member(*config, "temperature") : nullptr;
+    const Json *config = jsonMember(parsed, "generationConfig");
+    const Json *temperature = config ? jsonMember(*config, "temperature") : nullptr;
     if (temperature && temperature->is_number())
         request["temperature"] = *temperature;
     return {true, request.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
@@ -89,16 +76,17 @@ Answer toGenerateContent(int status, std::string_view body, const std::string &s
         return error(status, withoutSecret(errorMessage(status, body), secret));
 
     const Json parsed = Json::parse(body, nullptr, false);
-    const Json *choice = parsed.is_discarded() ? nullptr : firstElement(member(parsed, "choices"));
-    const Json *message = choice ? member(*choice, "message") : nullptr;
-    const Json *text = message ? member(*message, "content") : nullptr;
+    const Json *choice =
+        parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "choices"));
+    const Json *message = choice ? jsonMember(*choice, "message") : nullptr;
+    const Json *text = message ? jsonMember(*message, "content") : nullptr;
     if (!text || !text->is_string())
         return error(502, "The model server's answer has no text (choices[0].message.content)");
 
-    const Json *usage = member(parsed, "usage");
+    const Json *usage = jsonMember(parsed, "usage");
     const long long promptTokens = count(usage, "prompt_tokens");
     const long long outputTokens = count(usage, "completion_tokens");
-    const Json *total = usage ? member(*usage, "total_tokens") : nullptr;
+    const Json *total = usage ? jsonMember(*usage, "total_tokens") : nullptr;
     long long totalTokens = 0;
     if (total && total->is_number_integer())
         totalTokens = total->get<long long>();

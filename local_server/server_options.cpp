@@ -41,7 +41,9 @@ const char *ServerOptions::usage()
            "GEMINI_API_KEY, QUELVO_GEMINI_MODEL, QUELVO_GEMINI_BASE_URL,\n"
            "QUELVO_MODEL_PROVIDER (gemini or openai), QUELVO_OPENAI_BASE_URL,\n"
            "QUELVO_OPENAI_API_KEY, QUELVO_OPENAI_MODEL, QUELVO_RATE_LIMIT_PER_MINUTE (30),\n"
-           "QUELVO_FREE_CALLS_PER_DAY (100), QUELVO_MODEL_TIMEOUT (600 seconds).\n"
+           "QUELVO_FREE_CALLS_PER_DAY (100), QUELVO_FREE_CALLS_PER_PAID_CALL (10),\n"
+           "QUELVO_FREE_CALL_DAYS (30), QUELVO_MAX_PROMPT_BYTES (4194304),\n"
+           "QUELVO_MODEL_TIMEOUT (600 seconds).\n"
            "--clock-offset is for tests only: it moves the server's clock by SECONDS (negative\n"
            "for the past), so tokens and sign-up windows expire without waiting.\n";
 }
@@ -105,6 +107,10 @@ ServerOptions ServerOptions::parse(int argc, char **argv)
     options.siteUrl = environment("QUELVO_SITE_URL").value_or("");
     number("QUELVO_RATE_LIMIT_PER_MINUTE", options.rateLimitPerMinute, 1, 1000000);
     number("QUELVO_FREE_CALLS_PER_DAY", options.freeCallsPerDay, 0, 1000000);
+    number("QUELVO_FREE_CALLS_PER_PAID_CALL", options.freeCallsPerPaidCall, 0, 1000000);
+    number("QUELVO_FREE_CALL_DAYS", options.freeCallDays, 1, 3660);
+    // Below the server's own limit on a body (32 MB), which answers before any route.
+    number("QUELVO_MAX_PROMPT_BYTES", options.maxPromptBytes, 1, 32 * 1024 * 1024 - 1);
     number("QUELVO_MODEL_TIMEOUT", options.modelTimeout, 1, 86400);
     return options;
 }

@@ -34,12 +34,15 @@ struct ServerOptions
         "https://generativelanguage.googleapis.com";     // QUELVO_GEMINI_BASE_URL
     ModelProvider modelProvider = ModelProvider::Gemini; // QUELVO_MODEL_PROVIDER
     std::string openaiBaseUrl;                           // QUELVO_OPENAI_BASE_URL, e.g. ".../v1"
-    std::string openaiApiKey;    // QUELVO_OPENAI_API_KEY (never logged; may stay empty)
-    std::string openaiModel;     // QUELVO_OPENAI_MODEL
-    std::string siteUrl;         // QUELVO_SITE_URL: where e-mail links land by default
-    int rateLimitPerMinute = 30; // QUELVO_RATE_LIMIT_PER_MINUTE: generate calls of one user
-    int freeCallsPerDay = 100;   // QUELVO_FREE_CALLS_PER_DAY: solve and add-backend calls
-    int modelTimeout = 600;      // QUELVO_MODEL_TIMEOUT, seconds to wait for the model's answer
+    std::string openaiApiKey;      // QUELVO_OPENAI_API_KEY (never logged; may stay empty)
+    std::string openaiModel;       // QUELVO_OPENAI_MODEL
+    std::string siteUrl;           // QUELVO_SITE_URL: where e-mail links land by default
+    int rateLimitPerMinute = 30;   // QUELVO_RATE_LIMIT_PER_MINUTE: generate calls of one user
+    int freeCallsPerDay = 100;     // QUELVO_FREE_CALLS_PER_DAY: solve and add-backend calls
+    int freeCallsPerPaidCall = 10; // QUELVO_FREE_CALLS_PER_PAID_CALL, within the window below
+    int freeCallDays = 30;         // QUELVO_FREE_CALL_DAYS: the window of free and paid calls
+    int maxPromptBytes = 4 * 1024 * 1024; // QUELVO_MAX_PROMPT_BYTES: a generate request's body
+    int modelTimeout = 600; // QUELVO_MODEL_TIMEOUT, seconds to wait for the model's answer
 
     // Throws std::invalid_argument with a usage message on a bad command line.
     static ServerOptions parse(int argc, char **argv);

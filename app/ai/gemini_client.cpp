@@ -1,5 +1,6 @@
 #include "gemini_client.h"
 
+#include "free_calls_used_up_failure.h"
 #include "insufficient_credits_failure.h"
 
 #include "backend/backend_client.h"
@@ -140,6 +141,24 @@ bool refusedForCredits(const HttpAnswer &reply)
            message->get_ref<const std::string &>() == "INSUFFICIENT_CREDITS";
 }
 
+// The generate function's refusal of a free call: 429 with
+// {"error":{"status":"FREE_CALLS_USED_UP","message":…}}; its message, for the user.
+std::optional<QString> freeCallsRefusal(const HttpAnswer &reply)
+{
+    if (reply.status != 429)
+        return std::nullopt;
+    const std::optional<Json> body = parseJson(reply.body);
+    const Json *error = body ? member(*body, "error") : nullptr;
+    const Json *status = error ? member(*error, "status") : nullptr;
+    if (!status || *status != "FREE_CALLS_USED_UP")
+        return std::nullopt;
+    const Json *message = member(*error, "message");
+    if (message && message->is_string() && !message->get_ref<const std::string &>().empty())
+        return toQString(message->get_ref<const std::string &>());
+    return QStringLiteral("The free repairs that come with your paid changes are used up; an "
+                          "update costs one credit");
+}
+
 } // namespace
 
 GeminiClient::GeminiClient(BackendClient *client) : m_client(client) {}
@@ -198,6 +217,8 @@ QCoro::Task<QString> GeminiClient::generate(QString prompt, QString projectFolde
         throw;
     } catch (const InsufficientCreditsFailure &) {
         throw;
+    } catch (const FreeCallsUsedUpFailure &) {
+        throw;
     } catch (const std::exception &error) {
         const QString text = errorString(error);
         consoleLine(QStringLiteral("API Error: ") + text);
@@ -245,6 +266,8 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     const HttpAnswer reply = co_await sendUnlessStopped(std::move(request), control);
     if (refusedForCredits(reply))
         throw InsufficientCreditsFailure();
+    if (const std::optional<QString> refusal = freeCallsRefusal(reply))
+        throw FreeCallsUsedUpFailure(*refusal);
     const QString body = decodeBody(reply.body, reply.contentType);
     if (reply.status != 200)
         throw Failure(QStringLiteral("API request failed: ") + body);

@@ -30,7 +30,8 @@ public:
 
     // Raises "Failed to generate code: " + the caught failure's string form; StoppedByUser when
     // the user stopped the request or had stopped before it; InsufficientCreditsFailure when the
-    // backend refused to charge (402 INSUFFICIENT_CREDITS).
+    // backend refused to charge (402 INSUFFICIENT_CREDITS); FreeCallsUsedUpFailure when it
+    // refused a free call (429 FREE_CALLS_USED_UP).
     QCoro::Task<QString> generate(QString prompt, QString projectFolder);
 
     // The request body: compact JSON, "contents" then "generationConfig".

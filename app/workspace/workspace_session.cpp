@@ -9,6 +9,7 @@
 #include "toolchain/run_device.h"
 #include "toolchain/toolchain_service.h"
 
+#include <QCoroTimer>
 #include <QFileInfo>
 #include <QPointer>
 
@@ -315,8 +316,18 @@ QCoro::Task<OperationOutcome> WorkspaceSession::updateApp()
     request.description = m_prompt.text();
     OperationOutcome outcome =
         co_await m_runner.run(Operation::updateApp(), changeAction(std::move(request)));
-    if (self && outcome.succeeded())
-        co_await m_prompt.refreshCredits();
+    // Whatever the end, the balance is read again: a backend gives the credit of a failed or
+    // stopped call back, the latter once it notices the closed connection (a few tenths of a
+    // second).
+    if (self && outcome.status == OperationOutcome::Status::Stopped)
+        co_await QCoro::sleepFor(std::chrono::milliseconds(500));
+    if (self) {
+        try {
+            co_await m_prompt.refreshCredits();
+        } catch (const std::exception &) {
+            // The balance stays as shown; the outcome is what the caller needs.
+        }
+    }
     co_return outcome;
 }
 

@@ -118,7 +118,8 @@ public:
     // A run button of "Select Platform": sets the device even when busy.
     QCoro::Task<OperationOutcome> runApp(QString deviceId);
     QCoro::Task<OperationOutcome> build(QString target);
-    // "Update With AI" with the prompt as typed; refreshes the credits after a success.
+    // "Update With AI" with the prompt as typed; reads the credits again afterwards, however it
+    // ended (a stopped or failed call is given back by the backend).
     QCoro::Task<OperationOutcome> updateApp();
     // "Solve" of the "Solve Error" dialog.
     QCoro::Task<OperationOutcome> solveError(QString errorText);

@@ -381,13 +381,16 @@ TEST(AiCodeServiceThroughBackend, TheSeededUrlReachesTheModelThroughTheBackendsF
     AiCodeService service(client);
     service.setProject(QStringLiteral("proxied"));
     ConsoleCapture console;
-    const GeneratedCode merged = await(service.solveError(QStringLiteral("boom")));
+    // A paid change: the backend gives free ones (solve) only to users who paid for one.
+    const GeneratedCode merged = await(service.updateApp(QStringLiteral("blue")));
     const QString consoleText = console.text();
 
     const auto &requests = upstream.server().requests();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, GeminiClient::requestBody(
-                                    PromptBuilder::solvePrompt(QStringLiteral("boom"), current)));
+    ChangeRequest update;
+    update.description = QStringLiteral("blue");
+    EXPECT_EQ(requests[0].body,
+              GeminiClient::requestBody(AiCodeService::promptFor(update, current)));
     EXPECT_EQ(requests[0].header("x-goog-api-key"), QByteArray("upstream-secret"));
     EXPECT_EQ(readUtf8File(folder + QStringLiteral("/lib/main.dart")),
               QStringLiteral("void main() {}"));

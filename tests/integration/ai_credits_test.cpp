@@ -5,6 +5,7 @@
 
 #include "ai/ai_code_service.h"
 #include "ai/code_applier.h"
+#include "ai/free_calls_used_up_failure.h"
 #include "ai/response_parser.h"
 
 #include "backend/backend_client.h"
@@ -16,6 +17,7 @@
 #include "support/local_backend.h"
 #include "support/quelvo_cli.h"
 #include "support/task_helpers.h"
+#include "workspace/workspace_session.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -208,4 +210,94 @@ TEST_F(AiCredits, TheCommandLinePaysOneCreditPerGenerationAgainstTheLocalBackend
     // The function took each credit: the command never wrote the balance itself.
     const QByteArray log = backend->log().mid(logBefore);
     EXPECT_FALSE(log.contains("PATCH /rest/v1/profiles")) << log.constData();
+}
+
+TEST_F(AiCredits, AFreeCallRefusedByTheFunctionIsShownAsItsMessage)
+{
+    const QString message = QStringLiteral("The free repairs that come with your paid changes are "
+                                           "used up; an update costs one credit");
+    FakeGenerativeEndpoint model;
+    model.server().setFallback(FakeGenerativeEndpoint::answerResponse(kPaidAnswer));
+    const std::unique_ptr<LocalBackend> backend = backendThatCharges(model);
+    // Credits, but no paid change yet: no free repair comes with it.
+    signIn(*backend, 3);
+    AiCodeService service(client);
+    service.setProject(name);
+    await(CodeApplier::saveFiles(folder, ResponseParser::parse(kPaidAnswer)));
+
+    ConsoleCapture console;
+    const std::function<QCoro::Task<GeneratedCode>()> freeOperations[] = {
+        [&] { return service.solveError(QStringLiteral("boom")); },
+        [&] {
+            return service.addBackend(QStringLiteral("https://x.supabase.co"),
+                                      QStringLiteral("anon"));
+        },
+    };
+    for (const auto &operation : freeOperations) {
+        try {
+            await(operation());
+            ADD_FAILURE() << "accepted";
+        } catch (const InsufficientCreditsFailure &) {
+            ADD_FAILURE() << "taken for a want of credits";
+        } catch (const FreeCallsUsedUpFailure &failure) {
+            EXPECT_EQ(failure.toString(), message);
+            // Not the app's code: no repair loop sends it to the model.
+            EXPECT_EQ(failure.kind(), FailureKind::Environment);
+        }
+    }
+    EXPECT_TRUE(model.generateRequests().empty());
+    EXPECT_EQ(backend->storedCredits(userId), 3);
+
+    // The command line shows the message as it stands.
+    QuelvoCli quelvo;
+    if (!QuelvoCli::isBuilt())
+        GTEST_SKIP() << "build the quelvo target first";
+    quelvo.setEnvironment(QStringLiteral("QUELVO_BACKEND_URL"), backend->baseUrl());
+    quelvo.setEnvironment(QStringLiteral("QUELVO_ANON_KEY"), backend->anonKey());
+    ASSERT_EQ(quelvo({"login", "--email", email}, "secret-password-1\n").exitCode, 0);
+    QTemporaryDir scratch;
+    const QString error = scratch.filePath(QStringLiteral("e.txt"));
+    writeUtf8FileAtomically(error, QStringLiteral("boom"));
+    const CliRun run = quelvo({"solve", name, "--error-file", error});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(message)) << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QLatin1String("INSUFFICIENT_CREDITS")));
+    EXPECT_FALSE(run.err.contains(QLatin1String("Failed to generate code")));
+    EXPECT_TRUE(model.generateRequests().empty());
+}
+
+TEST_F(AiCredits, TheWorkspaceReadsTheBalanceAgainAfterAStoppedOrFailedUpdate)
+{
+    FakeGenerativeEndpoint model;
+    const std::unique_ptr<LocalBackend> backend = backendThatCharges(model);
+    signIn(*backend, 3);
+    await(CodeApplier::saveFiles(folder, ResponseParser::parse(kPaidAnswer)));
+    WorkspaceSession session(name, client);
+    session.bind();
+    await(session.refreshCredits());
+    ASSERT_EQ(session.credits(), 3);
+    session.setPromptText(QStringLiteral("Make it blue"));
+    ConsoleCapture console;
+
+    // Stopped while the model works: the backend gives the credit back, and the panel shows it.
+    CannedResponse slow = FakeGenerativeEndpoint::answerResponse(kPaidAnswer);
+    slow.delay = std::chrono::seconds(20);
+    model.server().enqueue(slow);
+    const QMetaObject::Connection stopOnRequest =
+        QObject::connect(&model.server(), &RecordingServer::requestReceived, &session,
+                         [&session] { session.stop(); });
+    const OperationOutcome stopped = await(session.updateApp());
+    QObject::disconnect(stopOnRequest);
+    EXPECT_EQ(stopped.status, OperationOutcome::Status::Stopped);
+    EXPECT_EQ(backend->storedCredits(userId), 3);
+    EXPECT_EQ(session.credits(), 3);
+
+    // A failed update is read again as well (the balance changed meanwhile elsewhere).
+    backend->setProfile(userId, Json{{"credits", 7}});
+    model.server().enqueue(
+        CannedResponse::json(500, QByteArray(R"({"error":{"code":500,"message":"internal"}})")));
+    const OperationOutcome failed = await(session.updateApp());
+    EXPECT_EQ(failed.status, OperationOutcome::Status::Failed);
+    EXPECT_EQ(backend->storedCredits(userId), 7);
+    EXPECT_EQ(session.credits(), 7);
 }

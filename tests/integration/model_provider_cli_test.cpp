@@ -217,9 +217,11 @@ TEST(ModelProviderFunction, OpenAiEdges)
          Json{{"error", Json{{"code", 500}, {"message", "upstream crashed"}}}}},
         {"a request without a prompt never reaches the model", QStringLiteral("k1"), std::nullopt,
          R"({"contents":[]})", 400,
-         Json{{"error",
-               Json{{"code", 400},
-                    {"message", "The request has no prompt text (contents[0].parts[0].text)"}}}}},
+         Json{{"error", Json{{"code", 400},
+                             {"message",
+                              "Only the program's request is accepted "
+                              "({\"contents\":[{\"parts\":[{\"text\":…}]}],"
+                              "\"generationConfig\":{\"temperature\":…}}): contents is empty"}}}}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -10,44 +10,7 @@ migrations=$(cd "${1:?migrations folder}" && pwd)
 data=$(cd "${2:?test data folder}" && pwd)
 . "$(dirname "$0")/npm_tools.sh"
 
-bin=
-for candidate in /usr/lib/postgresql/*/bin; do
-    [ -x "$candidate/initdb" ] && bin=$candidate
-done
-if [ -z "$bin" ]; then
-    echo "SKIP: PostgreSQL (initdb) is not installed"
-    exit 77
-fi
-
-work=$(mktemp -d)
-# PostgreSQL refuses to run as root: then the cluster belongs to nobody.
-if [ "$(id -u)" = 0 ]; then
-    chown nobody "$work"
-    as_owner() { runuser -u nobody -- "$@"; }
-else
-    as_owner() { "$@"; }
-fi
-cleanup() {
-    as_owner "$bin/pg_ctl" -D "$work/db" -m immediate stop >/dev/null 2>&1 || true
-    rm -rf "$work"
-}
-trap cleanup EXIT INT TERM
-
-cd "$work"
-as_owner "$bin/initdb" -D "$work/db" -U postgres -A trust --no-sync >"$work/initdb.log" 2>&1 || {
-    cat "$work/initdb.log"
-    exit 1
-}
-as_owner "$bin/pg_ctl" -D "$work/db" -l "$work/server.log" -w \
-    -o "-c listen_addresses='' -k $work -c fsync=off" start >/dev/null || {
-    cat "$work/server.log"
-    exit 1
-}
-
-sql() {
-    PGOPTIONS='-c client_min_messages=warning' \
-        as_owner "$bin/psql" -X -q -o /dev/null -h "$work" -U postgres -d postgres -v ON_ERROR_STOP=1 "$@"
-}
+. "$(dirname "$0")/postgres_cluster.sh"
 sql <"$data/auth_stub.sql"
 need supabase
 # The CLI reads supabase/migrations under its working folder and leaves its state beside them:
@@ -60,8 +23,7 @@ supabase_output=$(HOME="$work" supabase db push --yes --workdir "$work/project" 
     echo "$supabase_output"
     exit 1
 }
-pushed=$(as_owner "$bin/psql" -X -q -t -A -h "$work" -U postgres -d postgres \
-    -c "select count(*) from supabase_migrations.schema_migrations")
+pushed=$(sql_value "select count(*) from supabase_migrations.schema_migrations")
 if [ "$pushed" != "$(ls "$migrations"/*.sql | wc -l)" ]; then
     echo "CHECK FAILED (db push): $pushed migrations recorded"
     echo "$supabase_output"
@@ -86,8 +48,7 @@ done
 wait
 charged=$(cat "$work"/charge.* | grep -c '^charged$' || true)
 refused=$(cat "$work"/charge.* | grep -c '^insufficient_credits$' || true)
-left=$(as_owner "$bin/psql" -X -q -t -A -h "$work" -U postgres -d postgres \
-    -c "select credits from public.profiles where id = '$user'")
+left=$(sql_value "select credits from public.profiles where id = '$user'")
 if [ "$charged" != 5 ] || [ "$refused" != 5 ] || [ "$left" != 0 ]; then
     echo "CHECK FAILED (ten charges at once): $charged charged, $refused refused, $left left"
     exit 1

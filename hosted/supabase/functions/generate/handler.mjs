@@ -3,11 +3,18 @@
 //
 // It serves signed-in users only and charges them: one credit per answer, taken by the
 // database's charge_credit (with the service role) before the model is asked and given back by
-// refund_credit when the model failed; solve and add-backend are free up to a daily cap; a rate
-// limit per user. Then it forwards the program's generateContent request to the model with the
-// key from the function's secrets and answers with what came back. With QUELVO_MODEL_PROVIDER=openai the
-// request becomes a chat completion and the answer is turned back into generateContent's shape,
-// so the program does not know which provider answered. Nothing here logs the key or the prompt.
+// refund_credit when the model gave no answer the program can use. Solve and add-backend are
+// free, but belong to paid work: charge_credit allows them only while the user's free calls of
+// the last days stay under a number per paid call (429 FREE_CALLS_USED_UP) and under a daily
+// cap; a rate limit per user. Only the program's request shape goes to the model (400 otherwise,
+// 413 past QUELVO_MAX_PROMPT_BYTES), read whole before anything is charged and forwarded byte
+// for byte, with the key from the function's secrets; the answer comes back as it came. With
+// QUELVO_MODEL_PROVIDER=openai the request becomes a chat completion and the answer is turned
+// back into generateContent's shape, so the program does not know which provider answered. A
+// caller that goes away (the program's Stop) ends the model request, and is not charged.
+// Nothing here logs the key or the prompt.
+
+import { answerHasText, checkProgramRequest, readBodyWithin } from "./program_request.mjs";
 
 export const notEnabledMessage =
   "Generation is not enabled on this backend: set GEMINI_API_KEY in the secrets of the " +
@@ -31,6 +38,12 @@ function withoutTrailingSlashes(url) {
 
 const defaultCallsPerMinute = 30;
 const defaultFreeCallsPerDay = 100;
+const defaultFreeCallsPerPaidCall = 10;
+const defaultFreeCallDays = 30;
+const defaultMaxPromptBytes = 4 * 1024 * 1024;
+
+export const freeCallsUsedUpMessage =
+  "The free repairs that come with your paid changes are used up; an update costs one credit";
 
 function bearerToken(request) {
   const header = request.headers.get("authorization") ?? "";
@@ -107,40 +120,41 @@ function unreachable(error) {
   });
 }
 
-// Both forwarders answer the Response and whether the model gave an answer to pay for: not
-// when it could not be reached or failed on its side (5xx).
-function answered(response) {
-  return { response, paid: response.status < 500 };
+// Both forwarders answer the Response and whether the call is paid: only for a 2xx answer
+// with text, never when the model could not be reached, failed (4xx, 5xx) or the caller went
+// away. `call` holds the request's bytes, its content type, its parsed body and its signal.
+function wentAway() {
+  return { response: geminiError(499, "The caller went away before the answer; nothing was charged"), paid: false };
 }
 
-async function forwardToGemini(request, env, fetchImpl) {
+async function forwardToGemini(call, env, fetchImpl) {
   const base = withoutTrailingSlashes(env("QUELVO_GEMINI_BASE_URL") || defaultGeminiBaseUrl);
   const model = env("QUELVO_GEMINI_MODEL") || defaultGeminiModel;
-  const body = new Uint8Array(await request.arrayBuffer());
   let answer;
+  let bytes;
   try {
     answer = await fetchImpl(
       `${base}/v1beta/models/${encodeURIComponent(model)}:generateContent`,
       {
         method: "POST",
-        headers: {
-          "content-type": request.headers.get("content-type") || "application/json",
-          "x-goog-api-key": env("GEMINI_API_KEY"),
-        },
-        body,
+        headers: { "content-type": call.contentType, "x-goog-api-key": env("GEMINI_API_KEY") },
+        body: call.bytes,
         redirect: "manual",
+        signal: call.signal,
       },
     );
+    bytes = await answer.arrayBuffer();
   } catch (error) {
+    if (call.signal?.aborted) return wentAway();
     return { response: unreachable(error), paid: false };
   }
-  const bytes = await answer.arrayBuffer();
-  return answered(
-    new Response([204, 205, 304].includes(answer.status) ? null : bytes, {
+  return {
+    response: new Response([204, 205, 304].includes(answer.status) ? null : bytes, {
       status: answer.status,
       headers: { "content-type": answer.headers.get("content-type") || "application/json" },
     }),
-  );
+    paid: answer.status >= 200 && answer.status <= 299 && answerHasText(bytes),
+  };
 }
 
 // {"model","messages":[{"role":"user","content":prompt}],"temperature"} from the program's
@@ -163,7 +177,7 @@ function tokenCount(value) {
 // program prints; null when the answer is no chat completion.
 export function generateContentFrom(chatCompletion) {
   const text = first(chatCompletion?.choices)?.message?.content;
-  if (typeof text !== "string") return null;
+  if (typeof text !== "string" || text === "") return null;
   const usage = chatCompletion?.usage;
   const promptTokens = tokenCount(usage?.prompt_tokens);
   const outputTokens = tokenCount(usage?.completion_tokens);
@@ -193,36 +207,28 @@ function upstreamMessage(status, text) {
   return text ? text.slice(0, 2000) : `The model server answered with status ${status}`;
 }
 
-async function forwardToOpenAi(request, env, fetchImpl) {
-  let parsed;
-  try {
-    parsed = JSON.parse(await request.text());
-  } catch {
-    parsed = null;
-  }
-  const chat = chatRequestFrom(parsed, env("QUELVO_OPENAI_MODEL"));
-  if (!chat)
-    return {
-      response: geminiError(400, "The request has no prompt text (contents[0].parts[0].text)"),
-      paid: false,
-    };
+async function forwardToOpenAi(call, env, fetchImpl) {
+  const chat = chatRequestFrom(call.body, env("QUELVO_OPENAI_MODEL"));
   const key = env("QUELVO_OPENAI_API_KEY") || "";
   const headers = { "content-type": "application/json" };
   if (key) headers.authorization = `Bearer ${key}`;
   let answer;
+  let text;
   try {
     answer = await fetchImpl(
       `${withoutTrailingSlashes(env("QUELVO_OPENAI_BASE_URL"))}/chat/completions`,
-      { method: "POST", headers, body: JSON.stringify(chat), redirect: "manual" },
+      { method: "POST", headers, body: JSON.stringify(chat), redirect: "manual", signal: call.signal },
     );
+    text = await answer.text();
   } catch (error) {
+    if (call.signal?.aborted) return wentAway();
     return { response: unreachable(error), paid: false };
   }
-  const text = await answer.text();
   if (answer.status < 200 || answer.status > 299)
-    return answered(
-      geminiError(answer.status, withoutSecret(upstreamMessage(answer.status, text), key)),
-    );
+    return {
+      response: geminiError(answer.status, withoutSecret(upstreamMessage(answer.status, text), key)),
+      paid: false,
+    };
   let completion;
   try {
     completion = JSON.parse(text);
@@ -230,18 +236,23 @@ async function forwardToOpenAi(request, env, fetchImpl) {
     completion = null;
   }
   const translated = generateContentFrom(completion);
-  // The model did answer, so the call is paid even when its answer is of no use.
   if (!translated)
     return {
       response: geminiError(502, "The model server's answer has no text (choices[0].message.content)"),
-      paid: true,
+      paid: false,
     };
-  return answered(json(answer.status, translated));
+  return { response: json(answer.status, translated), paid: true };
+}
+
+function forward(provider, call, env, fetchImpl) {
+  return provider === "openai" ? forwardToOpenAi(call, env, fetchImpl) : forwardToGemini(call, env, fetchImpl);
 }
 
 const refusals = {
   rate_limited: (env) =>
     geminiError(429, `Too many requests: at most ${setting(env, "QUELVO_RATE_LIMIT_PER_MINUTE", defaultCallsPerMinute)} a minute; try again shortly`),
+  free_calls_used_up: () =>
+    json(429, { error: { code: 429, status: "FREE_CALLS_USED_UP", message: freeCallsUsedUpMessage } }),
   free_cap_reached: (env) =>
     geminiError(429, `The free requests of today are used up (${setting(env, "QUELVO_FREE_CALLS_PER_DAY", defaultFreeCallsPerDay)} a day)`),
   insufficient_credits: () => geminiError(402, "INSUFFICIENT_CREDITS"),
@@ -265,10 +276,19 @@ export async function handleGenerate(request, env, fetchImpl = fetch) {
       : read("GEMINI_API_KEY") !== "";
   if (!enabled) return json(503, { message: notEnabledMessage });
 
-  if (operator)
-    return (provider === "openai"
-      ? await forwardToOpenAi(request, read, fetchImpl)
-      : await forwardToGemini(request, read, fetchImpl)).response;
+  // Read whole and checked before anything is charged: a caller that stops mid-body pays nothing.
+  const body = await readBodyWithin(request, setting(read, "QUELVO_MAX_PROMPT_BYTES", defaultMaxPromptBytes));
+  if (!body.bytes) return geminiError(body.status, body.message);
+  const shape = checkProgramRequest(body.bytes);
+  if (shape.problem) return geminiError(400, shape.problem);
+  const call = {
+    bytes: body.bytes,
+    contentType: request.headers.get("content-type") || "application/json",
+    body: shape.body,
+    signal: request.signal,
+  };
+
+  if (operator) return (await forward(provider, call, read, fetchImpl)).response;
 
   const operation = request.headers.get("x-quelvo-operation") ?? "";
   let verdict;
@@ -278,6 +298,8 @@ export async function handleGenerate(request, env, fetchImpl = fetch) {
       p_operation: operation,
       p_calls_per_minute: setting(read, "QUELVO_RATE_LIMIT_PER_MINUTE", defaultCallsPerMinute),
       p_free_calls_per_day: setting(read, "QUELVO_FREE_CALLS_PER_DAY", defaultFreeCallsPerDay),
+      p_free_calls_per_paid_call: setting(read, "QUELVO_FREE_CALLS_PER_PAID_CALL", defaultFreeCallsPerPaidCall),
+      p_free_call_days: setting(read, "QUELVO_FREE_CALL_DAYS", defaultFreeCallDays),
     });
   } catch (error) {
     console.error(`generate: the credit could not be charged: ${error.message}`);
@@ -289,17 +311,16 @@ export async function handleGenerate(request, env, fetchImpl = fetch) {
     return json(503, { message: "The credit could not be charged; nothing was sent. Try again later." });
   }
 
-  const { response, paid } =
-    provider === "openai"
-      ? await forwardToOpenAi(request, read, fetchImpl)
-      : await forwardToGemini(request, read, fetchImpl);
-  if (!paid && verdict === "charged") {
+  const forwarded = await forward(provider, call, read, fetchImpl);
+  // Stopped by the user: the answer is not handed out, so it is not paid for.
+  const gone = request.signal?.aborted === true;
+  if (!forwarded.paid || gone) {
     try {
-      await rpc(read, fetchImpl, "refund_credit", { p_user_id: userId });
+      await rpc(read, fetchImpl, "refund_credit", { p_user_id: userId, p_operation: operation });
     } catch (error) {
       // The answer goes out all the same; the operator sees what was not given back.
-      console.error(`generate: the credit of user ${userId} could not be given back: ${error.message}`);
+      console.error(`generate: the call of user ${userId} could not be given back: ${error.message}`);
     }
   }
-  return response;
+  return gone ? wentAway().response : forwarded.response;
 }

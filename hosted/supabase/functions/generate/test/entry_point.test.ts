@@ -3,6 +3,8 @@
 // on one loopback stand-in.
 import assert from "node:assert/strict";
 
+import { startFunction } from "./function_process.ts";
+
 const userToken = "user-token-9d21";
 const serviceKey = "service-role-key-77c0";
 
@@ -39,32 +41,9 @@ function startStandIn(): Stand {
   return stand;
 }
 
-async function startFunction(stand: Stand) {
-  const child = new Deno.Command(Deno.execPath(), {
-    args: ["run", "--allow-net", "--allow-env", "--no-prompt", new URL("./serve_on_free_port.ts", import.meta.url).pathname],
-    env: {
-      SUPABASE_URL: stand.url,
-      SUPABASE_ANON_KEY: "anon",
-      SUPABASE_SERVICE_ROLE_KEY: serviceKey,
-      GEMINI_API_KEY: "model-key",
-      QUELVO_GEMINI_BASE_URL: stand.url,
-    },
-    stdout: "piped",
-    stderr: "inherit",
-  }).spawn();
-  const reader = child.stdout.pipeThrough(new TextDecoderStream()).getReader();
-  let printed = "";
-  while (!printed.includes("\n")) {
-    const { value, done } = await reader.read();
-    if (done) throw new Error(`the entry point ended before listening: ${printed}`);
-    printed += value;
-  }
-  return { child, reader, url: `http://127.0.0.1:${printed.trim()}` };
-}
-
 Deno.test("index.ts serves signed-in users only and charges them through charge_credit", async () => {
   const stand = startStandIn();
-  const fn = await startFunction(stand);
+  const fn = await startFunction(stand.url, serviceKey);
   try {
     const call = (token: string, operation?: string) => {
       const headers: Record<string, string> = { "content-type": "application/json" };
@@ -90,9 +69,7 @@ Deno.test("index.ts serves signed-in users only and charges them through charge_
     // The model was asked twice: for the paid answer and for the free one.
     assert.equal(stand.calls.filter((path) => path.includes(":generateContent")).length, 2);
   } finally {
-    fn.child.kill("SIGTERM");
-    await fn.reader.cancel();
-    await fn.child.status;
+    await fn.stop();
     await stand.server.shutdown();
   }
 });

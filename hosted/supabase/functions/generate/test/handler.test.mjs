@@ -52,7 +52,7 @@ async function startFake() {
           result = fake.verdict ?? (free ? "free" : fake.credits > 0 ? "charged" : "insufficient_credits");
           if (result === "charged") fake.credits -= 1;
         } else if (name === "refund_credit") {
-          fake.credits += 1;
+          if (!["solve", "add-backend"].includes(args.p_operation)) fake.credits += 1;
         }
         response.writeHead(200, { "content-type": "application/json" });
         response.end(result === null ? "" : JSON.stringify(result));
@@ -194,28 +194,45 @@ test("only a signed-in user's token gets through: no key, no model call, no char
   }
 });
 
-test("one credit per answer, charged before the model and given back when it fails", async () => {
+test("one credit per answer with text, charged before the model and given back when it fails", async () => {
   const fake = await startFake();
   const answer = '{"candidates":[{"content":{"parts":[{"text":"done"}]}}]}';
+  const error = (status) => ({ status, body: JSON.stringify({ error: { code: status, message: "no" } }) });
   try {
     const cases = [
       // [what, operation, model answer (none: not asked), status, credits before, credits after]
       ["generate", "generate", { status: 200, body: answer }, 200, 3, 2],
       ["update", "update", { status: 200, body: answer }, 200, 3, 2],
       ["no operation named", undefined, { status: 200, body: answer }, 200, 3, 2],
-      ["the model refused the request: paid", "generate", { status: 400, body: "{}" }, 400, 3, 2],
-      ["the model failed: refunded", "generate", { status: 500, body: "{}" }, 500, 3, 3],
-      ["the model is overloaded: refunded", "update", { status: 503, body: "{}" }, 503, 1, 1],
+      ["an answer without text", "generate", { status: 200, body: '{"candidates":[]}' }, 200, 3, 3],
+      ["an empty text", "generate", { status: 200, body: '{"candidates":[{"content":{"parts":[{"text":""}]}}]}' }, 200, 3, 3],
+      ["an answer that is no JSON", "generate", { status: 200, body: "<html>", contentType: "text/html" }, 200, 3, 3],
+      ["the model refused the request", "generate", error(400), 400, 3, 3],
+      ["a bad key", "update", error(401), 401, 3, 3],
+      ["the key may not use the model", "update", error(403), 403, 3, 3],
+      ["no such model", "generate", error(404), 404, 3, 3],
+      ["the operator's quota", "generate", error(429), 429, 3, 3],
+      ["the model failed", "generate", error(500), 500, 3, 3],
+      ["the model is overloaded", "update", error(503), 503, 1, 1],
       ["no credit", "generate", null, 402, 0, 0],
       ["solve is free", "solve", { status: 200, body: answer }, 200, 0, 0],
       ["add backend is free", "add-backend", { status: 200, body: answer }, 200, 0, 0],
+      ["a free call the model failed costs nothing either", "solve", error(500), 500, 2, 2],
     ];
     for (const [what, operation, model, status, before, after] of cases) {
       fake.credits = before;
       fake.requests.length = 0;
       fake.rpcs.length = 0;
       if (model) fake.queue.push(model);
-      const result = await call(geminiEnv(fake, { QUELVO_RATE_LIMIT_PER_MINUTE: "7", QUELVO_FREE_CALLS_PER_DAY: "3" }), { operation });
+      const result = await call(
+        geminiEnv(fake, {
+          QUELVO_RATE_LIMIT_PER_MINUTE: "7",
+          QUELVO_FREE_CALLS_PER_DAY: "3",
+          QUELVO_FREE_CALLS_PER_PAID_CALL: "4",
+          QUELVO_FREE_CALL_DAYS: "9",
+        }),
+        { operation },
+      );
       assert.equal(result.status, status, what);
       assert.equal(fake.credits, after, what);
       assert.equal(fake.requests.length, model ? 1 : 0, what);
@@ -226,12 +243,20 @@ test("one credit per answer, charged before the model and given back when it fai
         p_operation: operation ?? "",
         p_calls_per_minute: 7,
         p_free_calls_per_day: 3,
+        p_free_calls_per_paid_call: 4,
+        p_free_call_days: 9,
       }, what);
       assert.equal(charge.headers.apikey, serviceKey, what);
+      // A call without an answer to pay for is given back whole, a free one too.
+      const given = fake.rpcs.filter((rpc) => rpc.name === "refund_credit");
+      const answered = model?.status === 200 && model.body === answer;
+      assert.equal(given.length, model && !answered ? 1 : 0, what);
+      if (given.length) assert.deepEqual(given[0].args, { p_user_id: "user-1", p_operation: operation ?? "" }, what);
       if (status === 402)
         assert.deepEqual(JSON.parse(result.text), { error: { code: 402, message: "INSUFFICIENT_CREDITS" } });
+      if (model) assert.equal(result.text, model.body, what);
     }
-    // An unreachable model is refunded too.
+    // An unreachable model is given back too.
     fake.credits = 2;
     const dead = await call(geminiEnv(fake, { QUELVO_GEMINI_BASE_URL: "http://127.0.0.1:1" }));
     assert.equal(dead.status, 502);
@@ -241,18 +266,75 @@ test("one credit per answer, charged before the model and given back when it fai
   }
 });
 
-test("refusals of the database: rate limit and free cap are 429, a failed charge sends nothing", async () => {
+test("only the program's request shape goes to the model, read whole and checked before any charge", async () => {
+  const fake = await startFake();
+  const text = (body) => Buffer.from(body);
+  try {
+    const refused = [
+      // [what, body, status, reason]
+      ["extra members", '{"contents":[{"parts":[{"text":"x"}]}],"generationConfig":{"temperature":1,"candidateCount":8,"maxOutputTokens":65536}}', 400, '"candidateCount"'],
+      ["tools", '{"contents":[{"parts":[{"text":"x"}]}],"tools":[{"google_search":{}}]}', 400, '"tools"'],
+      ["a system instruction", '{"systemInstruction":{"parts":[{"text":"y"}]},"contents":[{"parts":[{"text":"x"}]}]}', 400, '"systemInstruction"'],
+      ["two parts", '{"contents":[{"parts":[{"text":"x"},{"text":"y"}]}]}', 400, "one part"],
+      ["two contents", '{"contents":[{"parts":[{"text":"x"}]},{"parts":[{"text":"y"}]}]}', 400, "one content"],
+      ["a role", '{"contents":[{"role":"user","parts":[{"text":"x"}]}]}', 400, '"role"'],
+      ["no text", '{"contents":[{"parts":[{}]}]}', 400, 'no "text"'],
+      ["an inline file instead of text", '{"contents":[{"parts":[{"inlineData":{"data":"AA=="}}]}]}', 400, '"inlineData"'],
+      ["an empty text", '{"contents":[{"parts":[{"text":""}]}]}', 400, "empty"],
+      ["a text that is a number", '{"contents":[{"parts":[{"text":5}]}]}', 400, "not a text"],
+      ["a member twice", '{"contents":[{"parts":[{"text":"x"}]}],"contents":[{"parts":[{"text":"y"}]}]}', 400, "twice"],
+      ["a temperature out of range", '{"contents":[{"parts":[{"text":"x"}]}],"generationConfig":{"temperature":9}}', 400, "temperature"],
+      ["no JSON", "contents", 400, "not JSON"],
+      ["an array", "[]", 400, "not an object"],
+      ["too big", `{"contents":[{"parts":[{"text":"${"x".repeat(200)}"}]}]}`, 413, "too large"],
+    ];
+    for (const [what, body, status, reason] of refused) {
+      fake.credits = 3;
+      const result = await call(geminiEnv(fake, { QUELVO_MAX_PROMPT_BYTES: "150" }), { body: text(body) });
+      assert.equal(result.status, status, what);
+      const { error } = JSON.parse(result.text);
+      assert.equal(error.code, status, what);
+      assert.ok(error.message.includes(reason), `${what}: ${error.message}`);
+    }
+    assert.equal(fake.requests.length, 0);
+    assert.equal(fake.rpcs.length, 0);
+    assert.equal(fake.credits, 3);
+
+    // The program's own request, with and without its temperature, goes on byte for byte.
+    const accepted = [
+      programBody,
+      text('{ "contents" : [ { "parts" : [ { "text" : "a \\"quoted\\": text" } ] } ] }'),
+      text('{"generationConfig":{"temperature":0},"contents":[{"parts":[{"text":"x"}]}]}'),
+    ];
+    for (const body of accepted) {
+      fake.queue.push({ status: 200, body: '{"candidates":[{"content":{"parts":[{"text":"done"}]}}]}' });
+      const result = await call(geminiEnv(fake), { body });
+      assert.equal(result.status, 200, body.toString());
+      assert.deepEqual(fake.requests.at(-1).body, body);
+    }
+    assert.equal(fake.credits, 3 - accepted.length);
+  } finally {
+    await fake.close();
+  }
+});
+
+test("refusals of the database: rate limit, free calls used up and free cap are 429, a failed charge sends nothing", async () => {
   const fake = await startFake();
   try {
     const cases = [
-      ["rate_limited", 429, "Too many requests: at most 30 a minute; try again shortly"],
-      ["free_cap_reached", 429, "The free requests of today are used up (100 a day)"],
+      ["rate_limited", { code: 429, message: "Too many requests: at most 30 a minute; try again shortly" }],
+      ["free_cap_reached", { code: 429, message: "The free requests of today are used up (100 a day)" }],
+      ["free_calls_used_up", {
+        code: 429,
+        status: "FREE_CALLS_USED_UP",
+        message: "The free repairs that come with your paid changes are used up; an update costs one credit",
+      }],
     ];
-    for (const [verdict, status, message] of cases) {
+    for (const [verdict, error] of cases) {
       fake.verdict = verdict;
       const result = await call(geminiEnv(fake), { operation: "solve" });
-      assert.equal(result.status, status, verdict);
-      assert.deepEqual(JSON.parse(result.text), { error: { code: status, message } });
+      assert.equal(result.status, 429, verdict);
+      assert.deepEqual(JSON.parse(result.text), { error });
     }
     fake.verdict = null;
     const noServiceKey = await call(geminiEnv(fake, { SUPABASE_SERVICE_ROLE_KEY: "" }));
@@ -361,6 +443,8 @@ test("openai: an upstream error keeps its status and message, without the key", 
     const noPrompt = await call(openAiEnv(fake), { body: '{"contents":[]}' });
     assert.equal(noPrompt.status, 400);
     assert.equal(fake.requests.length, cases.length);
+    // None of them was an answer with text: every credit came back (a bad key's 401 too).
+    assert.equal(fake.credits, 10);
   } finally {
     await fake.close();
   }
