@@ -2,10 +2,13 @@
 #include "auth_routes.h"
 #include "functions_proxy.h"
 #include "jwt.h"
+#include "proof_route.h"
 #include "rest_routes.h"
 #include "secret_file.h"
+#include "secure_random.h"
 #include "seed_data.h"
 #include "server_context.h"
+#include "sha256.h"
 #include "storage_routes.h"
 #include "time_text.h"
 
@@ -155,6 +158,7 @@ void registerRoutes(httplib::Server &server, ServerContext &context)
     registerRestRoutes(server, context);
     registerStorageRoutes(server, context);
     registerFunctionsProxy(server, context);
+    registerProofRoute(server, context);
 }
 
 // A stop request that comes before the server runs would be lost (stop() only acts on a running
@@ -195,7 +199,8 @@ void printStartLine(const ServerContext &context)
 {
     const Json start{{"url", context.baseUrl},
                      {"anon_key", context.anonKey},
-                     {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)}};
+                     {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)},
+                     {"proof_key", context.proofKey}};
     std::cout << start.dump() << std::endl;
 }
 
@@ -209,7 +214,8 @@ int serve(const ServerOptions &options)
     Store store(options.dataDir + "/quelvo.db");
     // Earlier versions let anyone holding this key call the model; nothing accepts it now.
     std::filesystem::remove(options.dataDir + "/function_key");
-    ServerContext context{options, store, jwtSecret, anonKey(jwtSecret), {}};
+    ServerContext context{
+        options, store, jwtSecret, anonKey(jwtSecret), hexText(SecureRandom::bytes(32)), {}};
 
     httplib::Server server;
     std::atomic<int> listeningSocket = -1;

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 TEST(LocalBackendProcess, StartsTheServerUsesItsStartLineAndStopsIt)
@@ -132,6 +134,77 @@ TEST(LocalBackendAnnouncement, ABackendThatDoesNotAnswerIsPassedOver)
         announcement.publish(c.config);
         EXPECT_FALSE(await(announcement.findAnswering()));
     }
+}
+
+// Another account's process that took the port of a backend which ended without withdrawing
+// its announcement hears the challenge and nothing else; only the real backend proves itself.
+TEST(LocalBackendAnnouncement, OnlyABackendHoldingTheProofKeyIsUsedAndAnImpostorHearsNothingElse)
+{
+    LocalBackend backend;
+    RecordingServer impostor;
+    const QString anonKey = QStringLiteral("anon-key-of-the-announcement");
+    const QString proofKey = QStringLiteral("proof-key-of-the-announcement");
+    const BackendConfig announced{impostor.baseUrl(), anonKey, {}, proofKey};
+    const struct Case
+    {
+        const char *name;
+        std::function<CannedResponse(const RecordedRequest &)> answer;
+    } cases[] = {
+        {"answers 200 to everything",
+         [](const RecordedRequest &) {
+             return CannedResponse::json(200, QByteArray("[{\"name\":\"creditsCharged\"}]"));
+         }},
+        {"a proof under another key",
+         [](const RecordedRequest &request) {
+             const QByteArray proof = LocalBackendAnnouncement::proofOf(
+                 QStringLiteral("guessed"), request.queryValue(QStringLiteral("nonce"))->toUtf8());
+             return CannedResponse::json(200, Json{{"proof", proof.toStdString()}});
+         }},
+        {"an empty proof",
+         [](const RecordedRequest &) {
+             return CannedResponse::json(200, Json{{"proof", ""}});
+         }},
+        {"a redirect to the real backend",
+         [&backend](const RecordedRequest &request) {
+             CannedResponse moved = CannedResponse::text(302, {});
+             moved.headers << std::pair<QByteArray, QByteArray>(
+                 "Location", (backend.baseUrl() + u'/').toUtf8() + request.target.mid(1));
+             return moved;
+         }},
+    };
+    const LocalBackendAnnouncement announcement;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        impostor.clearRequests();
+        impostor.setHandler(c.answer);
+        announcement.publish(announced);
+        EXPECT_FALSE(await(announcement.findAnswering()));
+        ASSERT_EQ(impostor.requests().size(), 1u);
+        const RecordedRequest &challenge = impostor.requests().front();
+        EXPECT_EQ(challenge.method, "GET");
+        EXPECT_EQ(challenge.path, "/quelvo/v1/proof");
+        EXPECT_EQ(challenge.queryValue(QStringLiteral("nonce")).value_or(QString()).size(), 64);
+        EXPECT_FALSE(challenge.header("apikey"));
+        EXPECT_FALSE(challenge.header("authorization"));
+        for (const auto &[name, value] : challenge.headers) {
+            EXPECT_FALSE(value.contains(anonKey.toUtf8()) || value.contains(proofKey.toUtf8()))
+                << name.toStdString();
+        }
+    }
+    // Two challenges never repeat a nonce.
+    impostor.clearRequests();
+    await(announcement.findAnswering());
+    await(announcement.findAnswering());
+    ASSERT_EQ(impostor.requests().size(), 2u);
+    EXPECT_NE(impostor.requests()[0].query, impostor.requests()[1].query);
+
+    // The real backend, with its key and without.
+    announcement.publish(backend.config());
+    EXPECT_TRUE(await(announcement.findAnswering()));
+    BackendConfig withoutProof = backend.config();
+    withoutProof.proofKey.clear();
+    announcement.publish(withoutProof);
+    EXPECT_FALSE(await(announcement.findAnswering()));
 }
 
 } // namespace
