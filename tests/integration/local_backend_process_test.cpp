@@ -2,6 +2,7 @@
 // program lends it to the command-line front end.
 
 #include "backend/local_backend_announcement.h"
+#include "backend/local_backend_keeper.h"
 #include "backend/local_backend_process.h"
 #include "support/local_backend.h"
 #include "support/recording_server.h"
@@ -10,11 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -205,6 +208,51 @@ TEST(LocalBackendAnnouncement, OnlyABackendHoldingTheProofKeyIsUsedAndAnImpostor
     withoutProof.proofKey.clear();
     announcement.publish(withoutProof);
     EXPECT_FALSE(await(announcement.findAnswering()));
+}
+
+// The backend ended by itself (here SIGKILL; a crash alike): it is started again on the same
+// port and data, announced anew, and the user hears of it once; a backend that keeps ending is
+// left down, and the user hears why.
+TEST(LocalBackendKeeper, StartsTheBackendAgainOnItsPortAndSaysSoOnce)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "ended here with SIGKILL";
+#else
+    QTemporaryDir data;
+    LocalBackendKeeper keeper(LocalBackend::programPath(),
+                              data.filePath(QStringLiteral("backend")));
+    keeper.setLogForwarded(false);
+    QSignalSpy notices(&keeper, &LocalBackendKeeper::notice);
+    QSignalSpy settled(&keeper, &LocalBackendKeeper::restartSettled);
+    const BackendConfig first = await(keeper.start());
+    const LocalBackendAnnouncement announcement;
+    ASSERT_TRUE(await(announcement.findAnswering()));
+
+    for (int round = 1; round <= LocalBackendKeeper::maxRestartsInWindow; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 before = keeper.processId();
+        ::kill(pid_t(before), SIGKILL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() == round; }, 20000));
+        EXPECT_TRUE(settled.last().at(0).toBool());
+        EXPECT_NE(keeper.processId(), before);
+        EXPECT_EQ(notices.size(), round);
+        EXPECT_TRUE(notices.last().at(0).toString().contains(QLatin1String("started again")));
+        // The address and key the program holds still work; the announcement proves anew.
+        const TestHttpReply reply =
+            TestHttp::send("GET", first.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
+                           {{"apikey", first.anonKey.toUtf8()}});
+        EXPECT_EQ(reply.status, 200);
+        const auto found = await(announcement.findAnswering());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->baseUrl, first.baseUrl);
+    }
+    ::kill(pid_t(keeper.processId()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settled.size() == LocalBackendKeeper::maxRestartsInWindow + 1; }, 20000));
+    EXPECT_FALSE(settled.last().at(0).toBool());
+    EXPECT_FALSE(keeper.isRunning());
+    EXPECT_TRUE(notices.last().at(0).toString().contains(QLatin1String("not restarted")));
+#endif
 }
 
 } // namespace
