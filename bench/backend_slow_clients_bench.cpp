@@ -3,6 +3,7 @@
 // them, then with them, and prints both medians and the worst. Linux (raw sockets).
 //
 // QUELVO_SLOW_CLIENTS (default 70), QUELVO_IDLE_CLIENTS (default 500), QUELVO_SLOW_ROUNDS (20).
+#include "bench_settings.h"
 #include "support/local_backend.h"
 
 #include <QCoreApplication>
@@ -24,13 +25,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int environmentInt(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 int connectTo(int port)
 {

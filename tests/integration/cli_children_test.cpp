@@ -113,13 +113,19 @@ TEST_F(CliChildren, ASignalThatEndsTheCommandEndsAChildThatIgnoresSigterm)
 
 namespace {
 
-// The environment of a running process, as NAME=value entries.
+// The environment of a running process, as NAME=value entries. A process in the middle of its
+// exec (the stand-in's child becoming `sleep`) shows none for a moment.
 QList<QByteArray> environmentOf(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll().split('\0');
+    QByteArray bytes;
+    QTest::qWaitFor(
+        [&] {
+            QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+            bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return !bytes.isEmpty();
+        },
+        2000);
+    return bytes.split('\0');
 }
 
 } // namespace

@@ -119,8 +119,9 @@ TEST_F(QuelvoBackendNesting, RefusesBodiesNestedDeeperThan128LevelsOnEveryRoute)
     }
     // Brackets in a string, after an escaped quote too, are text and no nesting.
     const NestingCase &signUp = kCases[2];
-    const QByteArray text = R"({"email":"text@example.com","password":"password1","data":{"x":"\")" +
-                            QByteArray(300, '[') + R"(\\"}})";
+    const QByteArray text =
+        R"({"email":"text@example.com","password":"password1","data":{"x":"\")" +
+        QByteArray(300, '[') + R"(\\"}})";
     const TestHttpReply reply = send(signUp, text);
     EXPECT_EQ(reply.status, 200) << reply.body.data();
 
