@@ -4,6 +4,7 @@
 // and prints throughput and latency. Then a Google Benchmark of one client's home-screen reads.
 //
 // QUELVO_LOAD_CLIENTS (default 32), QUELVO_LOAD_USERS (default 4), QUELVO_LOAD_ROUNDS (default 20).
+#include "bench_settings.h"
 #include "support/local_backend.h"
 
 #include <QCoreApplication>
@@ -21,13 +22,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int environmentInt(const char *name, int fallback)
-{
-    bool ok = false;
-    const int value = qEnvironmentVariableIntValue(name, &ok);
-    return ok && value > 0 ? value : fallback;
-}
 
 struct User
 {

@@ -1,7 +1,9 @@
 #include "backend_session.h"
 
 #include "backend/local_backend_announcement.h"
+#include "backend/local_backend_keeper.h"
 #include "backend/local_backend_process.h"
+#include "core/console.h"
 #include "core/errors.h"
 
 #include <QCoreApplication>
@@ -16,11 +18,15 @@ QCoro::Task<BackendConfig> localBackend()
     const std::optional<BackendConfig> announced = co_await announcement.findAnswering();
     if (announced)
         co_return *announced;
-    auto *process = new LocalBackendProcess(QCoreApplication::instance());
+    // Started again should it end during a long command (a run, a build with repairs).
+    auto *keeper = new LocalBackendKeeper(LocalBackendProcess::defaultProgram(),
+                                          LocalBackendProcess::defaultDataFolder(),
+                                          QCoreApplication::instance());
+    keeper->setAnnounced(false);
     // Its request log is not this command's diagnostics.
-    process->setLogForwarded(false);
-    const BackendConfig started = co_await process->start(LocalBackendProcess::defaultProgram(),
-                                                          LocalBackendProcess::defaultDataFolder());
+    keeper->setLogForwarded(false);
+    QObject::connect(keeper, &LocalBackendKeeper::notice, keeper, &consoleLine);
+    const BackendConfig started = co_await keeper->start();
     co_return started;
 }
 

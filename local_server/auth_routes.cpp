@@ -2,6 +2,7 @@
 
 #include "api_errors.h"
 #include "auth_users.h"
+#include "json_text.h"
 #include "mailbox.h"
 #include "password_hash.h"
 #include "request_caller.h"
@@ -37,9 +38,13 @@ Json parseBody(const httplib::Request &request)
 {
     if (request.body.empty())
         return Json::object();
-    Json body = Json::parse(request.body, nullptr, false);
+    Json body = JsonText::parse(request.body);
     if (!body.is_object())
-        refuse(400, "bad_json", "Could not parse request body as JSON");
+        refuse(400, "bad_json",
+               std::string("Could not parse request body as JSON") +
+                   (JsonText::nestsDeeperThan(request.body)
+                        ? std::string(": ") + JsonText::tooDeepMessage
+                        : std::string()));
     return body;
 }
 

@@ -1,5 +1,6 @@
 #include "auth_users.h"
 
+#include "json_text.h"
 #include "jwt.h"
 #include "secure_random.h"
 #include "sha256.h"
@@ -30,7 +31,7 @@ UserRecord fromRow(const SqlRow &row)
     user.confirmedAt = optionalInteger(row[6]);
     user.lastSignInAt = optionalInteger(row[7]);
     if (const auto *text = std::get_if<std::string>(&row[8])) {
-        Json metadata = Json::parse(*text, nullptr, false);
+        Json metadata = JsonText::parse(*text);
         if (metadata.is_object())
             user.userMetadata = std::move(metadata);
     }

@@ -1,5 +1,6 @@
 #include "chat_completions.h"
 
+#include "json_text.h"
 #include "json_value.h"
 
 namespace ChatCompletions {
@@ -25,7 +26,7 @@ long long count(const Json *usage, const char *name)
 // {"message":"…"} of some model servers, else the body itself (an HTML page of a proxy, say).
 std::string errorMessage(int status, std::string_view body)
 {
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = JsonText::parse(body);
     if (!parsed.is_discarded()) {
         const Json *error = jsonMember(parsed, "error");
         const Json *message = error ? jsonMember(*error, "message") : nullptr;
@@ -53,7 +54,9 @@ Answer error(int status, const std::string &message)
 
 Request fromGenerateContent(std::string_view body, const std::string &model)
 {
-    const Json parsed = Json::parse(body, nullptr, false);
+    if (JsonText::nestsDeeperThan(body))
+        return {false, {}, JsonText::tooDeepMessage};
+    const Json parsed = JsonText::parse(body);
     const Json *content =
         parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "contents"));
     const Json *part = content ? firstElement(jsonMember(*content, "parts")) : nullptr;
@@ -75,7 +78,7 @@ Answer toGenerateContent(int status, std::string_view body, const std::string &s
     if (status < 200 || status > 299)
         return error(status, withoutSecret(errorMessage(status, body), secret));
 
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = JsonText::parse(body);
     const Json *choice =
         parsed.is_discarded() ? nullptr : firstElement(jsonMember(parsed, "choices"));
     const Json *message = choice ? jsonMember(*choice, "message") : nullptr;

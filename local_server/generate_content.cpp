@@ -1,5 +1,6 @@
 #include "generate_content.h"
 
+#include "json_text.h"
 #include "json_value.h"
 
 #include <vector>
@@ -210,7 +211,7 @@ RequestCheck checkRequest(std::string_view body, std::size_t maxBytes)
 
 bool answerHasText(std::string_view body)
 {
-    const Json parsed = Json::parse(body, nullptr, false);
+    const Json parsed = JsonText::parse(body);
     if (parsed.is_discarded())
         return false;
     const Json *candidate = firstElement(jsonMember(parsed, "candidates"));

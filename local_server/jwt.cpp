@@ -1,10 +1,11 @@
 #include "jwt.h"
 
+#include "json_text.h"
+#include "sha256.h"
 #include "time_text.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 namespace {
 
@@ -23,15 +24,6 @@ int alphabetIndex(char c)
     if (c == '_')
         return 63;
     return -1;
-}
-
-std::string hmacSha256(std::string_view data, const std::string &key)
-{
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), int(key.size()),
-         reinterpret_cast<const unsigned char *>(data.data()), data.size(), digest, &length);
-    return std::string(reinterpret_cast<const char *>(digest), length);
 }
 
 } // namespace
@@ -100,8 +92,8 @@ Verified verify(std::string_view token, const std::string &secret)
     const auto signature = base64UrlDecode(token.substr(second + 1));
     if (!header || !payload || !signature)
         return {Failure::Malformed, {}};
-    const Json headerJson = Json::parse(*header, nullptr, false);
-    Json claims = Json::parse(*payload, nullptr, false);
+    const Json headerJson = JsonText::parse(*header);
+    Json claims = JsonText::parse(*payload);
     if (!headerJson.is_object() || !claims.is_object())
         return {Failure::Malformed, {}};
     // Only HS256: "none" or an asymmetric algorithm named by the token itself must never pass.

@@ -1,11 +1,15 @@
 // quelvo-backend: a local stand-in for the program's Supabase project.
 #include "auth_routes.h"
 #include "functions_proxy.h"
+#include "http_server.h"
 #include "jwt.h"
+#include "proof_route.h"
 #include "rest_routes.h"
 #include "secret_file.h"
+#include "secure_random.h"
 #include "seed_data.h"
 #include "server_context.h"
+#include "sha256.h"
 #include "storage_routes.h"
 #include "time_text.h"
 
@@ -98,9 +102,8 @@ void prepareDataFolder(const std::string &dataDir)
 #endif
 }
 
-void configureServer(httplib::Server &server, int threads, std::atomic<int> &listeningSocket)
+void configureServer(httplib::Server &server, std::atomic<int> &listeningSocket)
 {
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     // Headers and body go out in separate writes; without this each answer waits for the
     // client's delayed ACK (40 ms).
     server.set_tcp_nodelay(true);
@@ -110,9 +113,11 @@ void configureServer(httplib::Server &server, int threads, std::atomic<int> &lis
         httplib::default_socket_options(socket);
         listeningSocket = socket;
     });
+    // Where connections wait in the lobby (Linux) its deadlines rule; elsewhere a connection
+    // holds a worker and these bound each wait.
     server.set_keep_alive_timeout(5);
     server.set_keep_alive_max_count(10000);
-    server.set_read_timeout(30);
+    server.set_read_timeout(10);
     server.set_payload_max_length(32 * 1024 * 1024);
     server.set_pre_routing_handler([](const httplib::Request &, httplib::Response &) {
         requestStart = std::chrono::steady_clock::now();
@@ -155,6 +160,7 @@ void registerRoutes(httplib::Server &server, ServerContext &context)
     registerRestRoutes(server, context);
     registerStorageRoutes(server, context);
     registerFunctionsProxy(server, context);
+    registerProofRoute(server, context);
 }
 
 // A stop request that comes before the server runs would be lost (stop() only acts on a running
@@ -195,7 +201,8 @@ void printStartLine(const ServerContext &context)
 {
     const Json start{{"url", context.baseUrl},
                      {"anon_key", context.anonKey},
-                     {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)}};
+                     {"logo_url", signedLogoUrl(context, 10LL * 365 * 24 * 3600)},
+                     {"proof_key", context.proofKey}};
     std::cout << start.dump() << std::endl;
 }
 
@@ -209,11 +216,14 @@ int serve(const ServerOptions &options)
     Store store(options.dataDir + "/quelvo.db");
     // Earlier versions let anyone holding this key call the model; nothing accepts it now.
     std::filesystem::remove(options.dataDir + "/function_key");
-    ServerContext context{options, store, jwtSecret, anonKey(jwtSecret), {}};
+    ServerContext context{
+        options, store, jwtSecret, anonKey(jwtSecret), hexText(SecureRandom::bytes(32)), {}};
 
-    httplib::Server server;
+    HttpServer::Limits limits;
+    limits.workers = options.threads;
+    HttpServer server(limits);
     std::atomic<int> listeningSocket = -1;
-    configureServer(server, options.threads, listeningSocket);
+    configureServer(server, listeningSocket);
     const int port = bindPort(server, options, listeningSocket);
     if (port <= 0) {
         std::cerr << "quelvo-backend: cannot listen on " << options.host << ':' << options.port
@@ -230,6 +240,7 @@ int serve(const ServerOptions &options)
     printStartLine(context);
 
     server.listen_after_bind();
+    server.finish();
     listening = false;
     watcher.join();
     std::fputs("quelvo-backend: stopped\n", stderr);

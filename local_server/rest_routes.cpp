@@ -1,6 +1,7 @@
 #include "rest_routes.h"
 
 #include "access_rules.h"
+#include "json_text.h"
 #include "request_caller.h"
 #include "rest_request.h"
 
@@ -101,9 +102,11 @@ void sendRows(httplib::Response &response, int status, const RestRequest &parsed
 
 Json parseBody(const httplib::Request &request)
 {
-    Json body = Json::parse(request.body, nullptr, false);
+    Json body = JsonText::parse(request.body);
     if (body.is_discarded() || !(body.is_object() || body.is_array()))
-        refuseRest(400, "PGRST102", "Empty or invalid json");
+        refuseRest(400, "PGRST102",
+                   JsonText::nestsDeeperThan(request.body) ? JsonText::tooDeepMessage
+                                                           : "Empty or invalid json");
     return body;
 }
 

@@ -12,5 +12,8 @@ struct ServerContext
     Store &store;
     std::string jwtSecret;
     std::string anonKey;
+    // Made at every start and handed only to the program that started the server (its start
+    // line), which keeps it in its owner-only announcement: the server proves itself with it.
+    std::string proofKey;
     std::string baseUrl; // "http://HOST:PORT", known once the port is bound
 };

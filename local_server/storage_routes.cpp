@@ -1,6 +1,7 @@
 #include "storage_routes.h"
 
 #include "api_errors.h"
+#include "json_text.h"
 #include "request_caller.h"
 #include "storage_objects.h"
 #include "time_text.h"
@@ -76,7 +77,9 @@ void handleSign(ServerContext &context, const httplib::Request &request,
     if (check.outcome != CallerCheck::Outcome::Ok || check.caller.role == Role::Anon ||
         !StorageObjects::signedObject(path))
         return storageError(response, 400, "not_found", "Object not found");
-    const Json body = Json::parse(request.body, nullptr, false);
+    if (JsonText::nestsDeeperThan(request.body))
+        return storageError(response, 400, "InvalidJSON", JsonText::tooDeepMessage);
+    const Json body = JsonText::parse(request.body);
     long long lifetime = 60;
     if (body.is_object() && body.contains("expiresIn") && body["expiresIn"].is_number_integer())
         lifetime = body["expiresIn"].get<long long>();

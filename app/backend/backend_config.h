@@ -15,6 +15,10 @@ struct BackendConfig
     // does at start); empty: derived from the base URL. Kept here, never in the environment,
     // so that no child process inherits its token.
     QString logoUrl{};
+    // The local backend's proof key (its start line's "proof_key"), kept in the owner-only
+    // announcement: whoever finds that asks the backend for an HMAC of a nonce under this key
+    // before sending it anything. Empty for any other backend.
+    QString proofKey{};
 
     bool isEmpty() const { return baseUrl.isEmpty() || anonKey.isEmpty(); }
 

@@ -8,6 +8,32 @@
 #include "core/user_folders.h"
 
 #include <QFile>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+namespace {
+
+// 32 random bytes in hex.
+QByteArray freshNonce()
+{
+    QByteArray bytes(32, Qt::Uninitialized);
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(bytes.data()),
+                                         reinterpret_cast<quint32 *>(bytes.data() + bytes.size()));
+    return bytes.toHex();
+}
+
+// In a time that does not depend on where the first difference is.
+bool sameBytes(const QByteArray &a, const QByteArray &b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
 
 LocalBackendAnnouncement::LocalBackendAnnouncement(QString path) : m_path(std::move(path)) {}
 
@@ -21,6 +47,7 @@ void LocalBackendAnnouncement::publish(const BackendConfig &config) const
     Json announcement = Json::object();
     announcement["url"] = config.baseUrl.toStdString();
     announcement["anon_key"] = config.anonKey.toStdString();
+    announcement["proof_key"] = config.proofKey.toStdString();
     // The key opens the user's local accounts to anyone who reads it.
     writeFileAtomically(m_path, compactJson(announcement), /*ownerOnly=*/true);
 }
@@ -44,7 +71,13 @@ std::optional<BackendConfig> LocalBackendAnnouncement::read() const
     const auto key = stringMember(*json, "anon_key");
     if (!url || !key || url->isEmpty() || key->isEmpty())
         return std::nullopt;
-    return BackendConfig{*url, *key};
+    return BackendConfig{*url, *key, {}, stringMember(*json, "proof_key").value_or(QString())};
+}
+
+QByteArray LocalBackendAnnouncement::proofOf(const QString &proofKey, const QByteArray &nonce)
+{
+    return QMessageAuthenticationCode::hash(nonce, proofKey.toUtf8(), QCryptographicHash::Sha256)
+        .toHex();
 }
 
 QCoro::Task<std::optional<BackendConfig>>
@@ -53,18 +86,28 @@ LocalBackendAnnouncement::findAnswering(int timeoutMs) const
     const std::optional<BackendConfig> announced = read();
     if (!announced)
         co_return std::nullopt;
-    // Any table the anonymous key may read: the answer proves both the address and the key.
-    HttpRequest request = announced->request(
-        QUrl(announced->baseUrl + QStringLiteral("/rest/v1/Important?select=name")),
-        announced->anonKey);
+    if (announced->proofKey.isEmpty()) {
+        consoleLine(QStringLiteral("The announced local backend has no proof key"));
+        co_return std::nullopt;
+    }
+    const QByteArray challenge = freshNonce();
+    QUrl url(announced->baseUrl + QStringLiteral("/quelvo/v1/proof"));
+    url.setQuery(QStringLiteral("nonce=") + QString::fromLatin1(challenge));
+    // Nothing but the challenge: no key, no token, and no redirect followed.
+    HttpRequest request{url};
+    request.redirects = HttpRequest::Redirects::Answer;
     request.transferTimeout = std::chrono::milliseconds(timeoutMs);
     RequestSender sender;
     try {
         const HttpAnswer answer = co_await sender.send(std::move(request));
-        if (answer.status == 200)
+        const auto body = parseJson(answer.body);
+        const auto proof = body ? stringMember(*body, "proof") : std::nullopt;
+        const QByteArray expected = proofOf(announced->proofKey, challenge);
+        if (answer.status == 200 && proof && sameBytes(proof->toLatin1(), expected))
             co_return announced;
-        consoleLine(QStringLiteral("The announced local backend refused the request (HTTP %1)")
-                        .arg(answer.status));
+        consoleLine(
+            QStringLiteral("The announced local backend could not prove it is Quelvo's (HTTP %1)")
+                .arg(answer.status));
     } catch (const NetworkError &error) {
         consoleLine(QStringLiteral("The announced local backend does not answer: ") +
                     errorString(error));

@@ -49,10 +49,10 @@ private:
 constexpr char loopbackHost[] = "127.0.0.1";
 
 // Outside the coroutine: GCC 12 cannot compile a braced list of QStringLiterals inside one.
-QStringList serverArguments(const QString &dataFolder)
+QStringList serverArguments(const QString &dataFolder, int port)
 {
     return {QStringLiteral("--host"),       QString::fromLatin1(loopbackHost),
-            QStringLiteral("--port"),       QStringLiteral("0"),
+            QStringLiteral("--port"),       QString::number(port),
             QStringLiteral("--data"),       dataFolder,
             QStringLiteral("--watch-stdin")};
 }
@@ -95,7 +95,7 @@ void LocalBackendProcess::checkStartable(const QString &program, const QString &
 }
 
 QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString dataFolder,
-                                                      int timeoutMs)
+                                                      int timeoutMs, int port)
 {
     stop();
     checkStartable(program, dataFolder);
@@ -106,7 +106,7 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
     if (m_logForwarded)
         m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
     StartWatch watch(m_process, timeoutMs);
-    m_process->start(program, serverArguments(dataFolder));
+    m_process->start(program, serverArguments(dataFolder, port));
     QPointer<LocalBackendProcess> self(this);
     co_await qCoro(&watch, &StartWatch::settled);
     if (!self || m_process != process)
@@ -138,10 +138,16 @@ QCoro::Task<BackendConfig> LocalBackendProcess::start(QString program, QString d
         connect(m_process, &QProcess::readyReadStandardError, m_process,
                 [process] { process->readAllStandardError(); });
     }
+    // stop() lets go of the process before it ends; any other end was not asked for.
+    connect(m_process, &QProcess::finished, this, [this, process] {
+        if (m_process == process)
+            Q_EMIT endedUnexpectedly();
+    });
     // The local backend signs its own logo address.
     co_return BackendConfig{toQString(startLine["url"].get<std::string>()),
                             toQString(startLine["anon_key"].get<std::string>()),
-                            stringMember(startLine, "logo_url").value_or(QString())};
+                            stringMember(startLine, "logo_url").value_or(QString()),
+                            stringMember(startLine, "proof_key").value_or(QString())};
 }
 
 void LocalBackendProcess::stop()

@@ -30,9 +30,12 @@ public:
     // Raises what would stop start() before the server runs: no program, no data folder (made
     // here when missing).
     static void checkStartable(const QString &program, const QString &dataFolder);
-    // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...};
-    // raises Failure when it cannot start or says nothing usable within `timeoutMs`.
-    QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000);
+    // Starts the server and reads its start line {"url":..., "anon_key":..., "logo_url":...,
+    // "proof_key":...}; raises Failure when it cannot start or says nothing usable within
+    // `timeoutMs`. On `port` when given (another start on the address clients already have),
+    // else on a free one.
+    QCoro::Task<BackendConfig> start(QString program, QString dataFolder, int timeoutMs = 30000,
+                                     int port = 0);
     // On by default: the server's request log joins this program's standard error. Off, it is
     // dropped, save for the last line of a server that ends during its start, which joins the
     // failure. Takes effect at the next start.
@@ -42,6 +45,10 @@ public:
 
     bool isRunning() const;
     qint64 processId() const;
+
+Q_SIGNALS:
+    // The server that start() returned ended without stop(): it crashed or was killed.
+    void endedUnexpectedly();
 
 private:
     QProcess *m_process = nullptr;

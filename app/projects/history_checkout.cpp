@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "projects/parent_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,11 +17,6 @@ namespace {
 bool present(const QFileInfo &info)
 {
     return info.isSymLink() || info.exists();
-}
-
-bool isLink(const QFileInfo &info)
-{
-    return info.isSymbolicLink() || info.isJunction();
 }
 
 QByteArray blobBytes(git_repository *repository, const git_oid &id)
@@ -117,19 +113,7 @@ void HistoryCheckout::writeIfOurs(const git_diff_delta &delta)
 
 HistoryCheckout::Parents HistoryCheckout::checkParents(const QString &relPath) const
 {
-    const QStringList parts = relPath.split(u'/');
-    QString path = m_projectFolder;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        path += u'/' + parts[i];
-        const QFileInfo folder(path);
-        if (isLink(folder))
-            return Parents::Refused;
-        if (!folder.exists())
-            return Parents::Usable; // created on the way down
-        if (!folder.isDir() || present(QFileInfo(path + QStringLiteral("/.git"))))
-            return Parents::Refused;
-    }
-    return Parents::Usable;
+    return ParentFolders::problem(m_projectFolder, relPath) ? Parents::Refused : Parents::Usable;
 }
 
 void HistoryCheckout::remove(const QString &relPath)
@@ -139,7 +123,7 @@ void HistoryCheckout::remove(const QString &relPath)
     const QString path = m_projectFolder + u'/' + relPath;
     const QFileInfo info(path);
     // A folder now stands there: what is in it is not the baseline's.
-    if (!present(info) || (info.isDir() && !isLink(info)))
+    if (!present(info) || (info.isDir() && !ParentFolders::isLink(info)))
         return;
     if (!QFile::remove(path))
         throw FileSystemError(QStringLiteral("Deletion failed"), path);
@@ -152,10 +136,10 @@ void HistoryCheckout::write(const QString &relPath, const git_diff_file &file)
         return;
     const QString path = m_projectFolder + u'/' + relPath;
     const QFileInfo info(path);
-    if (info.isDir() && !isLink(info))
+    if (info.isDir() && !ParentFolders::isLink(info))
         return;
     // A recorded link is replaced, never written through.
-    if (isLink(info) && !QFile::remove(path))
+    if (ParentFolders::isLink(info) && !QFile::remove(path))
         throw FileSystemError(QStringLiteral("Deletion failed"), path);
     const QByteArray bytes = blobBytes(m_repository, file.id);
     if (file.mode == GIT_FILEMODE_LINK) {

@@ -6,11 +6,12 @@
 #include "theme.h"
 
 #include "backend/backend_client.h"
-#include "backend/local_backend_announcement.h"
+#include "backend/local_backend_keeper.h"
 #include "backend/local_backend_process.h"
 #include "core/console.h"
 #include "core/errors.h"
 #include "engine_context.h"
+#include "notice.h"
 #include "plugin_channels.h"
 
 #include <QApplication>
@@ -92,15 +93,9 @@ private:
 
 AppStartup::AppStartup(EngineContext *engine) : QObject(engine), m_engine(engine) {}
 
-// The engine deletes this with its context when the app ends.
-AppStartup::~AppStartup()
-{
-    if (!m_localBackend)
-        return;
-    if (m_announced)
-        LocalBackendAnnouncement().withdraw(*m_announced);
-    m_localBackend->stop();
-}
+// The engine deletes this with its context when the app ends, and with it the local backend,
+// which withdraws its announcement and stops.
+AppStartup::~AppStartup() = default;
 
 QCoro::Task<> AppStartup::run()
 {
@@ -133,7 +128,7 @@ QCoro::Task<> AppStartup::run()
         co_return;
     }
     if (!local)
-        backendReady(client, config);
+        backendReady(client);
     // Made inside the view, where it stays (a move would restyle every widget once more).
     auto *shell = new AppShell(nullptr, m_engine->view());
     m_engine->runApp(shell);
@@ -151,9 +146,14 @@ QCoro::Task<> AppStartup::run()
                 QString::fromLatin1("The program ended before its local backend started"))));
         co_return;
     }
-    m_localBackend = new LocalBackendProcess(this);
+    m_localBackend = new LocalBackendKeeper(program, dataFolder, this);
+    connect(m_localBackend, &LocalBackendKeeper::notice, this,
+            [shown = QPointer<QWidget>(shell)](const QString &message) {
+                if (shown)
+                    showNotice(shown, message, NoticeKind::Error);
+            });
     try {
-        QCoro::Task<BackendConfig> started = m_localBackend->start(program, dataFolder);
+        QCoro::Task<BackendConfig> started = m_localBackend->start();
         config = co_await std::move(started);
     } catch (const std::exception &error) {
         // What waits for the backend fails with the reason the window shows.
@@ -167,13 +167,11 @@ QCoro::Task<> AppStartup::run()
     if (!self || !client)
         co_return;
     client->setBackend(config);
-    backendReady(client, config);
+    backendReady(client);
 }
 
-void AppStartup::backendReady(BackendClient *client, const BackendConfig &config)
+void AppStartup::backendReady(BackendClient *client)
 {
-    if (m_localBackend)
-        announce(config);
     validateInBackground(client);
     listenForLinks();
 }
@@ -183,19 +181,6 @@ void AppStartup::showStartFailure(const std::exception &error)
     const QString message = errorString(error);
     consoleLine(QString::fromLatin1("Start-up failed: ") + message);
     m_engine->runApp(startFailureView(message));
-}
-
-// Commands of the command-line front end run in the same data folder, with the same sign-in:
-// they use this backend while the program runs.
-void AppStartup::announce(const BackendConfig &config)
-{
-    try {
-        LocalBackendAnnouncement().publish(config);
-        m_announced = config;
-    } catch (const std::exception &error) {
-        consoleLine(QString::fromLatin1("The local backend could not be announced: ") +
-                    errorString(error));
-    }
 }
 
 void AppStartup::listenForLinks()

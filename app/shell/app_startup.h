@@ -9,7 +9,7 @@
 #include <optional>
 
 class EngineContext;
-class LocalBackendProcess;
+class LocalBackendKeeper;
 
 // The start-up sequence of the program inside the engine: platform services, the backend
 // client with the saved sign-in, the window's root with its first screen, then (when no backend
@@ -26,12 +26,10 @@ public:
     QCoro::Task<> run();
 
 private:
-    void backendReady(BackendClient *client, const BackendConfig &config);
+    void backendReady(BackendClient *client);
     void showStartFailure(const std::exception &error);
-    void announce(const BackendConfig &config);
     void listenForLinks();
 
     EngineContext *m_engine;
-    LocalBackendProcess *m_localBackend = nullptr;
-    std::optional<BackendConfig> m_announced;
+    LocalBackendKeeper *m_localBackend = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "command_runner.h"
 
+#include "child_environment.h"
 #include "cmd_exe_escaping.h"
 #include "core/console.h"
 #include "core/errors.h"
@@ -267,7 +268,7 @@ execute(QString scriptLine, QString executable, QStringList arguments,
 #endif
     if (workingDirectory)
         process.setWorkingDirectory(*workingDirectory);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment environment = ChildEnvironment::forTools();
     // Nobody can answer a prompt: git then fails at once with its reason ("terminal prompts
     // disabled") instead of waiting for a password during `pub get`.
     environment.insert(QStringLiteral("GIT_TERMINAL_PROMPT"), QStringLiteral("0"));
@@ -282,8 +283,8 @@ execute(QString scriptLine, QString executable, QStringList arguments,
     process.setStandardInputFile(QProcess::nullDevice());
 
 #ifndef Q_OS_WIN
-    process.setChildProcessModifier([] {
-        ProcessGroup::becomeLeader();
+    process.setChildProcessModifier([parent = qint64(getpid())] {
+        ProcessGroup::becomeLeader(parent);
 #ifdef Q_OS_LINUX
         // Bigger pipes mean fewer wake-ups for a chatty child such as a build.
         fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 1 << 20);

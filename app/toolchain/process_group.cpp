@@ -1,5 +1,7 @@
 #include "process_group.h"
 
+#include "group_watchdog.h"
+
 #include <QProcess>
 
 #include <chrono>
@@ -11,6 +13,9 @@
 #else
 #include <cerrno>
 #include <signal.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -29,6 +34,15 @@ QList<ProcessGroup *> &adoptedGroups()
     return groups;
 }
 
+#ifdef Q_OS_WIN
+void setKillOnClose(HANDLE job, bool on)
+{
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = on ? JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE : 0;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+}
+#endif
+
 } // namespace
 
 ProcessGroup::ProcessGroup()
@@ -38,24 +52,40 @@ ProcessGroup::ProcessGroup()
     QObject::connect(&m_deadline, &QTimer::timeout, [this] { killRemaining(); });
 #ifdef Q_OS_WIN
     m_job = CreateJobObjectW(nullptr, nullptr);
+    // The handle closes however this process ends, and the group with it.
+    if (m_job)
+        setKillOnClose(m_job, true);
 #endif
 }
 
 ProcessGroup::~ProcessGroup()
 {
     adoptedGroups().removeOne(this);
+    // What is left of a group that ended (a build's daemon) may serve the next build, as it
+    // would after a build run by hand.
+    if (m_leader > 0)
+        GroupWatchdog::forget(m_leader);
 #ifdef Q_OS_WIN
-    if (m_job)
+    if (m_job) {
+        setKillOnClose(m_job, false);
         CloseHandle(m_job);
+    }
 #endif
 }
 
-void ProcessGroup::becomeLeader()
+void ProcessGroup::becomeLeader([[maybe_unused]] qint64 parent)
 {
 #ifndef Q_OS_WIN
     // A session of its own leaves the child without a controlling terminal: a tool that asks
     // there (ssh for a passphrase, say) fails at once instead of stopping the operation.
     setsid();
+#ifdef Q_OS_LINUX
+    // The signal comes when the thread that forked ends: the UI thread, which ends with the
+    // program. A parent that died before the request leaves the child with another one.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != pid_t(parent))
+        _exit(127);
+#endif
 #endif
 }
 
@@ -84,6 +114,7 @@ void ProcessGroup::adopt(const QProcess &process)
     if (m_leader <= 0)
         return;
     adoptedGroups() << this;
+    GroupWatchdog::watch(m_leader);
 #ifdef Q_OS_WIN
     if (!m_job || suspended)
         return;

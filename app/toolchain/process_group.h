@@ -18,8 +18,9 @@ public:
     ProcessGroup &operator=(const ProcessGroup &) = delete;
 
     // Called in the child between fork and exec: makes it the leader of a session and a group of
-    // its own, without a controlling terminal.
-    static void becomeLeader();
+    // its own, without a controlling terminal, killed when `parent` (this process's id, taken
+    // before the fork) ends.
+    static void becomeLeader(qint64 parent);
 
     // Before the child starts. On Windows it then starts suspended, so that it is in the job
     // before it can start a process of its own; adopt() lets it run.

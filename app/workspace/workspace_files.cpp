@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/files.h"
+#include "projects/parent_folders.h"
 
 #include <QDir>
 #include <QFile>
@@ -102,6 +103,13 @@ WorkspaceFiles::WorkspaceFiles(WorkspaceReporter &reporter, QObject *parent)
 QString WorkspaceFiles::filePath(const QString &relPath) const
 {
     return m_projectFolder + u'/' + relPath;
+}
+
+void WorkspaceFiles::refuseUnusableParents(const QString &relPath) const
+{
+    if (const auto problem = ParentFolders::problem(m_projectFolder, relPath))
+        throw Failure::input(QStringLiteral("Refused: ") + *problem +
+                             QStringLiteral(", and the history cannot undo what is done there"));
 }
 
 QList<FileTreeEntry> WorkspaceFiles::buildTree(const QString &folder)
@@ -245,6 +253,7 @@ bool WorkspaceFiles::createFile(const QString &fileName)
     return runStep(step, fileName, [&] {
         if (!staysInside(fileName))
             throw Failure::input(QStringLiteral("File name leaves the lib folder: ") + fileName);
+        refuseUnusableParents(QStringLiteral("lib/") + fileName);
         const QString path = filePath(QStringLiteral("lib/") + fileName);
         if (QFileInfo::exists(path))
             throw Failure::input(QStringLiteral("File already exists"));
@@ -260,6 +269,7 @@ bool WorkspaceFiles::deleteFile(const QString &relPath)
     return runStep(step, relPath, [&] {
         if (!staysInside(relPath))
             throw Failure::input(QStringLiteral("Path leaves the project folder: ") + relPath);
+        refuseUnusableParents(relPath);
         const QString path = filePath(relPath);
         if (!QFileInfo(path).isFile())
             throw Failure(QStringLiteral("File does not exist"));

@@ -68,6 +68,8 @@ private:
     // after a success; true when the work did not raise.
     bool runStep(const FileStep &step, const QString &subject, const std::function<void()> &work);
     QString filePath(const QString &relPath) const;
+    // Raises the input failure of a path under a linked folder or another repository.
+    void refuseUnusableParents(const QString &relPath) const;
 
     WorkspaceReporter &m_reporter;
     QString m_projectFolder;

@@ -7,6 +7,7 @@
 #include "toolchain/run_device.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -105,6 +106,100 @@ TEST_F(CliChildren, ASignalThatEndsTheCommandEndsAChildThatIgnoresSigterm)
         };
         EXPECT_TRUE(QTest::qWaitFor([&] { return living().isEmpty(); }, 1000))
             << c.name << ": " << living().size() << " of the stand-in's processes still run";
+        for (const qint64 pid : living())
+            ::kill(pid_t(pid), SIGKILL);
+    }
+}
+
+namespace {
+
+// The environment of a running process, as NAME=value entries. A process in the middle of its
+// exec (the stand-in's child becoming `sleep`) shows none for a moment.
+QList<QByteArray> environmentOf(qint64 pid)
+{
+    QByteArray bytes;
+    QTest::qWaitFor(
+        [&] {
+            QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
+            bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return !bytes.isEmpty();
+        },
+        2000);
+    return bytes.split('\0');
+}
+
+} // namespace
+
+// SIGKILL leaves the command no chance to stop anything: its children's groups end all the same,
+// the leader and what it started. And none of them ever saw the model's settings, which only the
+// local backend reads.
+TEST_F(CliChildren, SigkillOfTheCommandEndsItsChildrenWhichNeverSeeTheModelSettings)
+{
+    const QStringList modelSettings{"GEMINI_API_KEY",
+                                    "QUELVO_OPENAI_API_KEY",
+                                    "QUELVO_OPENAI_BASE_URL",
+                                    "QUELVO_OPENAI_MODEL",
+                                    "QUELVO_MODEL_PROVIDER",
+                                    "QUELVO_GEMINI_MODEL",
+                                    "QUELVO_GEMINI_BASE_URL",
+                                    "QUELVO_MODEL_TIMEOUT",
+                                    "QUELVO_FREE_CALLS_PER_DAY",
+                                    "QUELVO_RATE_LIMIT_PER_MINUTE",
+                                    "QUELVO_JWT_SECRET"};
+    const struct
+    {
+        const char *name;
+        QStringList arguments;
+        const char *switchName; // the stand-in's switch that keeps the call running
+        const char *switchValue;
+    } cases[] = {
+        {"a run that stays",
+         {QStringLiteral("run"), name, QStringLiteral("--device"), runDevices().first().id},
+         "QUELVO_FAKE_FLUTTER_RUN_STAYS",
+         "1"},
+        {"a slow build",
+         {QStringLiteral("build"), name, QStringLiteral("apk")},
+         "QUELVO_FAKE_SDK_SLEEP",
+         "600"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QUELVO_BACKEND_URL"), backend.baseUrl());
+        environment.insert(QStringLiteral("QUELVO_ANON_KEY"), backend.anonKey());
+        environment.insert(QString::fromLatin1(c.switchName), QString::fromLatin1(c.switchValue));
+        for (const QString &setting : modelSettings)
+            environment.insert(setting, QStringLiteral("secret-of-") + setting);
+        const qsizetype before = sdk.waitingProcessIds().size();
+        QProcess cli;
+        cli.setProcessEnvironment(environment);
+        cli.start(QuelvoCli::program(), c.arguments);
+        cli.closeWriteChannel();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return sdk.waitingProcessIds().size() == before + 2; }, 20000))
+            << "the stand-in did not start waiting\n"
+            << cli.readAllStandardError().toStdString();
+        const QList<qint64> children = sdk.waitingProcessIds().mid(before);
+
+        for (const qint64 pid : children) {
+            const QList<QByteArray> entries = environmentOf(pid);
+            EXPECT_TRUE(entries.contains(QByteArray(c.switchName) + '=' + c.switchValue))
+                << "the environment of " << pid << " was not read";
+            for (const QByteArray &entry : entries) {
+                const QString variable = QString::fromUtf8(entry.left(entry.indexOf('=')));
+                EXPECT_FALSE(modelSettings.contains(variable)) << pid << " has " << entry.data();
+            }
+        }
+
+        ::kill(pid_t(cli.processId()), SIGKILL);
+        EXPECT_TRUE(cli.waitForFinished(5000));
+        const auto living = [&] {
+            QList<qint64> alive = sdk.livingWaitingProcesses();
+            alive.removeIf([&](qint64 pid) { return !children.contains(pid); });
+            return alive;
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return living().isEmpty(); }, 5000))
+            << living().size() << " of the stand-in's processes outlived the command";
         for (const qint64 pid : living())
             ::kill(pid_t(pid), SIGKILL);
     }

@@ -7,6 +7,7 @@
 #include "core/platform.h"
 #include "support/local_backend.h"
 #include "support/quelvo_cli.h"
+#include "support/recording_server.h"
 #include "support/task_helpers.h"
 
 #include <QDateTime>
@@ -82,6 +83,42 @@ TEST_F(CliLocalMode, WhoamiAfterASignupInTheProgram)
     EXPECT_EQ(run.out, expected);
     EXPECT_TRUE(run.err.contains(QStringLiteral("The announced local backend does not answer")))
         << run.err.toStdString();
+}
+
+// The announcement outlived its program, and another account's server took the port: login and
+// whoami start a backend of their own; the impostor hears a challenge and no key, token, e-mail
+// or password.
+TEST_F(CliLocalMode, AnImpostorOnTheAnnouncedPortGetsNothingOfTheUsers)
+{
+    RecordingServer impostor;
+    impostor.setFallback(CannedResponse::json(200, Json{{"proof", "0"}}));
+    const BackendConfig stale{impostor.baseUrl(),
+                              QStringLiteral("announced-anon-key"),
+                              {},
+                              QStringLiteral("announced-proof-key")};
+    LocalBackendAnnouncement().publish(stale);
+
+    CliRun run = cli({"signup", "--email", "ada@example.com", "--full-name", "Ada"},
+                     "password-of-ada\npassword-of-ada\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = cli({"login", "--email", "ada@example.com"}, "password-of-ada\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    run = cli({"whoami"});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.out.contains(QLatin1String("\"full_name\":\"Ada\""))) << run.out.toStdString();
+    EXPECT_TRUE(run.err.contains(QLatin1String("could not prove"))) << run.err.toStdString();
+
+    ASSERT_EQ(impostor.requests().size(), 3u);
+    for (const RecordedRequest &request : impostor.requests()) {
+        EXPECT_EQ(request.path, "/quelvo/v1/proof");
+        EXPECT_TRUE(request.body.isEmpty());
+        for (const auto &[name, value] : request.headers) {
+            for (const QByteArray &secret :
+                 {QByteArray("announced-anon-key"), QByteArray("ada@example.com"),
+                  QByteArray("password-of-ada"), QByteArray("Bearer")})
+                EXPECT_FALSE(value.contains(secret)) << name.toStdString();
+        }
+    }
 }
 
 // Tokens shorter-lived than the client's expiry margin: each request of either side renews the

@@ -2,6 +2,7 @@
 // program lends it to the command-line front end.
 
 #include "backend/local_backend_announcement.h"
+#include "backend/local_backend_keeper.h"
 #include "backend/local_backend_process.h"
 #include "support/local_backend.h"
 #include "support/recording_server.h"
@@ -10,10 +11,14 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
 
 namespace {
 
@@ -132,6 +137,122 @@ TEST(LocalBackendAnnouncement, ABackendThatDoesNotAnswerIsPassedOver)
         announcement.publish(c.config);
         EXPECT_FALSE(await(announcement.findAnswering()));
     }
+}
+
+// Another account's process that took the port of a backend which ended without withdrawing
+// its announcement hears the challenge and nothing else; only the real backend proves itself.
+TEST(LocalBackendAnnouncement, OnlyABackendHoldingTheProofKeyIsUsedAndAnImpostorHearsNothingElse)
+{
+    LocalBackend backend;
+    RecordingServer impostor;
+    const QString anonKey = QStringLiteral("anon-key-of-the-announcement");
+    const QString proofKey = QStringLiteral("proof-key-of-the-announcement");
+    const BackendConfig announced{impostor.baseUrl(), anonKey, {}, proofKey};
+    const struct Case
+    {
+        const char *name;
+        std::function<CannedResponse(const RecordedRequest &)> answer;
+    } cases[] = {
+        {"answers 200 to everything",
+         [](const RecordedRequest &) {
+             return CannedResponse::json(200, QByteArray("[{\"name\":\"creditsCharged\"}]"));
+         }},
+        {"a proof under another key",
+         [](const RecordedRequest &request) {
+             const QByteArray proof = LocalBackendAnnouncement::proofOf(
+                 QStringLiteral("guessed"), request.queryValue(QStringLiteral("nonce"))->toUtf8());
+             return CannedResponse::json(200, Json{{"proof", proof.toStdString()}});
+         }},
+        {"an empty proof",
+         [](const RecordedRequest &) {
+             return CannedResponse::json(200, Json{{"proof", ""}});
+         }},
+        {"a redirect to the real backend",
+         [&backend](const RecordedRequest &request) {
+             CannedResponse moved = CannedResponse::text(302, {});
+             moved.headers << std::pair<QByteArray, QByteArray>(
+                 "Location", (backend.baseUrl() + u'/').toUtf8() + request.target.mid(1));
+             return moved;
+         }},
+    };
+    const LocalBackendAnnouncement announcement;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        impostor.clearRequests();
+        impostor.setHandler(c.answer);
+        announcement.publish(announced);
+        EXPECT_FALSE(await(announcement.findAnswering()));
+        ASSERT_EQ(impostor.requests().size(), 1u);
+        const RecordedRequest &challenge = impostor.requests().front();
+        EXPECT_EQ(challenge.method, "GET");
+        EXPECT_EQ(challenge.path, "/quelvo/v1/proof");
+        EXPECT_EQ(challenge.queryValue(QStringLiteral("nonce")).value_or(QString()).size(), 64);
+        EXPECT_FALSE(challenge.header("apikey"));
+        EXPECT_FALSE(challenge.header("authorization"));
+        for (const auto &[name, value] : challenge.headers) {
+            EXPECT_FALSE(value.contains(anonKey.toUtf8()) || value.contains(proofKey.toUtf8()))
+                << name.toStdString();
+        }
+    }
+    // Two challenges never repeat a nonce.
+    impostor.clearRequests();
+    await(announcement.findAnswering());
+    await(announcement.findAnswering());
+    ASSERT_EQ(impostor.requests().size(), 2u);
+    EXPECT_NE(impostor.requests()[0].query, impostor.requests()[1].query);
+
+    // The real backend, with its key and without.
+    announcement.publish(backend.config());
+    EXPECT_TRUE(await(announcement.findAnswering()));
+    BackendConfig withoutProof = backend.config();
+    withoutProof.proofKey.clear();
+    announcement.publish(withoutProof);
+    EXPECT_FALSE(await(announcement.findAnswering()));
+}
+
+// The backend ended by itself (here SIGKILL; a crash alike): it is started again on the same
+// port and data, announced anew, and the user hears of it once; a backend that keeps ending is
+// left down, and the user hears why.
+TEST(LocalBackendKeeper, StartsTheBackendAgainOnItsPortAndSaysSoOnce)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "ended here with SIGKILL";
+#else
+    QTemporaryDir data;
+    LocalBackendKeeper keeper(LocalBackend::programPath(),
+                              data.filePath(QStringLiteral("backend")));
+    keeper.setLogForwarded(false);
+    QSignalSpy notices(&keeper, &LocalBackendKeeper::notice);
+    QSignalSpy settled(&keeper, &LocalBackendKeeper::restartSettled);
+    const BackendConfig first = await(keeper.start());
+    const LocalBackendAnnouncement announcement;
+    ASSERT_TRUE(await(announcement.findAnswering()));
+
+    for (int round = 1; round <= LocalBackendKeeper::maxRestartsInWindow; ++round) {
+        SCOPED_TRACE(round);
+        const qint64 before = keeper.processId();
+        ::kill(pid_t(before), SIGKILL);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.size() == round; }, 20000));
+        EXPECT_TRUE(settled.last().at(0).toBool());
+        EXPECT_NE(keeper.processId(), before);
+        EXPECT_EQ(notices.size(), round);
+        EXPECT_TRUE(notices.last().at(0).toString().contains(QLatin1String("started again")));
+        // The address and key the program holds still work; the announcement proves anew.
+        const TestHttpReply reply =
+            TestHttp::send("GET", first.baseUrl + QStringLiteral("/rest/v1/Important?select=name"),
+                           {{"apikey", first.anonKey.toUtf8()}});
+        EXPECT_EQ(reply.status, 200);
+        const auto found = await(announcement.findAnswering());
+        ASSERT_TRUE(found);
+        EXPECT_EQ(found->baseUrl, first.baseUrl);
+    }
+    ::kill(pid_t(keeper.processId()), SIGKILL);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return settled.size() == LocalBackendKeeper::maxRestartsInWindow + 1; }, 20000));
+    EXPECT_FALSE(settled.last().at(0).toBool());
+    EXPECT_FALSE(keeper.isRunning());
+    EXPECT_TRUE(notices.last().at(0).toString().contains(QLatin1String("not restarted")));
+#endif
 }
 
 } // namespace

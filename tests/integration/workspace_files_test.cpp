@@ -182,6 +182,52 @@ TEST_F(WorkspaceFilesTest, CreatingAndDeletingReportEachOutcomeAndAlwaysEndIdle)
     EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("escape.dart"))));
 }
 
+// A folder on the way that is a link leads out of the project, one with a ".git" into another
+// repository: neither the explorer nor `quelvo files` writes or deletes there (the history's undo
+// does not reach either).
+TEST_F(WorkspaceFilesTest, NewAndDeleteRefuseLinkedFoldersAndOtherRepositories)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(outside.isValid());
+    writeFileAtomically(outside.filePath(QStringLiteral("victim.dart")), "keep");
+    write(QStringLiteral("lib/main.dart"), "main");
+    write(QStringLiteral("lib/vendor/pkg/.git/HEAD"), "ref: refs/heads/main\n");
+    write(QStringLiteral("lib/vendor/pkg/code.dart"), "theirs");
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("lib/linked"))));
+    ASSERT_TRUE(QFile::link(outside.path(), dir.filePath(QStringLiteral("linkedroot"))));
+    const struct
+    {
+        const char *step;
+        const char *name;
+        const char *reason;
+    } cases[] = {
+        {"create", "linked/new.dart", "Refused: lib/linked is a link"},
+        {"create", "linked/deeper/new.dart", "Refused: lib/linked is a link"},
+        {"create", "vendor/pkg/new.dart", "Refused: lib/vendor/pkg holds a repository of its own"},
+        {"delete", "lib/linked/victim.dart", "Refused: lib/linked is a link"},
+        {"delete", "linkedroot/victim.dart", "Refused: linkedroot is a link"},
+        {"delete", "lib/vendor/pkg/code.dart",
+         "Refused: lib/vendor/pkg holds a repository of its own"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " " + c.name);
+        reporter = RecordingReporter();
+        const QString name = QString::fromUtf8(c.name);
+        const bool create = std::string(c.step) == "create";
+        EXPECT_FALSE(create ? files.createFile(name) : files.deleteFile(name));
+        EXPECT_TRUE(reporter.terminal.contains(QStringLiteral("> Error: Exception: ") +
+                                               QString::fromUtf8(c.reason)))
+            << reporter.terminal.toStdString();
+        EXPECT_EQ(reporter.busyChanges, (QList<bool>{true, false}));
+    }
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files), QStringList{"victim.dart"});
+    EXPECT_EQ(readFileBytes(outside.filePath(QStringLiteral("victim.dart"))), "keep");
+    EXPECT_EQ(readFileBytes(dir.filePath(QStringLiteral("lib/vendor/pkg/code.dart"))), "theirs");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("lib/vendor/pkg/new.dart"))));
+    // A plain folder on the way is still fine, a missing one is made.
+    EXPECT_TRUE(files.createFile(QStringLiteral("fresh/new.dart")));
+}
+
 TEST(WorkspaceFileKinds, LanguageAndIconFollowTheLowerCasedExtension)
 {
     const struct

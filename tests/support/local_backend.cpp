@@ -72,7 +72,7 @@ LocalBackend::~LocalBackend()
 
 BackendConfig LocalBackend::config() const
 {
-    return BackendConfig{m_baseUrl, m_anonKey};
+    return BackendConfig{m_baseUrl, m_anonKey, {}, m_proofKey};
 }
 
 int LocalBackend::port() const
@@ -141,6 +141,7 @@ void LocalBackend::start(int port)
         startFailed(QStringLiteral("unexpected start line: ") + QString::fromUtf8(line));
     m_baseUrl = toQString(start["url"].get<std::string>());
     m_anonKey = toQString(start["anon_key"].get<std::string>());
+    m_proofKey = stringMember(start, "proof_key").value_or(QString());
 }
 
 int LocalBackend::stop()

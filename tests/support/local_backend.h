@@ -38,6 +38,8 @@ public:
 
     QString baseUrl() const { return m_baseUrl; } // "http://127.0.0.1:PORT", no trailing slash
     QString anonKey() const { return m_anonKey; }
+    // The key it proves itself with to whoever finds its announcement (its start line's).
+    QString proofKey() const { return m_proofKey; }
     QString url(const QString &path) const { return m_baseUrl + path; }
     BackendConfig config() const;
     QString dataDir() const { return m_dataDir; }
@@ -109,5 +111,6 @@ private:
     std::unique_ptr<QProcess> m_process;
     QString m_baseUrl;
     QString m_anonKey;
+    QString m_proofKey;
     qint64 m_clockOffset = 0;
 };

@@ -20,13 +20,16 @@
 #include "screens/home/home_header.h"
 #include "screens/home/home_screen.h"
 #include "screens/widgets/network_image.h"
+#include "shell/app_shell.h"
 #include "shell/app_startup.h"
 #include "shell/auth_gate.h"
+#include "shell/notice_bar.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <functional>
 
 namespace {
@@ -152,6 +155,38 @@ TEST_F(AppStartupTest, StartsItsLocalBackendAndTheGateFollowsTheSavedSignIn)
     ASSERT_NE(home, nullptr);
     UI_WAIT_UNTIL(home->header()->avatarText() == QStringLiteral("A"));
     EXPECT_EQ(home->header()->creditsChipText(), QStringLiteral("Credits: 20"));
+}
+
+// The local backend ends by itself (a crash; here SIGKILL): the window starts it again on the
+// same address, tells the user once, and the account goes on working.
+TEST_F(AppStartupTest, ALocalBackendThatEndsIsStartedAgainAndTheUserIsToldOnce)
+{
+#ifdef Q_OS_WIN
+    GTEST_SKIP() << "ended here with SIGKILL";
+#else
+    auto *shell = qobject_cast<AppShell *>(start());
+    ASSERT_NE(shell, nullptr);
+    const auto *local = engine->findChild<LocalBackendProcess *>();
+    ASSERT_NE(local, nullptr);
+    const qint64 pid = local->processId();
+    const QString baseUrl = BackendClient::instance()->config().baseUrl;
+    ASSERT_GT(pid, 0);
+
+    ::kill(pid_t(pid), SIGKILL);
+    UI_WAIT_UNTIL(shell->noticeBar()->text().contains(QLatin1String("started again")));
+    EXPECT_EQ(shell->noticeBar()->kind(), NoticeKind::Error);
+    EXPECT_TRUE(local->isRunning());
+    EXPECT_NE(local->processId(), pid);
+    EXPECT_EQ(BackendClient::instance()->config().baseUrl, baseUrl);
+
+    RegistrationForm form;
+    form.fullName = QStringLiteral("Ada Lovelace");
+    form.email = QStringLiteral("ada@example.com");
+    form.password = form.passwordConfirmation = QStringLiteral("correct horse");
+    EXPECT_EQ(await(AccountService().signUp(form)), SignUpOutcome::Created);
+    // The command line finds the backend that runs now.
+    EXPECT_TRUE(await(LocalBackendAnnouncement().findAnswering()));
+#endif
 }
 
 // The local backend needs tens of milliseconds to start; the window does not wait for it. What the
