@@ -168,11 +168,8 @@ QCoro::Task<OperationOutcome> WorkspaceSession::save()
     // A file that could not be opened has no text of its own to write.
     if (!m_editor.openFailure().isEmpty())
         co_return OperationOutcome::notRun();
-    OperationRunner::Action action = [files = &m_files, relPath = m_editor.selectedFile(),
-                                      text = m_editor.editorText(),
-                                      mustExist = m_editor.fileOnDisk()] {
-        return done(files->saveFile(relPath, text, mustExist));
-    };
+    // Run at once, before the runner's first wait: the editor is the one it was asked of.
+    OperationRunner::Action action = [editor = &m_editor] { return done(editor->writeEdits()); };
     OperationOutcome outcome = co_await m_runner.run(Operation::save(), std::move(action));
     co_return outcome;
 }
@@ -315,7 +312,8 @@ QCoro::Task<OperationOutcome> WorkspaceSession::updateApp()
     request.description = m_prompt.text();
     OperationOutcome outcome =
         co_await m_runner.run(Operation::updateApp(), changeAction(std::move(request)));
-    if (self && outcome.succeeded())
+    // Refused for credits, the balance shown may be an old one: the refusal knew better.
+    if (self && (outcome.succeeded() || outcome.status == OperationOutcome::Status::NoCredits))
         co_await m_prompt.refreshCredits();
     co_return outcome;
 }
@@ -344,6 +342,7 @@ QCoro::Task<OperationOutcome> WorkspaceSession::addSupabase(QString url, QString
 {
     QPointer<WorkspaceSession> self(this);
     setBusy(true);
+    m_runner.noteRunning(OperationKind::AddSupabase);
     setStatus(QStringLiteral("Adding Supabase..."));
     appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
     m_runner.record(Operation::addSupabase().label);
