@@ -41,6 +41,16 @@ QCoro::Task<ActionResult> changeThenRead(QCoro::Task<AppliedChange> change, QStr
     co_return ActionResult{applied.summary(), text.value_or(fallback)};
 }
 
+// A file that can be read, and whose bytes are no UTF-8 text.
+bool readableButNotUtf8(const QString &path)
+{
+    try {
+        return QFileInfo(path).isFile() && !decodeUtf8(readFileBytes(path));
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, QObject *parent)
@@ -117,6 +127,7 @@ QCoro::Task<> WorkspaceSession::open()
     // Started now, awaited last: the balance and the backend file do not hold up the code.
     QCoro::Task<> credits = refreshCredits();
     checkBackendFile();
+    std::optional<QString> loadFailed;
     try {
         const QString code = co_await CodeApplier::readMainFile(folder);
         if (!self)
@@ -125,10 +136,19 @@ QCoro::Task<> WorkspaceSession::open()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        const QString failure = errorString(error);
-        setErrorStatus(QStringLiteral("Error loading code: ") + failure);
-        appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
-        m_editor.showUnavailable(QStringLiteral("Error loading code: ") + failure);
+        loadFailed = errorString(error);
+    }
+    if (loadFailed) {
+        // A main file in another encoding is no failure: it is opened as any file is, and says
+        // so in plain words.
+        const QString main = folder + u'/' + m_editor.selectedFile();
+        if (readableButNotUtf8(main)) {
+            m_editor.openSelected();
+        } else {
+            setErrorStatus(QStringLiteral("Error loading code: ") + *loadFailed);
+            appendTerminal(QStringLiteral("\n> Error loading code: ") + *loadFailed + u'\n');
+            m_editor.showUnavailable(QStringLiteral("Error loading code: ") + *loadFailed);
+        }
     }
     m_files.loadTree();
     co_await reloadExplanation();

@@ -751,6 +751,22 @@ TEST_F(WorkspaceSessionTest, AFileThatCannotBeOpenedIsNeverWritten)
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/assets/logo.png")), png);
 }
 
+// A main file in another encoding opens as any such file does: its reason in plain words.
+TEST_F(WorkspaceSessionTest, AMainFileInAnotherEncodingSaysSoPlainly)
+{
+    const QByteArray latin1 = QByteArrayLiteral("// caf\xe9\n");
+    writeFileAtomically(folder + QStringLiteral("/lib/main.dart"), latin1);
+    await(session->open());
+    const QString reason = QStringLiteral(
+        "lib/main.dart is not UTF-8 text (another encoding, such as Latin-1): the editor opens "
+        "UTF-8 text only, so nothing of it is changed");
+    EXPECT_EQ(session->openFailure(), reason);
+    EXPECT_EQ(session->statusMessage(), reason);
+    EXPECT_FALSE(session->statusIsError());
+    EXPECT_FALSE(terminal().contains(QLatin1String("utf-8"))) << terminal().toStdString();
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("/lib/main.dart")), latin1);
+}
+
 // A save that cannot land is the user's disk, not the app's code: it is shown, the edits stay
 // in the field, the operation it came before does not run, and the model hears nothing of it.
 TEST_F(WorkspaceSessionTest, ASaveThatFailsIsShownAndNeverReachesTheModel)
