@@ -127,18 +127,25 @@ bool sameOrigin(const QUrl &a, const QUrl &b)
            a.port(defaultPort) == b.port(defaultPort);
 }
 
+// The message of an error body {"error":{"code":..,"message":".."}}, the shape of Google's
+// APIs, OpenAI-compatible servers and our generate function alike.
+std::optional<QString> errorMessage(const QByteArray &bytes)
+{
+    const std::optional<Json> body = parseJson(bytes);
+    const Json *error = body ? member(*body, "error") : nullptr;
+    const Json *message = error ? member(*error, "message") : nullptr;
+    if (!message || !message->is_string())
+        return std::nullopt;
+    return toQString(message->get_ref<const std::string &>());
+}
+
 // The generate function's refusal for want of credit: 402 with
 // {"error":{"message":"INSUFFICIENT_CREDITS"}}. A model server's own 402 (the operator's account
 // ran dry) is another message and stays an ordinary failure.
 bool refusedForCredits(const HttpAnswer &reply)
 {
-    if (reply.status != 402)
-        return false;
-    const std::optional<Json> body = parseJson(reply.body);
-    const Json *error = body ? member(*body, "error") : nullptr;
-    const Json *message = error ? member(*error, "message") : nullptr;
-    return message && message->is_string() &&
-           message->get_ref<const std::string &>() == "INSUFFICIENT_CREDITS";
+    return reply.status == 402 &&
+           errorMessage(reply.body) == QStringLiteral("INSUFFICIENT_CREDITS");
 }
 
 // The generate function's refusal of a free call: 429 with
@@ -269,8 +276,12 @@ QCoro::Task<QString> GeminiClient::exchange(QString prompt, QString projectFolde
     if (const std::optional<QString> refusal = freeCallsRefusal(reply))
         throw FreeCallsUsedUpFailure(*refusal);
     const QString body = decodeBody(reply.body, reply.contentType);
+    // The model's own words where it gave them, not the JSON around them. Not the app's code:
+    // asking the model to mend its own failure cannot help.
     if (reply.status != 200)
-        throw Failure(QStringLiteral("API request failed: ") + body);
+        throw Failure(QStringLiteral("API request failed: ") +
+                          errorMessage(reply.body).value_or(body),
+                      FailureKind::Environment);
 
     const std::optional<Json> response = parseJson(body.toUtf8());
     if (!response)

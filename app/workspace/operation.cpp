@@ -4,7 +4,11 @@
 
 Operation Operation::save()
 {
-    return {.kind = OperationKind::Save, .label = QStringLiteral("Save"), .solvable = false};
+    // The editor's write records its own snapshot, as every write of the editor does.
+    return {.kind = OperationKind::Save,
+            .label = QStringLiteral("Save"),
+            .recorded = false,
+            .solvable = false};
 }
 
 Operation Operation::run(const QString &deviceLabel)

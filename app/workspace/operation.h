@@ -13,7 +13,7 @@ struct Operation
     // "> Running <label>..." in the terminal, and the snapshot's name in the history.
     QString label;
     // A snapshot of the files is taken before it runs. Runs and builds write only output the
-    // history never holds; a restore records itself.
+    // history never holds; a restore and a save (the editor's write) record themselves.
     bool recorded = true;
     // A failure may go to automatic solving. Not for failures of the user's disk or history.
     bool solvable = true;

@@ -1,11 +1,11 @@
 #include "operation_runner.h"
 
+#include "record_snapshot.h"
 #include "workspace_editor.h"
 
 #include "ai/ai_code_service.h"
 #include "core/errors.h"
 #include "core/text.h"
-#include "projects/project_history.h"
 #include "toolchain/project_folder.h"
 #include "toolchain/run_device.h"
 #include "toolchain/toolchain_service.h"
@@ -35,8 +35,6 @@ OperationRunner::OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &e
         if (!m_reporter.busy())
             return;
         m_liveOutput.start();
-        if (!m_outputBeforeStop.started())
-            m_outputBeforeStop.start();
         Q_EMIT liveOutputChanged();
     });
     connect(m_control.get(), &OperationControl::outputArrived, this,
@@ -54,8 +52,9 @@ void OperationRunner::busyChanged(bool busy)
     m_stopRequested = false;
     m_control->allowStarts();
     if (!busy) {
-        m_liveOutput = LiveOutput();
-        m_outputBeforeStop = LiveOutput(stoppedOutputLines);
+        m_running.reset();
+        m_liveOutput = LiveOutput(liveOutputLines);
+        m_outputBeforeStop = OutputTail();
     }
 }
 
@@ -73,6 +72,7 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
         }
     }
     m_reporter.setBusy(true);
+    m_running = operation.kind;
     m_reporter.setStatus(QStringLiteral("Processing..."));
     m_reporter.appendTerminal(QStringLiteral("\n> Running ") + operation.label +
                               QStringLiteral("...\n"));
@@ -101,6 +101,8 @@ QCoro::Task<OperationOutcome> OperationRunner::run(Operation operation, Action a
         co_return endStopped();
 
     if (noCredits) {
+        // Nothing runs any more: "Processing..." would tell otherwise.
+        m_reporter.setErrorStatus(QStringLiteral("No Credits Available"));
         finish();
         Q_EMIT noCreditsRequested();
         co_return OperationOutcome::noCredits();
@@ -163,9 +165,9 @@ void OperationRunner::finish()
 
 OperationOutcome OperationRunner::endStopped()
 {
-    const QStringList output = m_outputBeforeStop.lines();
+    const QString output = m_outputBeforeStop.text();
     if (!output.isEmpty())
-        m_reporter.appendTerminal(output.join(u'\n') + u'\n');
+        m_reporter.appendTerminal(output.endsWith(u'\n') ? output : output + u'\n');
     m_reporter.setErrorStatus(QStringLiteral("Stopped"));
     m_reporter.appendTerminal(QStringLiteral("\n> Stopped by user\n"));
     m_attemptCount = 0;
@@ -185,11 +187,7 @@ OperationOutcome OperationRunner::endUnsolvable(const QString &failure, FailureK
 
 void OperationRunner::record(const QString &label)
 {
-    try {
-        ProjectHistory(m_projectFolder).record(label);
-    } catch (const std::exception &error) {
-        m_reporter.appendTerminal(QStringLiteral("\n> History: ") + errorString(error) + u'\n');
-    }
+    recordSnapshot(m_reporter, m_projectFolder, label);
 }
 
 QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorText)
@@ -229,8 +227,11 @@ QCoro::Task<OperationOutcome> OperationRunner::solveAutomatically(QString errorT
             m_editor.showResult(*fixed.code);
         if (m_stopRequested)
             co_return endStopped();
-        m_reporter.setStatus(QStringLiteral("Error solved, re-running app..."));
-        m_reporter.appendTerminal(QStringLiteral("> Error solved, re-running app...\n"));
+        // Whether the error is gone only the rerun tells: until then the fix is only written.
+        const QString next = m_runDevice ? QStringLiteral("Fix applied, re-running app...")
+                                         : QStringLiteral("Fix applied: run the app to check it");
+        m_reporter.setStatus(next);
+        m_reporter.appendTerminal(QStringLiteral("> ") + next + u'\n');
         outcome = co_await rerun();
     } catch (const StoppedByUser &) {
         if (self)
@@ -256,7 +257,7 @@ QCoro::Task<OperationOutcome> OperationRunner::rerun()
 {
     // Solved, but nothing to run it on: the error is not known to be gone.
     if (!m_runDevice)
-        co_return OperationOutcome::failed(QStringLiteral("Solved without a run to check it"));
+        co_return OperationOutcome::failed(QStringLiteral("Fix applied without a run to check it"));
     const Operation operation = Operation::run(requireRunDevice(*m_runDevice).operationLabel);
     Action action = [folder = m_projectFolder, deviceId = *m_runDevice, control = m_control] {
         return runOn(folder, deviceId, control);

@@ -3,6 +3,7 @@
 #include "live_output.h"
 #include "operation.h"
 #include "operation_outcome.h"
+#include "output_tail.h"
 #include "workspace_reporter.h"
 
 #include "backend/usage_service.h"
@@ -41,7 +42,8 @@ public:
     using SuccessStep = std::function<QCoro::Task<>(Operation, ActionResult)>;
 
     static constexpr int maxAttempts = 4;
-    static constexpr int stoppedOutputLines = 60;
+    // The running child's lines the busy layer can scroll back through.
+    static constexpr int liveOutputLines = 500;
 
     OperationRunner(WorkspaceReporter &reporter, WorkspaceEditor &editor, UsageService usage,
                     SolveAction solve, SuccessStep onSuccess, QObject *parent = nullptr);
@@ -58,6 +60,11 @@ public:
     // The stop token and output observer of this workspace's operations, given to their work:
     // Stop ends their children and requests, and no other's.
     const OperationControlPointer &control() const { return m_control; }
+
+    // The kind of operation that holds the workspace busy, when it is known.
+    const std::optional<OperationKind> &running() const { return m_running; }
+    // An operation the session runs outside run() (Add Supabase) names itself here.
+    void noteRunning(OperationKind kind) { m_running = kind; }
 
     // Nothing while busy unless forced (the repair loop's rerun).
     QCoro::Task<OperationOutcome> run(Operation operation, Action action, bool force = false);
@@ -97,9 +104,9 @@ private:
     bool m_stopRequested = false;
     int m_attemptCount = 0;
     std::optional<QString> m_runDevice;
-    LiveOutput m_liveOutput;
-    // The last lines the chain's children wrote, for the terminal when the user stops them:
-    // what a child printed before the stop is the user's only clue to why it was stopped.
-    LiveOutput m_outputBeforeStop{stoppedOutputLines};
+    std::optional<OperationKind> m_running;
+    LiveOutput m_liveOutput{liveOutputLines};
+    // What the chain's children wrote, for the terminal when the user stops them.
+    OutputTail m_outputBeforeStop;
     OperationControlPointer m_control = std::make_shared<OperationControl>();
 };

@@ -64,16 +64,27 @@ void TerminalLog::append(const QString &piece)
         reset(QString());
         Q_EMIT cleared(QString());
     }
-    const qsizetype breaks = countBreaks(piece);
+    qsizetype breaks = countBreaks(piece);
+    QString kept = piece;
+    // One piece longer than the scrollback (a child's whole output) would push out every line
+    // before it, and its own start with them, without a trace: it comes with a line that says
+    // what it left out, and leaves room after it for the lines that end the operation.
+    if (breaks >= scrollbackLines) {
+        const qsizetype dropped = breaks - (scrollbackLines - roomAfterLongPiece - 1);
+        kept = QStringLiteral("[\u2026 ") + QString::number(dropped) +
+               QStringLiteral(" lines of earlier output left out \u2026]\n") +
+               piece.sliced(afterBreaks(piece, 0, dropped));
+        breaks = scrollbackLines - roomAfterLongPiece;
+    }
     if (m_chunks.empty() || m_chunks.back().text.size() >= chunkChars)
-        m_chunks.push_back(Chunk{piece, breaks});
+        m_chunks.push_back(Chunk{kept, breaks});
     else {
-        m_chunks.back().text += piece;
+        m_chunks.back().text += kept;
         m_chunks.back().breaks += breaks;
     }
     m_breaks += breaks;
     dropOldLines();
-    Q_EMIT appended(piece);
+    Q_EMIT appended(kept);
 }
 
 void TerminalLog::clear()

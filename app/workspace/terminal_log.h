@@ -16,6 +16,9 @@ public:
     // Line breaks counted as the pane counts its blocks: a line feed, and a carriage return or
     // paragraph separator of its own (so "\r\n" counts twice and keeps fewer lines, never more).
     static constexpr int scrollbackLines = 100000;
+    // Lines left free after a piece longer than the scrollback, so that the lines an operation
+    // writes at its end do not push out the one that says what the piece left out.
+    static constexpr int roomAfterLongPiece = 100;
 
     explicit TerminalLog(QObject *parent = nullptr);
 
@@ -26,7 +29,8 @@ public:
     QString text() const;
     const QString &explanation() const { return m_explanation; }
 
-    // At the very end, nothing in between: callers bring their own line breaks.
+    // At the very end, nothing in between: callers bring their own line breaks. A piece of more
+    // lines than the scrollback keeps its last ones after a line saying how many it left out.
     void append(const QString &piece);
     void clear();
     void setExplanation(const QString &explanation);

@@ -1,5 +1,8 @@
 #include "workspace_editor.h"
 
+#include "operation.h"
+#include "record_snapshot.h"
+
 #include "core/errors.h"
 #include "core/files.h"
 
@@ -77,14 +80,23 @@ void WorkspaceEditor::noteUnsavedEdits()
     Q_EMIT unsavedEditsChanged(unsaved);
 }
 
+QString WorkspaceEditor::writeEdits()
+{
+    // Saves the user did not ask for (another file, Refresh, leaving) overwrite the file as much
+    // as Save does: each leaves the way back.
+    recordSnapshot(m_reporter, m_files.projectFolder(), Operation::save().label);
+    const QString result = m_files.saveFile(m_selectedFile, m_editorText, m_fileOnDisk);
+    markSaved();
+    return result;
+}
+
 std::optional<QString> WorkspaceEditor::saveUnsavedEdits()
 {
     if (!hasUnsavedEdits())
         return std::nullopt;
     m_reporter.appendTerminal(QStringLiteral("\n> Running Save...\n"));
     try {
-        const QString result = m_files.saveFile(m_selectedFile, m_editorText, m_fileOnDisk);
-        markSaved();
+        const QString result = writeEdits();
         m_reporter.appendTerminal(result + u'\n');
         return std::nullopt;
     } catch (const std::exception &error) {
@@ -164,10 +176,16 @@ void WorkspaceEditor::followDisk()
         return;
     }
     try {
-        const QString text = readUtf8File(path);
+        const QByteArray bytes = readFileBytes(path);
+        const std::optional<QString> text = decodeUtf8(bytes);
+        if (!text) {
+            if (m_openFailure.isEmpty())
+                showUnavailable(WorkspaceFiles::notTextReason(m_selectedFile, bytes));
+            return;
+        }
         m_fileOnDisk = true;
-        if (text != m_shownCode || !m_openFailure.isEmpty())
-            replaceCode(text);
+        if (*text != m_shownCode || !m_openFailure.isEmpty())
+            replaceCode(*text);
     } catch (const std::exception &error) {
         if (m_openFailure.isEmpty())
             showUnavailable(QStringLiteral("Error loading file: ") + errorString(error));

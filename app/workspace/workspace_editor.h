@@ -44,8 +44,12 @@ public:
     // The edit field's text was written to the selected file.
     void markSaved();
 
-    // Writes the edit field's text to the selected file when it differs from what was last
-    // loaded or saved, with the lines of a save; the failure's text when that failed.
+    // The one way the edit field reaches the disk, asked for or not: a snapshot labelled "Save"
+    // of the files as they were, then the edit field's text into the selected file. "File
+    // saved: " + the file; raises "Error saving file: " + the failure, and the text stays.
+    QString writeEdits();
+    // Writes the edit field's text (writeEdits) when it differs from what was last loaded or
+    // saved, with the lines of a save; the failure's text when that failed.
     std::optional<QString> saveUnsavedEdits();
     // Status and terminal line for edits that could not be saved, after `prefix`.
     QString reportUnsaved(const QString &prefix, const QString &failure);

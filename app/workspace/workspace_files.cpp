@@ -93,6 +93,23 @@ bool staysInside(const QString &relative)
                         [](const QString &part) { return part == u".." || part.contains(u':'); });
 }
 
+// The characters of fileName that no file name may hold, each once, space-separated: Windows
+// refuses these (and control characters) in every name, and a project may move there.
+QString forbiddenCharacters(const QString &fileName)
+{
+    QStringList held;
+    for (const QChar c : fileName) {
+        QString shown;
+        if (c.unicode() < 0x20)
+            shown = QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        else if (QStringView(u"<>:\"|?*").contains(c))
+            shown = c;
+        if (!shown.isEmpty() && !held.contains(shown))
+            held << shown;
+    }
+    return held.join(u' ');
+}
+
 } // namespace
 
 WorkspaceFiles::WorkspaceFiles(WorkspaceReporter &reporter, QObject *parent)
@@ -149,23 +166,54 @@ std::optional<QString> WorkspaceFiles::openFile(const QString &relPath, QString 
 {
     const QString path = filePath(relPath);
     QString status;
+    bool isFailure = true;
     if (!QFileInfo::exists(path)) {
         status = QStringLiteral("File not found: ") + relPath;
         m_reporter.appendTerminal(QStringLiteral("\n> Error: ") + status + u'\n');
     } else {
         try {
-            QString text = readUtf8File(path);
-            m_reporter.appendTerminal(QStringLiteral("\n> Loaded file: ") + relPath + u'\n');
-            return text;
+            const QByteArray bytes = readFileBytes(path);
+            if (std::optional<QString> text = decodeUtf8(bytes)) {
+                m_reporter.appendTerminal(QStringLiteral("\n> Loaded file: ") + relPath + u'\n');
+                // A failure of an earlier file is no longer the last thing that happened.
+                if (m_loadFailureShown)
+                    m_reporter.setStatus(QStringLiteral("Loaded file: ") + relPath);
+                m_loadFailureShown = false;
+                return text;
+            }
+            // Not the disk's failure: the file is fine, only not text the editor can hold.
+            status = notTextReason(relPath, bytes);
+            isFailure = false;
         } catch (const std::exception &error) {
             status = QStringLiteral("Error loading file: ") + errorString(error);
-            m_reporter.appendTerminal(QStringLiteral("\n> ") + status + u'\n');
         }
+        m_reporter.appendTerminal(QStringLiteral("\n> ") + status + u'\n');
     }
-    m_reporter.setErrorStatus(status);
+    if (isFailure)
+        m_reporter.setErrorStatus(status);
+    else
+        m_reporter.setStatus(status);
+    m_loadFailureShown = true;
     if (failure)
         *failure = status;
     return std::nullopt;
+}
+
+QString WorkspaceFiles::notTextReason(const QString &relPath, const QByteArray &bytes)
+{
+    // Git's test for a binary file looks for a zero byte near the start; control characters
+    // that text never holds say so too (a PNG's signature has one before its first zero).
+    const QByteArrayView head =
+        QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), 8000));
+    const bool binary = std::any_of(head.begin(), head.end(), [](char c) {
+        return uchar(c) < 0x20 && !QByteArrayView("\t\n\v\f\r\x1b").contains(c);
+    });
+    if (binary)
+        return relPath + QStringLiteral(" is not a text file (an image or other binary data): "
+                                        "the editor opens text files only");
+    return relPath + QStringLiteral(" is not UTF-8 text (another encoding, such as Latin-1): "
+                                    "the editor opens UTF-8 text only, so nothing of it is "
+                                    "changed");
 }
 
 namespace {
@@ -251,6 +299,10 @@ bool WorkspaceFiles::createFile(const QString &fileName)
         QStringLiteral("Creating new file..."), QStringLiteral("Creating new file: "),
         QStringLiteral("File created successfully"), QStringLiteral("Error creating file")};
     return runStep(step, fileName, [&] {
+        if (const QString held = forbiddenCharacters(fileName); !held.isEmpty())
+            throw Failure::input(QStringLiteral("File name has characters a file name cannot "
+                                                "hold (") +
+                                 held + QStringLiteral("): ") + fileName);
         if (!staysInside(fileName))
             throw Failure::input(QStringLiteral("File name leaves the lib folder: ") + fileName);
         refuseUnusableParents(QStringLiteral("lib/") + fileName);

@@ -32,8 +32,12 @@ public:
     // the explorer follows what an operation wrote.
     void reloadTreeIfChanged();
     // The file's text, or nothing (reported, and the reported status in `failure`) when it is
-    // missing or not UTF-8 text.
+    // missing or not UTF-8 text. A file that is no such text is not a failure: its status says
+    // why in plain words (notTextReason). Once a file opens, a failure an earlier one showed in
+    // the status gives way.
     std::optional<QString> openFile(const QString &relPath, QString *failure = nullptr);
+    // Why a file's bytes are not shown: binary data, or text in another encoding.
+    static QString notTextReason(const QString &relPath, const QByteArray &bytes);
     // "File saved: " + relPath; raises "Error saving file: " + the failure. Atomic: a failed
     // write leaves the old content. With mustExist, a file that is gone is not created again.
     QString saveFile(const QString &relPath, const QString &text, bool mustExist = false) const;
@@ -74,4 +78,5 @@ private:
     WorkspaceReporter &m_reporter;
     QString m_projectFolder;
     QList<FileTreeEntry> m_entries;
+    bool m_loadFailureShown = false;
 };

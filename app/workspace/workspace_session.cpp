@@ -42,6 +42,16 @@ QCoro::Task<ActionResult> changeThenRead(QCoro::Task<AppliedChange> change, QStr
     co_return ActionResult{applied.summary(), text.value_or(fallback)};
 }
 
+// A file that can be read, and whose bytes are no UTF-8 text.
+bool readableButNotUtf8(const QString &path)
+{
+    try {
+        return QFileInfo(path).isFile() && !decodeUtf8(readFileBytes(path));
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
 } // namespace
 
 WorkspaceSession::WorkspaceSession(QString projectName, BackendClient *client, QObject *parent)
@@ -118,6 +128,7 @@ QCoro::Task<> WorkspaceSession::open()
     // Started now, awaited last: the balance and the backend file do not hold up the code.
     QCoro::Task<> credits = refreshCredits();
     checkBackendFile();
+    std::optional<QString> loadFailed;
     try {
         const QString code = co_await CodeApplier::readMainFile(folder);
         if (!self)
@@ -126,10 +137,19 @@ QCoro::Task<> WorkspaceSession::open()
     } catch (const std::exception &error) {
         if (!self)
             co_return;
-        const QString failure = errorString(error);
-        setErrorStatus(QStringLiteral("Error loading code: ") + failure);
-        appendTerminal(QStringLiteral("\n> Error loading code: ") + failure + u'\n');
-        m_editor.showUnavailable(QStringLiteral("Error loading code: ") + failure);
+        loadFailed = errorString(error);
+    }
+    if (loadFailed) {
+        // A main file in another encoding is no failure: it is opened as any file is, and says
+        // so in plain words.
+        const QString main = folder + u'/' + m_editor.selectedFile();
+        if (readableButNotUtf8(main)) {
+            m_editor.openSelected();
+        } else {
+            setErrorStatus(QStringLiteral("Error loading code: ") + *loadFailed);
+            appendTerminal(QStringLiteral("\n> Error loading code: ") + *loadFailed + u'\n');
+            m_editor.showUnavailable(QStringLiteral("Error loading code: ") + *loadFailed);
+        }
     }
     m_files.loadTree();
     co_await reloadExplanation();
@@ -169,11 +189,8 @@ QCoro::Task<OperationOutcome> WorkspaceSession::save()
     // A file that could not be opened has no text of its own to write.
     if (!m_editor.openFailure().isEmpty())
         co_return OperationOutcome::notRun();
-    OperationRunner::Action action = [files = &m_files, relPath = m_editor.selectedFile(),
-                                      text = m_editor.editorText(),
-                                      mustExist = m_editor.fileOnDisk()] {
-        return done(files->saveFile(relPath, text, mustExist));
-    };
+    // Run at once, before the runner's first wait: the editor is the one it was asked of.
+    OperationRunner::Action action = [editor = &m_editor] { return done(editor->writeEdits()); };
     OperationOutcome outcome = co_await m_runner.run(Operation::save(), std::move(action));
     co_return outcome;
 }
@@ -355,6 +372,7 @@ QCoro::Task<OperationOutcome> WorkspaceSession::addSupabase(QString url, QString
 {
     QPointer<WorkspaceSession> self(this);
     setBusy(true);
+    m_runner.noteRunning(OperationKind::AddSupabase);
     setStatus(QStringLiteral("Adding Supabase..."));
     appendTerminal(QStringLiteral("\n> Adding Supabase...\n"));
     m_runner.record(Operation::addSupabase().label);

@@ -53,6 +53,8 @@ public:
     // The status tells of a failure: set where the failure is raised, never read from its text.
     bool statusIsError() const { return m_statusIsError; }
     bool busy() const override { return m_busy; }
+    // What holds the workspace busy, when known (the window asks before it stops it).
+    const std::optional<OperationKind> &runningOperation() const { return m_runner.running(); }
     bool editMode() const { return m_editor.editMode(); }
     const QString &shownCode() const { return m_editor.shownCode(); }
     const QString &editorText() const { return m_editor.editorText(); }

@@ -212,6 +212,13 @@ TEST_F(GeminiClientTest, AnswersWithoutTheRequiredMembersFailAndKeepTheLastAnswe
         {"status 400", CannedResponse::json(400, QByteArray(R"({"error":"bad"})")),
          QStringLiteral("Exception: Failed to generate code: Exception: API request failed: "
                         "{\"error\":\"bad\"}")},
+        // The model's own words, not the JSON around them (Google's and OpenAI's error shape).
+        {"status 500 with the model's message",
+         CannedResponse::json(
+             500,
+             QByteArray(R"({"error":{"code":500,"message":"model is overloaded, try later"}})")),
+         QStringLiteral("Exception: Failed to generate code: Exception: API request failed: "
+                        "model is overloaded, try later")},
         {"status 500", CannedResponse::text(500, "overloaded"),
          QStringLiteral(
              "Exception: Failed to generate code: Exception: API request failed: overloaded")},

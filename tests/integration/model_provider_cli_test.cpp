@@ -165,9 +165,9 @@ TEST_F(ModelProviderCli, AnOpenAiErrorKeepsItsStatusAndMessageWithoutTheKey)
     const CliRun run = generate(backend);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_TRUE(run.out.isEmpty());
-    EXPECT_TRUE(run.err.endsWith(
-        "Exception: Failed to generate code: Exception: API request failed: "
-        "{\"error\":{\"code\":401,\"message\":\"Incorrect API key provided: [hidden]\"}}\n"))
+    EXPECT_TRUE(
+        run.err.endsWith("Exception: Failed to generate code: Exception: API request failed: "
+                         "Incorrect API key provided: [hidden]\n"))
         << run.err.toStdString();
     expectNowhere(key, run, backend);
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/lib/main.dart")));

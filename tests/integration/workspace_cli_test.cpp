@@ -77,7 +77,7 @@ TEST_F(WorkspaceCli, RunWithAutoSolveRepairsTheProjectAndRunsItAgain)
                          QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
                                         "> Solving: Exception: ") +
                          desktop.failureLabel +
-                         QStringLiteral(":\n> Error solved, re-running app...\n\n> Running ") +
+                         QStringLiteral(":\n> Fix applied, re-running app...\n\n> Running ") +
                          desktop.operationLabel + QStringLiteral("...\n");
     EXPECT_TRUE(run.err.startsWith(head)) << run.err.toStdString();
     EXPECT_TRUE(run.err.endsWith(desktop.successLine + u'\n')) << run.err.toStdString();
@@ -138,7 +138,7 @@ TEST_F(WorkspaceCli, ABuildIsCountedOnlyWhenItSucceedsAndFailuresEndTheCommand)
     ASSERT_TRUE(QFile::remove(file(QStringLiteral("android/app/src/main/AndroidManifest.xml"))));
     run = quelvo({"tool", name, "manual-permission", "android.permission.CAMERA", "--auto-solve"});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.endsWith(QLatin1String("> Error solved, re-running app...\n")))
+    EXPECT_TRUE(run.err.endsWith(QLatin1String("> Fix applied: run the app to check it\n")))
         << run.err.toStdString();
     EXPECT_TRUE(runCalls().isEmpty());
 }

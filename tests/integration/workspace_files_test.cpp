@@ -17,11 +17,17 @@ namespace {
 struct RecordingReporter : WorkspaceReporter
 {
     void setStatus(const QString &message) override { status = message; }
+    void setErrorStatus(const QString &message) override
+    {
+        status = message;
+        ++errors;
+    }
     void appendTerminal(const QString &text) override { terminal += text; }
     void setBusy(bool on) override { busyChanges << on; }
     bool busy() const override { return !busyChanges.isEmpty() && busyChanges.last(); }
 
     QString status = QStringLiteral("unchanged");
+    int errors = 0;
     QString terminal;
     QList<bool> busyChanges;
 };
@@ -100,21 +106,53 @@ TEST_F(WorkspaceFilesTest, OpeningReportsMissingFilesAndTextThatIsNotUtf8)
 {
     write(QStringLiteral("lib/main.dart"), "void main() {}\n");
     write(QStringLiteral("assets/logo.png"), QByteArray("\x89PNG\r\n\x1a\n\xff\xfe", 10));
+    write(QStringLiteral("lib/latin1.dart"), "// caf\xe9\n");
 
     EXPECT_EQ(files.openFile(QStringLiteral("lib/main.dart")), u"void main() {}\n");
     EXPECT_EQ(reporter.terminal, u"\n> Loaded file: lib/main.dart\n");
     EXPECT_EQ(reporter.status, u"unchanged");
 
-    reporter.terminal.clear();
-    EXPECT_FALSE(files.openFile(QStringLiteral("lib/none.dart")));
-    EXPECT_EQ(reporter.status, u"File not found: lib/none.dart");
-    EXPECT_EQ(reporter.terminal, u"\n> Error: File not found: lib/none.dart\n");
+    // Each refusal in plain words, never the decoder's; a file that opens afterwards is the
+    // last thing that happened, and the status says so.
+    const struct
+    {
+        const char *relPath;
+        const char *status;
+        bool error;
+    } cases[] = {
+        {"lib/none.dart", "File not found: lib/none.dart", true},
+        {"assets/logo.png",
+         "assets/logo.png is not a text file (an image or other binary data): the editor opens "
+         "text files only",
+         false},
+        {"lib/latin1.dart",
+         "lib/latin1.dart is not UTF-8 text (another encoding, such as Latin-1): the editor "
+         "opens UTF-8 text only, so nothing of it is changed",
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.relPath);
+        reporter = RecordingReporter();
+        QString failure;
+        EXPECT_FALSE(files.openFile(QString::fromUtf8(c.relPath), &failure));
+        EXPECT_EQ(reporter.status, QString::fromUtf8(c.status));
+        EXPECT_EQ(failure, reporter.status);
+        EXPECT_EQ(reporter.errors, int(c.error));
+        EXPECT_FALSE(reporter.terminal.contains(QLatin1String("utf-8")));
+        EXPECT_TRUE(reporter.terminal.endsWith(reporter.status + u'\n'));
 
-    reporter.terminal.clear();
-    EXPECT_FALSE(files.openFile(QStringLiteral("assets/logo.png")));
+        EXPECT_TRUE(files.openFile(QStringLiteral("lib/main.dart")));
+        EXPECT_EQ(reporter.status, u"Loaded file: lib/main.dart");
+        EXPECT_EQ(reporter.errors, int(c.error));
+    }
+
+    // A read that fails is the disk's failure, and red until another file opens.
+    reporter = RecordingReporter();
+    EXPECT_FALSE(files.openFile(QStringLiteral("lib")));
     EXPECT_TRUE(reporter.status.startsWith(QLatin1String("Error loading file: ")));
-    EXPECT_TRUE(reporter.status.contains(QLatin1String("utf-8"))) << reporter.status.toStdString();
-    EXPECT_EQ(reporter.terminal, QStringLiteral("\n> ") + reporter.status + u'\n');
+    EXPECT_EQ(reporter.errors, 1);
+    EXPECT_TRUE(files.openFile(QStringLiteral("lib/main.dart")));
+    EXPECT_EQ(reporter.status, u"Loaded file: lib/main.dart");
 }
 
 TEST_F(WorkspaceFilesTest, SavingReplacesTheFileOrRaisesWithoutTouchingIt)
@@ -151,6 +189,12 @@ TEST_F(WorkspaceFilesTest, CreatingAndDeletingReportEachOutcomeAndAlwaysEndIdle)
          "> Error: Exception: File name leaves the lib folder: ../escape.dart\n"},
         {"create", "/tmp/abs.dart", false, "Error creating file",
          "> Error: Exception: File name leaves the lib folder: /tmp/abs.dart\n"},
+        {"create", "bad:na*me?.dart", false, "Error creating file",
+         "> Error: Exception: File name has characters a file name cannot hold (: * ?): "
+         "bad:na*me?.dart\n"},
+        {"create", "tab\there.dart", false, "Error creating file",
+         "> Error: Exception: File name has characters a file name cannot hold (U+0009): "
+         "tab\there.dart\n"},
         {"delete", "lib/widgets/card.dart", true, "File deleted successfully",
          "> File deleted successfully\n\n> Project structure loaded successfully\n"},
         {"delete", "lib/widgets/card.dart", false, "Error deleting file",

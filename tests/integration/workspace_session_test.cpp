@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString solvedMain(int attempt)
@@ -100,7 +102,7 @@ TEST_F(WorkspaceSessionTest, AFailedRunIsSolvedAndRunAgain)
     answerFixes(1);
     // The repaired project runs: the stand-in stops failing once the fix is in.
     QObject::connect(session.get(), &WorkspaceSession::statusChanged, [this](const QString &s) {
-        if (s == u"Error solved, re-running app...")
+        if (s == u"Fix applied, re-running app...")
             sdk.stopFailing();
     });
     QSignalSpy busy(session.get(), &WorkspaceSession::busyChanged);
@@ -113,13 +115,12 @@ TEST_F(WorkspaceSessionTest, AFailedRunIsSolvedAndRunAgain)
     ASSERT_EQ(endpoint.prompts().size(), 1);
     EXPECT_TRUE(endpoint.prompts()[0].contains(failure)) << endpoint.prompts()[0].toStdString();
     const QString text = terminal();
-    const QString head = QStringLiteral("\n> Running ") + desktop.operationLabel +
-                         QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
-                                        "> Solving: Exception: ") +
-                         desktop.failureLabel +
-                         QStringLiteral(":\n> Error solved, re-running app...\n\n> Running ") +
-                         desktop.operationLabel + QStringLiteral("...\nCommand: ") +
-                         desktop.command;
+    const QString head =
+        QStringLiteral("\n> Running ") + desktop.operationLabel +
+        QStringLiteral("...\n\n> Solving error... (Attempt 1/4)\n"
+                       "> Solving: Exception: ") +
+        desktop.failureLabel + QStringLiteral(":\n> Fix applied, re-running app...\n\n> Running ") +
+        desktop.operationLabel + QStringLiteral("...\nCommand: ") + desktop.command;
     EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(desktop.successLine + u'\n')) << text.toStdString();
     EXPECT_EQ(session->statusMessage(), u"Success");
@@ -168,9 +169,10 @@ TEST_F(WorkspaceSessionTest, AFailedBuildWithoutARunSolvesOnceAndRunsNothing)
     await(session->build(QStringLiteral("apk")));
 
     EXPECT_EQ(session->attemptCount(), 1);
-    EXPECT_EQ(session->statusMessage(), u"Error solved, re-running app...");
+    // Nothing ran after the fix: whether it mended the build is not known, and not claimed.
+    EXPECT_EQ(session->statusMessage(), u"Fix applied: run the app to check it");
     EXPECT_TRUE(runCalls().isEmpty());
-    EXPECT_TRUE(terminal().endsWith(QStringLiteral("> Error solved, re-running app...\n")));
+    EXPECT_TRUE(terminal().endsWith(QStringLiteral("> Fix applied: run the app to check it\n")));
     EXPECT_EQ(appBuilds(), builds);
     EXPECT_FALSE(session->busy());
 
@@ -252,6 +254,29 @@ TEST_F(WorkspaceSessionTest, AnUnreachableModelEndsTheLoopAfterItsFirstAttempt)
     EXPECT_FALSE(session->busy());
 }
 
+// The model's failure is the model's, not the app's code: shown in its own words, never sent
+// back to it for a fix.
+TEST_F(WorkspaceSessionTest, AModelFailureShowsTheModelsMessageAndIsNotSolved)
+{
+    setCredits(5);
+    await(session->open());
+    endpoint.server().enqueue(CannedResponse::json(
+        500, QByteArray(R"({"error":{"code":500,"message":"model is overloaded, try later"}})")));
+    session->setPromptText(QStringLiteral("Add a page"));
+
+    const OperationOutcome outcome = await(session->updateApp());
+
+    EXPECT_EQ(outcome.status, OperationOutcome::Status::Failed);
+    EXPECT_EQ(outcome.failureKind, FailureKind::Environment);
+    EXPECT_TRUE(terminal().endsWith(
+        QStringLiteral("> Error: Exception: Failed to generate code: Exception: API request "
+                       "failed: model is overloaded, try later\n")))
+        << terminal().toStdString();
+    EXPECT_FALSE(terminal().contains(QLatin1String("Solving")));
+    EXPECT_EQ(endpoint.prompts().size(), 1);
+    EXPECT_FALSE(session->busy());
+}
+
 TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
 {
     await(session->runApp(QStringLiteral("chrome")));
@@ -266,7 +291,7 @@ TEST_F(WorkspaceSessionTest, AFailingToolAfterARunOnChromeRunsOnChromeAgain)
     EXPECT_TRUE(endpoint.prompts().value(0).contains(QLatin1String("Exception: tool broke")));
     EXPECT_EQ(runCalls(), QStringList(2, QStringLiteral("flutter run -d chrome")));
     EXPECT_TRUE(terminal().contains(
-        QLatin1String("> Error solved, re-running app...\n\n> Running Run on Chrome...\n")));
+        QLatin1String("> Fix applied, re-running app...\n\n> Running Run on Chrome...\n")));
     EXPECT_EQ(session->statusMessage(), u"Success");
 }
 
@@ -293,8 +318,11 @@ TEST_F(WorkspaceSessionTest, WhileBusyOnlyTheForcedRerunStarts)
 
 TEST_F(WorkspaceSessionTest, NoCreditsShowsTheDialogAndWritesOnlyTheRunningLine)
 {
-    setCredits(0);
+    // The balance went to 0 elsewhere after the workspace read it.
+    setCredits(3);
     await(session->refreshCredits());
+    ASSERT_EQ(session->credits(), 3);
+    setCredits(0);
     session->setPromptText(QStringLiteral("Add a button"));
 
     EXPECT_EQ(await(session->updateApp()).status, OperationOutcome::Status::NoCredits);
@@ -302,6 +330,8 @@ TEST_F(WorkspaceSessionTest, NoCreditsShowsTheDialogAndWritesOnlyTheRunningLine)
     EXPECT_EQ(noCreditDialogs, 1);
     EXPECT_EQ(terminal(), QStringLiteral("\n> Running Update App...\n"));
     EXPECT_TRUE(endpoint.prompts().isEmpty());
+    // Nothing runs, and the balance shown is the one that refused.
+    EXPECT_EQ(session->statusMessage(), u"No Credits Available");
     EXPECT_EQ(session->credits(), 0);
     EXPECT_EQ(session->promptText(), u"Add a button");
     EXPECT_FALSE(session->busy());
@@ -402,6 +432,66 @@ TEST_F(WorkspaceSessionTest, UnsavedEditsAreWrittenBeforeAnotherTextReplacesThem
     EXPECT_FALSE(session->hasUnsavedEdits());
 }
 
+// Every write of the editor, asked for or not, leaves the way back: a "Save" snapshot of the
+// file as it was, which a restore brings back.
+TEST_F(WorkspaceSessionTest, EveryKindOfSaveRecordsTheFileAsItWasFirst)
+{
+    await(session->open());
+    const QString main = folder + QStringLiteral("/lib/main.dart");
+    writeUtf8FileAtomically(folder + QStringLiteral("/lib/other.dart"),
+                            QStringLiteral("// other\n"));
+    const WorkspaceSession::ToolAction noChange = [](ProjectFolder) -> QCoro::Task<QString> {
+        co_return QStringLiteral("nothing changed");
+    };
+    const struct
+    {
+        const char *name;
+        std::function<void()> save;
+        // The operation the save came before records after it.
+        QString laterLabel;
+    } cases[] = {
+        {"another file", [&] { await(session->selectFile(QStringLiteral("lib/other.dart"))); }, {}},
+        {"Refresh", [&] { await(session->refresh()); }, {}},
+        {"closing the tab",
+         [&] {
+             // other.dart is open in a tab of its own, so another tab is left to show.
+             await(session->closeTab(QStringLiteral("lib/main.dart")));
+         },
+         {}},
+        {"leaving edit mode", [&] { await(session->toggleEditMode()); }, {}},
+        {"Save", [&] { await(session->save()); }, {}},
+        {"leaving the workspace", [&] { EXPECT_FALSE(session->saveBeforeLeaving()); }, {}},
+        {"an operation", [&] { await(session->runTool(QStringLiteral("Check"), noChange)); },
+         QStringLiteral("Check")},
+    };
+    int version = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString before = QStringLiteral("// version %1\n").arg(++version);
+        writeUtf8FileAtomically(main, before);
+        await(session->selectFile(QStringLiteral("lib/other.dart")));
+        await(session->selectFile(QStringLiteral("lib/main.dart")));
+        if (!session->editMode())
+            await(session->toggleEditMode());
+        ASSERT_EQ(session->editorText(), before);
+        const QString typed = QStringLiteral("// typed %1\n").arg(version);
+        session->setEditorText(typed);
+
+        c.save();
+
+        EXPECT_EQ(readUtf8File(main), typed);
+        EXPECT_FALSE(terminal().contains(QLatin1String("> History:")));
+        QStringList labels = historyLabels();
+        if (!c.laterLabel.isEmpty() && !labels.isEmpty() && labels.first() == c.laterLabel)
+            labels.removeFirst();
+        ASSERT_EQ(labels.value(0), u"Save") << labels.join(u',').toStdString();
+        const std::vector<HistorySnapshot> snapshots = ProjectHistory(folder).snapshots();
+        const HistorySnapshot &saved = snapshots.at(c.laterLabel.isEmpty() ? 0 : 1);
+        await(session->restoreSnapshot(saved.id));
+        EXPECT_EQ(readUtf8File(main), before);
+    }
+}
+
 TEST_F(WorkspaceSessionTest, CreatingAndDeletingFilesMoveTheSelection)
 {
     await(session->open());
@@ -464,7 +554,7 @@ TEST_F(WorkspaceSessionTest, EveryOperationIsRecordedOnceBeforeItWritesTheRepair
     sdk.failOn(QStringLiteral("run"), 1, QStringLiteral("lib/main.dart:3: Error: oops"));
     answerFixes(1);
     QObject::connect(session.get(), &WorkspaceSession::statusChanged, [this](const QString &s) {
-        if (s == u"Error solved, re-running app...")
+        if (s == u"Fix applied, re-running app...")
             sdk.stopFailing();
     });
     // The fix's snapshot holds the files as they were before the model's answer was logged.
@@ -612,8 +702,10 @@ TEST_F(WorkspaceSessionTest, AFileThatCannotBeOpenedIsNeverWritten)
         std::optional<QByteArray> bytes;
         QString reason;
     } cases[] = {
-        {QStringLiteral("assets/logo.png"), png, QStringLiteral("Error loading file: ")},
-        {QStringLiteral("lib/latin1.dart"), latin1, QStringLiteral("Error loading file: ")},
+        {QStringLiteral("assets/logo.png"), png,
+         QStringLiteral("assets/logo.png is not a text file")},
+        {QStringLiteral("lib/latin1.dart"), latin1,
+         QStringLiteral("lib/latin1.dart is not UTF-8 text")},
         {QStringLiteral("lib/gone.dart"), std::nullopt,
          QStringLiteral("File not found: lib/gone.dart")},
     };
@@ -657,6 +749,22 @@ TEST_F(WorkspaceSessionTest, AFileThatCannotBeOpenedIsNeverWritten)
     EXPECT_TRUE(session->editorText().isEmpty());
     await(session->save());
     EXPECT_EQ(fileBytes(folder + QStringLiteral("/assets/logo.png")), png);
+}
+
+// A main file in another encoding opens as any such file does: its reason in plain words.
+TEST_F(WorkspaceSessionTest, AMainFileInAnotherEncodingSaysSoPlainly)
+{
+    const QByteArray latin1 = QByteArrayLiteral("// caf\xe9\n");
+    writeFileAtomically(folder + QStringLiteral("/lib/main.dart"), latin1);
+    await(session->open());
+    const QString reason = QStringLiteral(
+        "lib/main.dart is not UTF-8 text (another encoding, such as Latin-1): the editor opens "
+        "UTF-8 text only, so nothing of it is changed");
+    EXPECT_EQ(session->openFailure(), reason);
+    EXPECT_EQ(session->statusMessage(), reason);
+    EXPECT_FALSE(session->statusIsError());
+    EXPECT_FALSE(terminal().contains(QLatin1String("utf-8"))) << terminal().toStdString();
+    EXPECT_EQ(fileBytes(folder + QStringLiteral("/lib/main.dart")), latin1);
 }
 
 // A save that cannot land is the user's disk, not the app's code: it is shown, the edits stay

@@ -31,11 +31,19 @@ bool processAlive(qint64 pid)
     return close < 0 || text.mid(close + 2, 1) != "Z";
 }
 
-const char *const kSwitches[] = {
-    "QUELVO_FAKE_SDK_LOG",         "QUELVO_FAKE_SDK_CWD_LOG",     "QUELVO_FAKE_SDK_FAIL",
-    "QUELVO_FAKE_SDK_EXIT_CODE",   "QUELVO_FAKE_SDK_STDERR",      "QUELVO_FAKE_SDK_STDOUT",
-    "QUELVO_FAKE_SDK_SLEEP",       "QUELVO_FAKE_SDK_CHATTER",     "QUELVO_FAKE_SDK_PID_LOG",
-    "QUELVO_FAKE_FLUTTER_STARTER", "QUELVO_FAKE_SDK_STDERR_EMPTY"};
+const char *const kSwitches[] = {"QUELVO_FAKE_SDK_LOG",
+                                 "QUELVO_FAKE_SDK_CWD_LOG",
+                                 "QUELVO_FAKE_SDK_FAIL",
+                                 "QUELVO_FAKE_SDK_EXIT_CODE",
+                                 "QUELVO_FAKE_SDK_STDERR",
+                                 "QUELVO_FAKE_SDK_STDOUT",
+                                 "QUELVO_FAKE_SDK_SLEEP",
+                                 "QUELVO_FAKE_SDK_CHATTER",
+                                 "QUELVO_FAKE_SDK_PID_LOG",
+                                 "QUELVO_FAKE_FLUTTER_STARTER",
+                                 "QUELVO_FAKE_SDK_STDERR_EMPTY",
+                                 "QUELVO_FAKE_FLUTTER_RUN_STAYS",
+                                 "QUELVO_FAKE_FLUTTER_RUN_LOG_LINES"};
 
 } // namespace
 
@@ -168,6 +176,12 @@ void FakeSdk::setLongRun(double seconds)
 {
     setDelay(seconds);
     qputenv("QUELVO_FAKE_SDK_CHATTER", "1");
+}
+
+void FakeSdk::setAppRuns(int logLines)
+{
+    qputenv("QUELVO_FAKE_FLUTTER_RUN_STAYS", "1");
+    qputenv("QUELVO_FAKE_FLUTTER_RUN_LOG_LINES", QByteArray::number(logLines));
 }
 
 QList<qint64> FakeSdk::waitingProcessIds() const

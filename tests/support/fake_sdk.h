@@ -65,6 +65,9 @@ public:
     // As setDelay, and every call writes a line to each of its streams ten times a second
     // while it waits, as a long build does.
     void setLongRun(double seconds);
+    // `flutter run` prints the app's logLines lines ("flutter: App line 1", ...), then stays
+    // until it is stopped, as the real one does while the app runs.
+    void setAppRuns(int logLines);
     // The processes of the calls that waited: each tool itself and the child it waited in.
     QList<qint64> waitingProcessIds() const;
     // Those of them still running (Linux).

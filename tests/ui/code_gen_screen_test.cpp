@@ -149,7 +149,7 @@ TEST_F(CodeGenScreenTest, RefusedRequestShowsTheErrorAndAllowsAnotherTry)
     EXPECT_EQ(
         screen->status(),
         QStringLiteral("Error: Exception: Failed to generate code: Exception: API request failed: "
-                       R"({"error":{"message":"API key not valid"}})"));
+                       "API key not valid"));
     EXPECT_TRUE(screen->generateButton()->isVisible());
     EXPECT_EQ(ui.top<CodeGenScreen>(), screen);
     // The credit taken before the request is spent.

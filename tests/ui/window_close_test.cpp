@@ -1,6 +1,6 @@
-// Closing the window ends every child its workspaces run, also one that ignores SIGTERM, before
-// the program is gone: the window goes away with the program's end, when no event loop is left
-// to run the kill that follows the polite request.
+// Closing the window (once the user agreed to stop what runs) ends every child its workspaces
+// run, also one that ignores SIGTERM, before the program is gone: the window goes away with the
+// program's end, when no event loop is left to run the kill that follows the polite request.
 #include "workspace_fixture.h"
 
 #include "toolchain/run_device.h"
@@ -55,10 +55,14 @@ TEST_F(WindowCloseTest, ClosingTheWindowEndsEveryChildBeforeTheProgramEnds)
         UI_WAIT_UNTIL(sdk.waitingProcessIds().size() == before + 2);
         const QList<qint64> children = sdk.waitingProcessIds().mid(before);
 
-        // Closed, then gone as at the program's end, without another turn of the event loop.
+        // Asked first; then closed, and gone as at the program's end, without another turn of
+        // the event loop.
+        ui.shell->close();
+        UI_WAIT_UNTIL(ui.dialogName() == QStringLiteral("stopAndCloseDialog"));
+        QPushButton *stopAndClose = ui.dialog()->button(QStringLiteral("Stop and Close"));
         QElapsedTimer clock;
         clock.start();
-        ui.shell->close();
+        UiHarness::click(stopAndClose);
         ui.shell.reset();
         const qint64 closing = clock.elapsed();
         EXPECT_GE(closing, c.closesAfter) << c.name;

@@ -25,6 +25,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -197,8 +199,13 @@ TEST_F(WorkspaceScreenTest, AFileThatCannotBeShownUnsavedMarksCtrlSAndLeavingSav
 
     UiHarness::click(screen->explorer()->tree()->row(QStringLiteral("assets/logo.png")));
     UI_WAIT_UNTIL(editor->isUnavailable());
-    EXPECT_TRUE(editor->code().contains(QLatin1String("\n\nError loading file: ")))
+    // Said plainly, and the status bar names no language or encoding for an image.
+    EXPECT_TRUE(editor->code().endsWith(QLatin1String(
+        "\n\nassets/logo.png is not a text file (an image or other binary data): the editor "
+        "opens text files only")))
         << editor->code().toStdString();
+    EXPECT_EQ(screen->statusBar()->language(), QString());
+    EXPECT_EQ(screen->statusBar()->encoding(), QString());
     EXPECT_TRUE(editor->isReadOnly());
     EXPECT_FALSE(editor->modeButton()->isVisibleTo(editor));
     EXPECT_FALSE(editor->saveButton()->isVisibleTo(editor));
@@ -206,6 +213,8 @@ TEST_F(WorkspaceScreenTest, AFileThatCannotBeShownUnsavedMarksCtrlSAndLeavingSav
 
     UiHarness::click(screen->tabs()->tab(QStringLiteral("lib/main.dart")));
     UI_WAIT_UNTIL(!editor->isUnavailable() && editor->code() == mainCode);
+    EXPECT_EQ(screen->statusBar()->language(), QStringLiteral("DART"));
+    EXPECT_EQ(screen->statusBar()->encoding(), QStringLiteral("UTF-8"));
     EXPECT_FALSE(editor->isReadOnly());
     EXPECT_TRUE(editor->saveButton()->isVisibleTo(editor));
     QWidget *marker = screen->tabs()->unsavedMarker(QStringLiteral("lib/main.dart"));
@@ -416,8 +425,7 @@ TEST_F(WorkspaceScreenTest, ARunThatFailsIsRepairedWhileTheLayerCoversTheScreen)
     const qsizetype first = terminal.indexOf(running);
     const qsizetype attempt =
         terminal.indexOf(QStringLiteral("\n> Solving error... (Attempt 1/4)\n"));
-    const qsizetype solved =
-        terminal.indexOf(QStringLiteral("> Error solved, re-running app...\n"));
+    const qsizetype solved = terminal.indexOf(QStringLiteral("> Fix applied, re-running app...\n"));
     const qsizetype second = terminal.indexOf(running, solved);
     ASSERT_GE(first, 0);
     EXPECT_LT(first, attempt);
@@ -597,7 +605,7 @@ TEST_F(WorkspaceScreenTest, TheLayerShowsTheLiveOutputAndItsStopButtonTakesTheKe
     QLabel *lines = progress->linesLabel();
     UI_WAIT_UNTIL(lines->isVisible() && lines->text().contains(QLatin1String("Progress 3")));
     EXPECT_TRUE(lines->text().contains(QLatin1String("Note 3")));
-    EXPECT_LE(lines->text().count(u'\n'), 11);
+
     EXPECT_EQ(lines->font().family(), themeFont(ThemeFont::RobotoMono, 12).family());
     EXPECT_TRUE(progress->elapsedLabel()->isVisible());
     EXPECT_TRUE(progress->elapsedLabel()->text().startsWith(QLatin1String("0:0")))
@@ -680,7 +688,7 @@ TEST_F(WorkspaceScreenTest, TheLayersCardHoldsTheOutputAndStopClearOfTheTerminal
         EXPECT_FALSE(box.intersects(inScreen(screen->sidePane()))) << box.right();
         EXPECT_EQ(card->titleLabel()->text(), QStringLiteral("Output"));
         for (const QWidget *part : {static_cast<const QWidget *>(card->titleLabel()),
-                                    static_cast<const QWidget *>(card->linesLabel()),
+                                    static_cast<const QWidget *>(card->linesView()),
                                     static_cast<const QWidget *>(card->elapsedLabel()),
                                     static_cast<const QWidget *>(card->stopButton())}) {
             SCOPED_TRACE(part->objectName().toStdString());
@@ -688,8 +696,8 @@ TEST_F(WorkspaceScreenTest, TheLayersCardHoldsTheOutputAndStopClearOfTheTerminal
             EXPECT_TRUE(box.contains(inScreen(part)));
         }
         // The title above the lines, Stop below them.
-        EXPECT_LT(inScreen(card->titleLabel()).bottom(), inScreen(card->linesLabel()).top());
-        EXPECT_GT(inScreen(card->stopButton()).top(), inScreen(card->linesLabel()).bottom());
+        EXPECT_LT(inScreen(card->titleLabel()).bottom(), inScreen(card->linesView()).top());
+        EXPECT_GT(inScreen(card->stopButton()).top(), inScreen(card->linesView()).bottom());
     }
     UiHarness::click(card->stopButton());
     UI_WAIT_UNTIL(!screen->session()->busy());

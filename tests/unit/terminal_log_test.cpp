@@ -92,9 +92,9 @@ TEST(TerminalLogTest, KeepsTheLastLinesHoweverTheOutputArrives)
                  pieces << all.mid(at, 4096);
              return pieces;
          }},
-        {"one piece far over the limit, then a little more",
+        {"two large pieces together over the limit, then a little more",
          [] {
-             return QStringList{numberedLines(0, limit * 2),
+             return QStringList{numberedLines(0, limit / 2 + 10), numberedLines(0, limit - 10),
                                 QStringLiteral("a line without its break")};
          }},
         {"exactly the limit: nothing drops",
@@ -111,7 +111,8 @@ TEST(TerminalLogTest, KeepsTheLastLinesHoweverTheOutputArrives)
          }},
         {"a long output after a clear",
          [] {
-             return QStringList{QStringLiteral("\n"), numberedLines(0, limit + 10)};
+             return QStringList{QStringLiteral("\n"), numberedLines(0, limit / 2),
+                                numberedLines(limit / 2, limit + 10)};
          }},
     };
     for (const Case &c : cases) {
@@ -129,4 +130,31 @@ TEST(TerminalLogTest, KeepsTheLastLinesHoweverTheOutputArrives)
         EXPECT_EQ(text.size(), expected.size());
         EXPECT_TRUE(text == expected) << text.left(80).toStdString();
     }
+}
+
+// A child's whole output in one piece, longer than the scrollback: its last lines stay, after a
+// line that says how many went, and a view fed the pieces shows the same text.
+TEST(TerminalLogTest, OnePieceOverTheScrollbackSaysWhatItLeftOut)
+{
+    TerminalLog log;
+    QString shown;
+    QObject::connect(&log, &TerminalLog::appended,
+                     [&shown](const QString &piece) { shown += piece; });
+    QObject::connect(&log, &TerminalLog::cleared, [&shown](const QString &text) { shown = text; });
+    log.append(QStringLiteral("\n> Running Run on Linux...\n"));
+    log.append(numberedLines(0, limit + 500));
+    log.append(QStringLiteral("App running on Linux\n"));
+
+    // What is left out is counted, and the lines the operation writes after it do not push
+    // that line out.
+    const QString text = log.text();
+    const QString head = QStringLiteral("\n> Running Run on Linux...\n"
+                                        "[\u2026 %1 lines of earlier output left out \u2026]\n"
+                                        "line %1 of the build output\n")
+                             .arg(500 + TerminalLog::roomAfterLongPiece + 1);
+    EXPECT_TRUE(text.startsWith(head)) << text.left(160).toStdString();
+    EXPECT_TRUE(text.endsWith(
+        QStringLiteral("line %1 of the build output\nApp running on Linux\n").arg(limit + 499)));
+    EXPECT_EQ(text.count(u'\n'), limit - TerminalLog::roomAfterLongPiece + 3);
+    EXPECT_EQ(shown, text);
 }

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -49,9 +51,25 @@ OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     m_lines->setFont(themeFont(ThemeFont::RobotoMono, 12));
     m_lines->setTextFormat(Qt::PlainText);
     m_lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_lines->setFixedHeight(QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines +
-                            16);
-    layout->addWidget(m_lines);
+    // The last shownLines in view; the earlier ones the runner keeps a scroll away.
+    m_linesView = new QScrollArea;
+    m_linesView->setObjectName(QStringLiteral("liveOutputView"));
+    m_linesView->setFrameShape(QFrame::NoFrame);
+    m_linesView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_linesView->setWidgetResizable(true);
+    m_linesView->setWidget(m_lines);
+    m_linesView->setFixedHeight(
+        QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines + 16);
+    layout->addWidget(m_linesView);
+    QScrollBar *bar = m_linesView->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
+        if (m_followOutput)
+            bar->setValue(bar->maximum());
+    });
+    connect(bar, &QScrollBar::sliderMoved, this,
+            [this, bar](int value) { m_followOutput = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::actionTriggered, this,
+            [this, bar] { m_followOutput = bar->sliderPosition() >= bar->maximum(); });
 
     // The clock and "Stop" share the card's last row: Stop never lands on what is behind it.
     auto *bottom = new QHBoxLayout;
@@ -125,7 +143,7 @@ void OperationProgress::fitToLayer()
                                                            : widestCard + 2 * layerMargin)
                              : m_stop->sizeHint().width() + 2 * cardPadding;
     setFixedWidth(std::max(width, 48 + 2 * cardPadding));
-    m_lines->setFixedWidth(std::max(0, width - 2 * cardPadding));
+    m_linesView->setFixedWidth(std::max(0, width - 2 * cardPadding));
 }
 
 void OperationProgress::setBusy(bool busy)
@@ -143,16 +161,22 @@ void OperationProgress::showOutput()
     const bool shown = m_session && m_session->busy() && m_session->liveOutput().started();
     fitToLayer();
     m_title->setVisible(shown);
-    m_lines->setVisible(shown);
+    m_linesView->setVisible(shown);
     m_elapsed->setVisible(shown);
-    if (!shown)
+    if (!shown) {
+        m_followOutput = true;
         return;
+    }
     const LiveOutput &output = m_session->liveOutput();
     const QFontMetrics metrics(m_lines->font());
     const int width = m_lines->contentsRect().width();
+    // Monospaced: a line this short fits, and skips the costly measuring.
+    const int fits = width / std::max(1, metrics.maxWidth());
     QStringList lines = output.lines();
-    for (QString &line : lines)
-        line = metrics.elidedText(line, Qt::ElideRight, width);
+    for (QString &line : lines) {
+        if (line.size() > fits)
+            line = metrics.elidedText(line, Qt::ElideRight, width);
+    }
     m_lines->setText(lines.join(u'\n'));
     m_elapsed->setText(LiveOutput::formatElapsed(output.elapsedMilliseconds()));
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class WorkspaceSession;
 
 // What the busy layer shows while an operation runs, on a card of its own in the middle of the
@@ -21,6 +22,8 @@ public:
     QPushButton *stopButton() const { return m_stop; }
     QLabel *titleLabel() const { return m_title; }
     QLabel *linesLabel() const { return m_lines; }
+    // The box that scrolls the lines: the last ones in view, the earlier ones a scroll away.
+    QScrollArea *linesView() const { return m_linesView; }
     QLabel *elapsedLabel() const { return m_elapsed; }
 
     // The card's width while it shows output, for a layer of `layerWidth`: the lines at their
@@ -40,6 +43,9 @@ private:
     QPointer<WorkspaceSession> m_session;
     QLabel *m_title;
     QLabel *m_lines;
+    QScrollArea *m_linesView;
+    // The box shows the newest lines until the user scrolls back.
+    bool m_followOutput = true;
     QLabel *m_elapsed;
     QPushButton *m_stop;
     // Output can arrive thousands of times a second; the lines are laid out at most this often.

@@ -28,6 +28,19 @@ void addCancel(ScreenDialog *dialog)
                      &QPushButton::clicked, dialog, &QDialog::reject);
 }
 
+// A red button that leaves (and loses something), and "Stay", where the keyboard starts.
+void addLeaveOrStay(ScreenDialog *dialog, const QString &leaveLabel, std::function<void()> leave)
+{
+    QObject::connect(dialog->addButton(leaveLabel, ScreenDialog::ButtonStyle::Red),
+                     &QPushButton::clicked, dialog, [dialog, leave = std::move(leave)] {
+                         dialog->accept();
+                         leave();
+                     });
+    QPushButton *stay = dialog->addButton(QStringLiteral("Stay"), ScreenDialog::ButtonStyle::Blue);
+    QObject::connect(stay, &QPushButton::clicked, dialog, &QDialog::reject);
+    dialog->setInitialFocus(stay);
+}
+
 } // namespace
 
 QString showErrorLabel()
@@ -174,15 +187,47 @@ ScreenDialog *unsavedChanges(const QString &relPath, const QString &failure,
                        QStringLiteral(" could not be saved:\n") + failure +
                        QStringLiteral("\n\nStay to keep them in the editor, or leave without "
                                       "them."));
-    QObject::connect(
-        dialog->addButton(QStringLiteral("Leave Without Saving"), ScreenDialog::ButtonStyle::Red),
-        &QPushButton::clicked, dialog, [dialog, leave = std::move(leave)] {
-            dialog->accept();
-            leave();
-        });
-    QPushButton *stay = dialog->addButton(QStringLiteral("Stay"), ScreenDialog::ButtonStyle::Blue);
-    QObject::connect(stay, &QPushButton::clicked, dialog, &QDialog::reject);
-    dialog->setInitialFocus(stay);
+    addLeaveOrStay(dialog, QStringLiteral("Leave Without Saving"), std::move(leave));
+    return dialog;
+}
+
+QString stopAndCloseQuestion(std::optional<OperationKind> running)
+{
+    QString what = QStringLiteral("An operation");
+    switch (running.value_or(OperationKind::Tool)) {
+    case OperationKind::Run:
+        what = QStringLiteral("A run");
+        break;
+    case OperationKind::Build:
+        what = QStringLiteral("A build");
+        break;
+    case OperationKind::UpdateApp:
+        what = QStringLiteral("An update");
+        break;
+    case OperationKind::SolveError:
+        what = QStringLiteral("A repair");
+        break;
+    case OperationKind::Save:
+        what = QStringLiteral("A save");
+        break;
+    case OperationKind::Restore:
+        what = QStringLiteral("A restore");
+        break;
+    case OperationKind::AddSupabase:
+        what = QStringLiteral("Adding Supabase");
+        break;
+    case OperationKind::Tool:
+        break;
+    }
+    return what + QStringLiteral(" is in progress. Stop it and close?");
+}
+
+ScreenDialog *stopAndClose(std::optional<OperationKind> running, std::function<void()> close)
+{
+    ScreenDialog *dialog =
+        dialogNamed(QStringLiteral("Close While Running"), QStringLiteral("stopAndCloseDialog"));
+    dialog->addMessage(stopAndCloseQuestion(running));
+    addLeaveOrStay(dialog, QStringLiteral("Stop and Close"), std::move(close));
     return dialog;
 }
 

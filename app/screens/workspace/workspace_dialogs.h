@@ -2,8 +2,10 @@
 
 #include "projects/project_history.h"
 #include "screens/widgets/screen_dialog.h"
+#include "workspace/operation.h"
 
 #include <functional>
+#include <optional>
 
 // The workspace's own dialogs. Each is modal and closed only by its buttons; an action button
 // closes its dialog, then calls back.
@@ -28,6 +30,12 @@ ScreenDialog *error(const QString &errorText);
 // user with them (the default), a red "Leave Without Saving" calls `leave`.
 ScreenDialog *unsavedChanges(const QString &relPath, const QString &failure,
                              std::function<void()> leave);
+
+// "Close While Running": the window is closing while an operation runs; "Stay" (the default)
+// keeps it running, a red "Stop and Close" calls `close`. The question names the operation.
+ScreenDialog *stopAndClose(std::optional<OperationKind> running, std::function<void()> close);
+// "A run is in progress. Stop it and close?", worded for the operation that runs.
+QString stopAndCloseQuestion(std::optional<OperationKind> running);
 
 QString showErrorLabel();
 

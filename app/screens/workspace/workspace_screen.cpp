@@ -192,6 +192,8 @@ void WorkspaceScreen::connectSession()
     connect(session, &WorkspaceSession::busyChanged, this, &WorkspaceScreen::setBusy);
     connect(session, &WorkspaceSession::editorTextReplaced, m_editor, &CodeEditor::setCode);
     connect(session, &WorkspaceSession::fileUnavailable, m_editor, &CodeEditor::showUnavailable);
+    connect(session, &WorkspaceSession::fileUnavailable, this, &WorkspaceScreen::showFileKind);
+    connect(session, &WorkspaceSession::editorTextReplaced, this, &WorkspaceScreen::showFileKind);
     connect(session, &WorkspaceSession::unsavedEditsChanged, this, &WorkspaceScreen::showTabs);
     connect(session, &WorkspaceSession::editModeChanged, m_editor, &CodeEditor::setEditable);
     connect(session, &WorkspaceSession::tabsChanged, this, &WorkspaceScreen::showTabs);
@@ -339,8 +341,15 @@ void WorkspaceScreen::showTabs()
     m_tabs->setUnsaved(m_session->hasUnsavedEdits() ? selected : QString());
     m_explorer->setSelectedFile(selected);
     const QString language = WorkspaceFiles::languageOf(selected);
-    m_status->setLanguage(language);
     m_editor->setLanguage(language);
+    showFileKind();
+}
+
+void WorkspaceScreen::showFileKind()
+{
+    // A file shown as its reason (an image, another encoding) is no text of any language.
+    const bool text = m_session->openFailure().isEmpty();
+    m_status->setLanguage(text ? WorkspaceFiles::languageOf(m_session->selectedFile()) : QString());
 }
 
 void WorkspaceScreen::leaveThen(std::function<void()> leave)
@@ -371,6 +380,14 @@ bool WorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_window || event->type() != QEvent::Close)
         return QWidget::eventFilter(watched, event);
+    // An operation that runs is the user's to end: asked first, it stops with the window.
+    if (m_session->busy() && !m_closeWhileBusy) {
+        event->ignore();
+        WorkspaceDialogs::stopAndClose(m_session->runningOperation(),
+                                       closeAgainWith(&WorkspaceScreen::m_closeWhileBusy))
+            ->openOver(this);
+        return true;
+    }
     // Closing the window ends every operation it runs, with their children.
     if (m_closeWithoutSaving) {
         OperationControls::of(m_window).stopAll();
@@ -383,14 +400,21 @@ bool WorkspaceScreen::eventFilter(QObject *watched, QEvent *event)
     }
     // The window stays open with the edits; the user decides.
     event->ignore();
+    WorkspaceDialogs::unsavedChanges(m_session->selectedFile(), *failure,
+                                     closeAgainWith(&WorkspaceScreen::m_closeWithoutSaving))
+        ->openOver(this);
+    return true;
+}
+
+std::function<void()> WorkspaceScreen::closeAgainWith(bool WorkspaceScreen::*choice)
+{
     QPointer<WorkspaceScreen> self(this);
-    WorkspaceDialogs::unsavedChanges(m_session->selectedFile(), *failure, [self] {
+    return [self, choice] {
         if (!self || !self->m_window)
             return;
-        self->m_closeWithoutSaving = true;
+        (*self).*choice = true;
         self->m_window->close();
-    })->openOver(this);
-    return true;
+    };
 }
 
 void WorkspaceScreen::setBusy(bool busy)

@@ -91,6 +91,9 @@ private:
     void connectSession();
     void connectViews();
     void showTabs();
+    void showFileKind();
+    // Closes the window again once the user chose how in a dialog; `choice` remembers it.
+    std::function<void()> closeAgainWith(bool WorkspaceScreen::*choice);
     void setBusy(bool busy);
     void copyExplanation();
     QCoro::Task<> open();
@@ -101,6 +104,8 @@ private:
     // The window whose closing saves first, and whether the user chose to close without saving.
     QPointer<QWidget> m_window;
     bool m_closeWithoutSaving = false;
+    // The user chose to stop the running operation and close.
+    bool m_closeWhileBusy = false;
 
     WorkspaceToolbar *m_toolbar;
     FileExplorer *m_explorer;

@@ -25,9 +25,9 @@ WorkspaceStatusBar::WorkspaceStatusBar(QWidget *parent) : QFrame(parent)
     m_language->setTextFormat(Qt::PlainText);
     layout->addWidget(m_language);
     layout->addSpacing(16);
-    auto *encoding = new QLabel(QStringLiteral("UTF-8"));
-    encoding->setObjectName(QStringLiteral("statusEncoding"));
-    layout->addWidget(encoding);
+    m_encoding = new QLabel(QStringLiteral("UTF-8"));
+    m_encoding->setObjectName(QStringLiteral("statusEncoding"));
+    layout->addWidget(m_encoding);
 }
 
 void WorkspaceStatusBar::setStatus(const QString &status, bool error)
@@ -47,6 +47,13 @@ bool WorkspaceStatusBar::showsError() const
 void WorkspaceStatusBar::setLanguage(const QString &languageId)
 {
     m_language->setText(languageId.toUpper());
+    // A file that is not shown as text has no encoding to name either.
+    m_encoding->setVisible(!languageId.isEmpty());
+}
+
+QString WorkspaceStatusBar::encoding() const
+{
+    return m_encoding->isVisibleTo(this) ? m_encoding->text() : QString();
 }
 
 QString WorkspaceStatusBar::status() const

@@ -14,12 +14,16 @@ public:
     explicit WorkspaceStatusBar(QWidget *parent = nullptr);
 
     void setStatus(const QString &status, bool error = false);
+    // Empty for a file not shown as text: then neither a language nor an encoding shows.
     void setLanguage(const QString &languageId);
     QString status() const;
     QString language() const;
+    // "UTF-8", or empty while no text file is shown.
+    QString encoding() const;
     bool showsError() const;
 
 private:
     QLabel *m_status;
     QLabel *m_language;
+    QLabel *m_encoding;
 };

@@ -19,6 +19,7 @@
 #                              (build.gradle.kts, the default, as today's SDK) or groovy
 #   QUELVO_FAKE_FLUTTER_RUN_STAYS  set: `flutter run` stays until SIGTERM or SIGINT ends it, as the
 #                              real one does; unset, it returns once the app has started
+#   QUELVO_FAKE_FLUTTER_RUN_LOG_LINES  the app prints this many lines once `flutter run` started it
 #
 # Only bash and coreutils are needed: a fresh machine may have no python.
 
