@@ -74,6 +74,13 @@ bool ProjectStore::isValidName(const QString &name)
     });
 }
 
+std::optional<QString> ProjectStore::newNameProblem(const QString &name)
+{
+    if (isValidName(name))
+        return std::nullopt;
+    return QStringLiteral("Invalid project name (use letters, numbers, underscores only)");
+}
+
 QCoro::Task<QStringList> ProjectStore::listProjects()
 {
     const QString root = projectsRoot();
@@ -136,9 +143,8 @@ QCoro::Task<QString> ProjectStore::projectDescription(QString name)
 
 QCoro::Task<> ProjectStore::createProject(QString name, OperationControlPointer control)
 {
-    if (!isValidName(name))
-        throw Failure::input(
-            QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+    if (const std::optional<QString> problem = newNameProblem(name))
+        throw Failure::input(*problem);
     const QString root = projectsRoot();
     if (isFolder(root + u'/' + name))
         throw Failure::input(QStringLiteral("Project already exists"));

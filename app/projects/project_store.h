@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The projects root under the user's Documents folder and the project folders in it as wholes.
 // The disk is the state.
 class ProjectStore
@@ -35,6 +37,9 @@ public:
 
     // Letters, digits and underscores only, at least one character.
     static bool isValidName(const QString &name);
+    // Why a new project cannot have this name ("Invalid project name (use letters, numbers,
+    // underscores only)"); none when it can. The rule that createProject applies.
+    static std::optional<QString> newNameProblem(const QString &name);
     // Whether the name can only mean a folder directly in the projects root: not empty, "." or
     // "..", and without a separator. Looser than isValidName, so folders made by hand still open.
     static bool isFolderName(const QString &name);

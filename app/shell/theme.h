@@ -36,6 +36,8 @@ inline const QColor emptyImage{0x55, 0x55, 0x55}; // an image without an address
 inline const QColor menuLine{0x4A, 0x62, 0x78};   // the user menu's divider
 inline const QColor stopRed{0xD3, 0x2F, 0x2F};    // "Stop" over a running operation
 inline const QColor liveOutput{0xE0, 0xE0, 0xE0}; // a running operation's last lines
+// Around whatever has the keyboard focus, a pixel outside it: the highlight colour.
+inline const QColor focusRing{accent};
 
 // Pages and cards of their own colour.
 inline const QColor authPage{0x2A, 0x2A, 0x2A};

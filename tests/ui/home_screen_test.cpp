@@ -125,29 +125,27 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     // The name can be typed at once.
     UI_EXPECT_EVENTUALLY(dialog->focusWidget() == dialog->nameField());
 
-    // Blanks inside a name fail the dialog's own check; the dialog stays.
-    UiHarness::type(dialog->nameField(), QStringLiteral("my app"));
-    UiHarness::click(dialog->createButton());
-    EXPECT_EQ(
-        ui.notice(),
-        QStringLiteral(
-            "Please enter a valid project name (letters, numbers, underscores, hyphens only)"));
-    EXPECT_EQ(ui.noticeKind(), NoticeKind::Error);
-    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    // The dialog checks with the store's own rule and says why under the field; it stays, and
+    // nothing runs.
+    for (const QString &bad : {QStringLiteral("my app"), QStringLiteral("my-app"),
+                               QStringLiteral("caf\u00e9"), QStringLiteral("   ")}) {
+        SCOPED_TRACE(bad.toStdString());
+        dialog->nameField()->setText(bad);
+        UiHarness::click(dialog->createButton());
+        auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+        ASSERT_NE(problem, nullptr);
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_EQ(problem->text(),
+                  QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+        EXPECT_EQ(ui.notice(), QString());
+        EXPECT_FALSE(dialog->isBusy());
+        EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
 
-    // A hyphen passes the dialog and is refused by the store.
-    UiHarness::type(dialog->nameField(), QStringLiteral("my-app"));
-    UiHarness::click(dialog->createButton());
-    UI_WAIT_UNTIL(!dialog->isBusy() && ui.notice().startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(
-        ui.notice(),
-        QStringLiteral(
-            "Error: Exception: Invalid project name (use letters, numbers, underscores only)"));
-    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
-    EXPECT_TRUE(dialog->createButton()->isEnabled());
-
-    // Escape does not close it; a click on the barrier does not either.
-    QTest::keyClick(dialog->nameField(), Qt::Key_Escape);
+    // A click on the barrier does not close it.
+    const QPoint outside = dialog->geometry().topLeft() - QPoint(10, 10);
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, outside);
     EXPECT_EQ(ui.navigator()->topDialog(), dialog);
 
     UiHarness::type(dialog->nameField(), QStringLiteral("  Todo_App  "));
@@ -155,6 +153,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     EXPECT_TRUE(dialog->isBusy());
     EXPECT_FALSE(dialog->createButton()->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    // The name was fine: the earlier reason is gone. Escape, like Cancel, waits for the creation.
+    EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"))->isVisible());
+    QTest::keyClick(dialog->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
     UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
     EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("Todo_App"));
     EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
@@ -579,9 +581,16 @@ TEST_F(HomeScreenTest, EachLinkButtonOpensItsAddress)
         {QStringLiteral("Watch Tutorial"), false, QStringLiteral("0.0.1"), {}, video},
         {QStringLiteral("Recommended Tutorial"), true, QStringLiteral("0.0.1"),
          QStringLiteral("flutterNotInstalledDialog"), video},
+        // The guide for the system the program runs on.
         {QStringLiteral("Download Flutter"), true, QStringLiteral("0.0.1"),
          QStringLiteral("flutterNotInstalledDialog"),
+#if defined(Q_OS_WIN)
          QStringLiteral("https://docs.flutter.dev/get-started/install/windows")},
+#elif defined(Q_OS_MACOS)
+         QStringLiteral("https://docs.flutter.dev/get-started/install/macos")},
+#else
+         QStringLiteral("https://docs.flutter.dev/get-started/install/linux")},
+#endif
         {QStringLiteral("Download Update"), false, QStringLiteral("0.0.10"),
          QStringLiteral("updateRequiredDialog"), QStringLiteral("https://quelvo.dev/download")},
     };
