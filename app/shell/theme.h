@@ -70,8 +70,9 @@ inline const QColor deleteHover{244, 67, 54, 40}; // the error colour, faint
 
 // Layers that dim what lies under them.
 inline const QColor dialogScrim{0, 0, 0, 138};
-inline const QColor blockingScrim{0, 0, 0, 179};   // the home screen's SDK check
-inline const QColor busyScrim{0, 0, 0, 128};       // the workspace while an operation runs
+inline const QColor blockingScrim{0, 0, 0, 179}; // the home screen's SDK check
+// The workspace while an operation runs: darker than half, which hardly shows on its near-black.
+inline const QColor busyScrim{0, 0, 0, 166};
 inline const QColor liveOutputScrim{0, 0, 0, 150}; // under a running operation's last lines
 inline const QColor cardShadow{0, 0, 0, 14};       // one of the layers of a card's shadow
 

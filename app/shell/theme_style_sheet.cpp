@@ -85,8 +85,8 @@ ScreenDialog QLineEdit { border-radius: 6px; padding: 8px 10px; font-size: 15px;
 #detailsFeaturesTitle { font-weight: bold; font-size: 16px; }
 #showError { color: @error; text-align: left; font-size: 14px; }
 #dialogProblem { color: @lightRed; font-size: 14px; }
-#historyList { background: @listFill; color: @text; border: none; }
-#historyList::item { padding: 4px; }
+#historyList { background: @listFill; color: @text; border: none; outline: none; }
+#historyList::item { padding: 4px; border: none; }
 #historyList::item:selected { background: @accent; color: @darkText; }
 #historyList QHeaderView::section { background: transparent; color: @headerText; border: none;
     padding: 4px; }

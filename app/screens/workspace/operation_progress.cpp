@@ -51,6 +51,12 @@ OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     m_lines->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_lines->setFixedHeight(QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines +
                             16);
+    // Hidden without output, their room kept, so that the card has one size.
+    for (QWidget *part : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_lines)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
     layout->addWidget(m_lines);
 
     // The clock and "Stop" share the card's last row: Stop never lands on what is behind it.
@@ -119,11 +125,10 @@ void OperationProgress::paintEvent(QPaintEvent *)
 
 void OperationProgress::fitToLayer()
 {
-    const bool output = m_session && m_session->busy() && m_session->liveOutput().started();
-    // Without output the card only holds the indicator and Stop.
-    const int width = output ? cardWidthFor(parentWidget() ? parentWidget()->width()
-                                                           : widestCard + 2 * layerMargin)
-                             : m_stop->sizeHint().width() + 2 * cardPadding;
+    // One size with output or without: "Stop" stays where it is when output starts, and is in
+    // the same place for every operation.
+    const int width =
+        cardWidthFor(parentWidget() ? parentWidget()->width() : widestCard + 2 * layerMargin);
     setFixedWidth(std::max(width, 48 + 2 * cardPadding));
     m_lines->setFixedWidth(std::max(0, width - 2 * cardPadding));
 }
