@@ -132,8 +132,12 @@ QCoro::Task<QString> ProjectStore::projectDescription(QString name)
     try {
         const std::optional<QString> pubspec =
             readUtf8FileIfExists(projectPath(name) + QStringLiteral("/pubspec.yaml"));
-        if (pubspec)
-            co_return PubspecDescription::find(*pubspec).value_or(QString());
+        const QString description =
+            pubspec ? PubspecDescription::find(*pubspec).value_or(QString()) : QString();
+        // What `flutter create` writes when given no --description (flutter_tools
+        // lib/src/commands/create.dart) says nothing of the app: the same on every card.
+        if (description != QLatin1String("A new Flutter project."))
+            co_return description;
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Could not read the description of project %1: %2")
                         .arg(name, errorString(error)));

@@ -28,8 +28,8 @@ public:
     // Newest first; an empty list (and a console line) when listing fails.
     static QCoro::Task<QStringList> listProjects();
     static QCoro::Task<QDateTime> projectTime(QString name);
-    // The description in the project's pubspec.yaml; empty when there is none or the file cannot
-    // be read.
+    // The description in the project's pubspec.yaml; empty when there is none, when it is the
+    // SDK's stock "A new Flutter project." or when the file cannot be read.
     static QCoro::Task<QString> projectDescription(QString name);
     static QCoro::Task<> createProject(QString name, OperationControlPointer control = {});
     static QCoro::Task<> deleteProject(QString name);

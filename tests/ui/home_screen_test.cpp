@@ -181,8 +181,9 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
     UI_EXPECT_EVENTUALLY(card->lastModifiedText() == QStringLiteral("Last modified: 0m ago"));
-    // The description the SDK's starter gives its pubspec.yaml.
-    UI_EXPECT_EVENTUALLY(card->descriptionText() == QStringLiteral("A new Flutter project."));
+    // The SDK's stock description says nothing of the app: the card shows none.
+    QTest::qWait(100);
+    EXPECT_TRUE(card->descriptionText().isEmpty()) << card->descriptionText().toStdString();
 }
 
 TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
