@@ -614,3 +614,55 @@ TEST_F(HomeScreenTest, EachLinkButtonOpensItsAddress)
         ui.shell.reset();
     }
 }
+
+// The search field keeps the cards whose name or description holds the text, in any case; the
+// create card always stays.
+TEST_F(HomeScreenTest, SearchKeepsTheCardsThatHoldTheText)
+{
+    for (const char *name : {"todo_list", "Weather_Station", "weather_log"})
+        await(ProjectStore::createProject(QString::fromUtf8(name)));
+    const QString pubspec =
+        ProjectStore::projectPath(QStringLiteral("todo_list")) + QStringLiteral("/pubspec.yaml");
+    writeUtf8FileAtomically(pubspec, readUtf8File(pubspec).replace(
+                                         QStringLiteral("description: \"A new Flutter project.\""),
+                                         QStringLiteral("description: Tasks for a rainy day")));
+    HomeScreen *home = openHome();
+    UI_WAIT_UNTIL(cards(home).size() == 3);
+    const auto shown = [&] {
+        QStringList names;
+        for (ProjectCard *card : cards(home)) {
+            if (!card->isHidden())
+                names << card->projectName();
+        }
+        names.sort();
+        return names;
+    };
+    const auto anyDescription = [&] {
+        const QList<ProjectCard *> all = cards(home);
+        return std::any_of(all.cbegin(), all.cend(),
+                           [](ProjectCard *card) { return !card->descriptionText().isEmpty(); });
+    };
+    UI_WAIT_UNTIL(anyDescription());
+    struct Case
+    {
+        QString query;
+        QStringList names;
+    };
+    for (const Case &c : {Case{QStringLiteral("WEATHER"),
+                               {QStringLiteral("Weather_Station"), QStringLiteral("weather_log")}},
+                          Case{QStringLiteral("rainy"), {QStringLiteral("todo_list")}},
+                          Case{QStringLiteral("nothing like it"), {}},
+                          Case{QString(),
+                               {QStringLiteral("Weather_Station"), QStringLiteral("todo_list"),
+                                QStringLiteral("weather_log")}}}) {
+        SCOPED_TRACE(c.query.toStdString());
+        home->searchField()->setText(c.query);
+        EXPECT_EQ(shown(), c.names);
+        EXPECT_FALSE(home->grid()->cells().first()->isHidden());
+        // The shown cards fill the grid from its first cells, without gaps.
+        const int rows =
+            int((c.names.size() + 1 + home->grid()->columns() - 1) / home->grid()->columns());
+        const int cell = home->grid()->cellSize().height();
+        EXPECT_EQ(home->grid()->height(), rows * cell + (rows - 1) * 16);
+    }
+}

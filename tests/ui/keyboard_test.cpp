@@ -12,6 +12,7 @@
 #include "screens/home/project_card.h"
 #include "screens/home/project_grid.h"
 #include "screens/workspace/code_editor.h"
+#include "screens/workspace/colour_picker.h"
 #include "screens/workspace/editor_tabs.h"
 #include "screens/workspace/file_explorer.h"
 #include "screens/workspace/file_tree_view.h"
@@ -315,4 +316,43 @@ TEST_F(KeyboardTest, TheRingFollowsTheKeyboardAndAClickPutsItAway)
     UI_WAIT_UNTIL(!ring->isVisible());
     press(Qt::Key_Tab);
     UI_WAIT_UNTIL(ring->isVisible() || focused()->property("drawsOwnFocusRing").toBool());
+}
+
+// The splash colour can be chosen without the pointer: the arrows move within the square, the
+// page keys along the hue strip, each step reported.
+TEST(ColourPickerKeysTest, ArrowsAndPageKeysMoveTheColour)
+{
+    ColourPicker picker(QColor(0x21, 0x96, 0xF3));
+    picker.show();
+    QSignalSpy changed(&picker, &ColourPicker::colourChanged);
+    const QColor start = picker.colour().toHsv();
+    struct Case
+    {
+        Qt::Key key;
+        int presses;
+        int hue;        // -1, 0, 1: the way each part must move
+        int saturation; //
+        int value;      //
+    };
+    const Case cases[] = {
+        {Qt::Key_Left, 5, 0, -1, 0}, {Qt::Key_Right, 10, 0, 1, 0}, {Qt::Key_Down, 5, 0, 0, -1},
+        {Qt::Key_Up, 3, 0, 0, 1},    {Qt::Key_PageUp, 4, 1, 0, 0}, {Qt::Key_PageDown, 8, -1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        const QColor before = picker.colour().toHsv();
+        const qsizetype reports = changed.size();
+        for (int i = 0; i < c.presses; ++i)
+            QTest::keyClick(&picker, c.key);
+        const QColor after = picker.colour().toHsv();
+        EXPECT_EQ(changed.size(), reports + c.presses);
+        const auto way = [](double from, double to) {
+            return std::abs(to - from) < 1e-3 ? 0 : (to > from ? 1 : -1);
+        };
+        EXPECT_EQ(way(before.hsvHueF(), after.hsvHueF()), c.hue);
+        EXPECT_EQ(way(before.hsvSaturationF(), after.hsvSaturationF()), c.saturation);
+        EXPECT_EQ(way(before.valueF(), after.valueF()), c.value);
+    }
+    EXPECT_NE(picker.colour(), start);
+    EXPECT_EQ(changed.last().first().value<QColor>(), picker.colour());
 }
