@@ -260,6 +260,14 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     FakeSdk sdk;
     ui.signedInUser();
     StarterProject project(QStringLiteral("shop_app"));
+    // One permission held already: the dialog shows it ticked and greyed.
+    const QString manifest =
+        project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
+    writeUtf8FileAtomically(
+        manifest, readUtf8File(manifest).replace(
+                      QStringLiteral("    <application"),
+                      QStringLiteral("    <uses-permission android:name=\"android.permission."
+                                     "INTERNET\"/>\n    <application")));
     ui.open(new QWidget);
     ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
     auto *screen = ui.top<WorkspaceScreen>();
