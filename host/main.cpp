@@ -46,6 +46,8 @@ int main(int argc, char **argv)
     project.entryPointArguments = std::move(arguments);
 
     HostWindow window(project);
+    // Below this the workspace's columns and the home grid no longer fit their content.
+    window.setMinimumSize(800, 600);
     if (!window.open(QStringLiteral("Quelvo"), QPoint(10, 10), QSize(1280, 720)))
         return 1;
     window.setQuitOnClose(true);

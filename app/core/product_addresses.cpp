@@ -10,6 +10,20 @@ QString setting(const char *name, const QString &builtIn)
     return value.isEmpty() ? builtIn : value;
 }
 
+// The SDK's installation guide for the system the program runs on.
+QString platformInstallGuide()
+{
+#if defined(Q_OS_WIN)
+    const char *platform = "windows";
+#elif defined(Q_OS_MACOS)
+    const char *platform = "macos";
+#else
+    const char *platform = "linux";
+#endif
+    return QStringLiteral("https://docs.flutter.dev/get-started/install/") +
+           QLatin1String(platform);
+}
+
 } // namespace
 
 ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backendBaseUrl,
@@ -19,8 +33,7 @@ ProductAddresses ProductAddresses::fromBuildAndEnvironment(const QString &backen
     addresses.downloadPage =
         QUrl(setting("QUELVO_DOWNLOAD_PAGE_URL", QStringLiteral("https://quelvo.dev/download")));
     addresses.flutterInstallGuide =
-        QUrl(setting("QUELVO_FLUTTER_INSTALL_URL",
-                     QStringLiteral("https://docs.flutter.dev/get-started/install/windows")));
+        QUrl(setting("QUELVO_FLUTTER_INSTALL_URL", platformInstallGuide()));
     QString logo = qEnvironmentVariable("QUELVO_LOGO_URL");
     if (logo.isEmpty())
         logo = signedLogoUrl;

@@ -74,6 +74,13 @@ bool ProjectStore::isValidName(const QString &name)
     });
 }
 
+std::optional<QString> ProjectStore::newNameProblem(const QString &name)
+{
+    if (isValidName(name))
+        return std::nullopt;
+    return QStringLiteral("Invalid project name (use letters, numbers, underscores only)");
+}
+
 QCoro::Task<QStringList> ProjectStore::listProjects()
 {
     const QString root = projectsRoot();
@@ -125,8 +132,12 @@ QCoro::Task<QString> ProjectStore::projectDescription(QString name)
     try {
         const std::optional<QString> pubspec =
             readUtf8FileIfExists(projectPath(name) + QStringLiteral("/pubspec.yaml"));
-        if (pubspec)
-            co_return PubspecDescription::find(*pubspec).value_or(QString());
+        const QString description =
+            pubspec ? PubspecDescription::find(*pubspec).value_or(QString()) : QString();
+        // What `flutter create` writes when given no --description (flutter_tools
+        // lib/src/commands/create.dart) says nothing of the app: the same on every card.
+        if (description != QLatin1String("A new Flutter project."))
+            co_return description;
     } catch (const std::exception &error) {
         consoleLine(QStringLiteral("Could not read the description of project %1: %2")
                         .arg(name, errorString(error)));
@@ -136,9 +147,8 @@ QCoro::Task<QString> ProjectStore::projectDescription(QString name)
 
 QCoro::Task<> ProjectStore::createProject(QString name, OperationControlPointer control)
 {
-    if (!isValidName(name))
-        throw Failure::input(
-            QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+    if (const std::optional<QString> problem = newNameProblem(name))
+        throw Failure::input(*problem);
     const QString root = projectsRoot();
     if (isFolder(root + u'/' + name))
         throw Failure::input(QStringLiteral("Project already exists"));

@@ -1,6 +1,8 @@
 #include "app_shell.h"
 
 #include "auth_gate.h"
+#include "button_keys.h"
+#include "focus_ring.h"
 #include "navigator.h"
 #include "notice_bar.h"
 #include "theme.h"
@@ -29,6 +31,8 @@ AppShell::AppShell(QWidget *firstScreen, QWidget *parent) : QWidget(parent)
 
     m_navigator = new Navigator(m_stack, this);
     m_notice = new NoticeBar(this);
+    new FocusRing(this);
+    new ButtonKeys(this);
     m_navigator->push(firstScreen ? firstScreen : new AuthGate(m_stack));
 }
 

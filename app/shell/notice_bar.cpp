@@ -70,5 +70,13 @@ void NoticeBar::place()
         return;
     const int height = heightForWidth(window->width());
     const int h = height > 0 ? height : sizeHint().height();
-    setGeometry(0, window->height() - h, window->width(), h);
+    int bottom = window->height();
+    for (const QWidget *kept : window->findChildren<QWidget *>()) {
+        if (!kept->property("keepClearOfNotices").toBool() || !kept->isVisible())
+            continue;
+        const QRect area(kept->mapTo(window, QPoint(0, 0)), kept->size());
+        if (area.bottom() >= bottom - h && area.top() < bottom)
+            bottom = std::max(h, area.top() - 8);
+    }
+    setGeometry(0, bottom - h, window->width(), h);
 }

@@ -8,7 +8,9 @@ class QLabel;
 class QTimer;
 
 // The transient bar at the bottom of the window. It floats over the screens (they keep their
-// size) and above open dialogs, spans the window's width and hides itself after 4 seconds.
+// size) and above open dialogs, spans the window's width and hides itself after 4 seconds. A
+// widget with the property "keepClearOfNotices" set (a button the user is about to press) is
+// never covered: the bar stands above it instead.
 class NoticeBar : public QFrame
 {
     Q_OBJECT

@@ -36,6 +36,8 @@ inline const QColor emptyImage{0x55, 0x55, 0x55}; // an image without an address
 inline const QColor menuLine{0x4A, 0x62, 0x78};   // the user menu's divider
 inline const QColor stopRed{0xD3, 0x2F, 0x2F};    // "Stop" over a running operation
 inline const QColor liveOutput{0xE0, 0xE0, 0xE0}; // a running operation's last lines
+// Around whatever has the keyboard focus, a pixel outside it: the highlight colour.
+inline const QColor focusRing{accent};
 
 // Pages and cards of their own colour.
 inline const QColor authPage{0x2A, 0x2A, 0x2A};
@@ -68,8 +70,9 @@ inline const QColor deleteHover{244, 67, 54, 40}; // the error colour, faint
 
 // Layers that dim what lies under them.
 inline const QColor dialogScrim{0, 0, 0, 138};
-inline const QColor blockingScrim{0, 0, 0, 179};   // the home screen's SDK check
-inline const QColor busyScrim{0, 0, 0, 128};       // the workspace while an operation runs
+inline const QColor blockingScrim{0, 0, 0, 179}; // the home screen's SDK check
+// The workspace while an operation runs: darker than half, which hardly shows on its near-black.
+inline const QColor busyScrim{0, 0, 0, 166};
 inline const QColor liveOutputScrim{0, 0, 0, 150}; // under a running operation's last lines
 inline const QColor cardShadow{0, 0, 0, 14};       // one of the layers of a card's shadow
 

@@ -5,7 +5,8 @@
 // The application's one style sheet. Rules select widgets by object name, or by a property that
 // says what the widget is for: "role" on push buttons (primary, danger, success, choice, text,
 // icon), "textRole" on labels (message, body, note). Colours are written "@name" and filled in
-// from the theme's colours.
+// from the theme's colours. Every highlight (a selection, a ticked box, the selected tab, a
+// focused field) is in the one accent colour, with dark text on it.
 
 namespace {
 
@@ -41,7 +42,7 @@ QLineEdit, QTextEdit, QPlainTextEdit, QAbstractSpinBox, QComboBox {
 QLineEdit { lineedit-password-character: 8226; }
 QComboBox::drop-down { border: none; width: 24px; }
 QComboBox QAbstractItemView { background: @surface; color: @text; border: none;
-    selection-background-color: @field; outline: none; }
+    selection-background-color: @accent; selection-color: @darkText; outline: none; }
 QPushButton { background: @accent; color: @darkText; border: none; border-radius: 6px;
     padding: 8px 16px; font-weight: 500; }
 QPushButton:hover { background: @accentHover; }
@@ -84,16 +85,19 @@ ScreenDialog QLineEdit { border-radius: 6px; padding: 8px 10px; font-size: 15px;
 #detailsFeaturesTitle { font-weight: bold; font-size: 16px; }
 #showError { color: @error; text-align: left; font-size: 14px; }
 #dialogProblem { color: @lightRed; font-size: 14px; }
-#historyList { background: @listFill; color: @text; border: none; }
-#historyList::item { padding: 4px; }
-#historyList::item:selected { background: @blue; }
+#historyList { background: @listFill; color: @text; border: none; outline: none; }
+#historyList::item { padding: 4px; border: none; }
+#historyList::item:selected { background: @accent; color: @darkText; }
 #historyList QHeaderView::section { background: transparent; color: @headerText; border: none;
     padding: 4px; }
 #permissionList { background: transparent; }
 #permissionRows, #permissionRows * { background: transparent; }
 #permissionRows QCheckBox::indicator { width: 16px; height: 16px; border-radius: 3px;
     border: 2px solid @checkOutline; background: transparent; }
-#permissionRows QCheckBox::indicator:checked { border-color: @blue; background: @blue; }
+#permissionRows QCheckBox::indicator:checked { border-color: @accent; background: @accent; }
+#permissionRows QCheckBox::indicator:checked:disabled { border-color: @disabledFill;
+    background: @disabledFill; }
+#permissionRows QWidget[held="true"] QLabel { color: @disabledText; }
 #permissionName { color: @text; font-size: 15px; }
 #permissionDescription { color: @mutedText; font-size: 13px; }
 )";
@@ -103,7 +107,8 @@ const char *const authRules = R"(
 #authTitle { color: @text; background: transparent; }
 #authError { color: @lightRed; background: transparent; font-size: 14px; }
 #authAction { font-size: 16px; }
-#formField { background: @field; border-radius: 8px; }
+#formField { background: @field; border-radius: 8px; border: 2px solid transparent; }
+#formField[focused="true"] { border-color: @accent; }
 #formField QLabel { background: transparent; }
 #formFieldCaption { color: @secondaryText; font-size: 12px; }
 #formFieldPrefix { color: @text; font-size: 15px; }
@@ -111,7 +116,7 @@ const char *const authRules = R"(
     font-size: 15px; padding: 2px 0; }
 #formField QComboBox::drop-down { border: none; width: 24px; }
 #formField QComboBox QAbstractItemView { background: @field; color: @text;
-    selection-background-color: @blue; }
+    selection-background-color: @accent; selection-color: @darkText; }
 )";
 
 const char *const homeRules = R"(
@@ -145,6 +150,7 @@ const char *const codeGenRules = R"(
 #backButton:hover { border-radius: 20px; }
 #codeGenTitle, #greeting { color: @text; }
 #codeGenSubtitle { color: @secondaryText; font-size: 15px; background: transparent; }
+#codeGenProject { color: @text; font-size: 15px; font-weight: bold; background: transparent; }
 #creditsBadge { background: @accent; color: @darkText; border-radius: 14px; padding: 4px 14px;
     font-weight: bold; font-size: 13px; }
 #question { color: @secondaryText; font-size: 18px; background: transparent; }
@@ -154,7 +160,7 @@ QPlainTextEdit#description { background: transparent; color: @text; font-size: 1
 #targetSelector { padding: 6px 12px; font-size: 14px; }
 #targetSelector::drop-down { border: none; width: 20px; }
 #targetSelector QAbstractItemView { background: @field; color: @text;
-    selection-background-color: @blue; }
+    selection-background-color: @accent; selection-color: @darkText; }
 #generateButton { font-size: 15px; padding: 8px 20px; }
 #orRow QLabel { color: @secondaryText; font-weight: bold; font-size: 14px;
     background: transparent; }
@@ -198,7 +204,7 @@ QPushButton[tool="true"]:disabled { color: @toolDisabledText; }
 #closeTab, #deleteFile { padding: 2px; }
 #editorTabs { background: @wsPanel; }
 #editorTab { background: @wsPanel; border-right: 1px solid @wsBorder; }
-#editorTab[selected="true"] { background: @wsEditor; border-bottom: 2px solid @wsBlue; }
+#editorTab[selected="true"] { background: @wsEditor; border-bottom: 2px solid @accent; }
 #tabName { color: @wsDimText; font-size: 13px; }
 #editorTab[selected="true"] #tabName { color: @text; }
 #unsavedMarker { color: @text; font-size: 10px; }

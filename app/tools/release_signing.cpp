@@ -219,8 +219,9 @@ std::optional<QString> ReleaseSigning::credentialsProblem(const QString &alias,
 {
     if (alias.isEmpty() || password.isEmpty())
         return QStringLiteral("Alias and password cannot be empty");
-    if (password.size() < 6)
-        return QStringLiteral("Password must be at least 6 characters long");
+    if (password.size() < minimumPasswordLength)
+        return QStringLiteral("Password must be at least %1 characters long")
+            .arg(minimumPasswordLength);
     return std::nullopt;
 }
 

@@ -20,6 +20,8 @@ public:
     QCoro::Task<QString> generateKeystore(QString alias, QString password) const;
     // Why keytool would refuse these, before it runs; none when it takes them.
     static std::optional<QString> credentialsProblem(const QString &alias, const QString &password);
+    // keytool refuses a shorter password ("Key password must be at least 6 characters").
+    static constexpr int minimumPasswordLength = 6;
 
     // The fixed owner of the upload key.
     static const QString distinguishedName;

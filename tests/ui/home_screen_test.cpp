@@ -125,29 +125,27 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     // The name can be typed at once.
     UI_EXPECT_EVENTUALLY(dialog->focusWidget() == dialog->nameField());
 
-    // Blanks inside a name fail the dialog's own check; the dialog stays.
-    UiHarness::type(dialog->nameField(), QStringLiteral("my app"));
-    UiHarness::click(dialog->createButton());
-    EXPECT_EQ(
-        ui.notice(),
-        QStringLiteral(
-            "Please enter a valid project name (letters, numbers, underscores, hyphens only)"));
-    EXPECT_EQ(ui.noticeKind(), NoticeKind::Error);
-    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    // The dialog checks with the store's own rule and says why under the field; it stays, and
+    // nothing runs.
+    for (const QString &bad : {QStringLiteral("my app"), QStringLiteral("my-app"),
+                               QStringLiteral("caf\u00e9"), QStringLiteral("   ")}) {
+        SCOPED_TRACE(bad.toStdString());
+        dialog->nameField()->setText(bad);
+        UiHarness::click(dialog->createButton());
+        auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+        ASSERT_NE(problem, nullptr);
+        EXPECT_TRUE(problem->isVisible());
+        EXPECT_EQ(problem->text(),
+                  QStringLiteral("Invalid project name (use letters, numbers, underscores only)"));
+        EXPECT_EQ(ui.notice(), QString());
+        EXPECT_FALSE(dialog->isBusy());
+        EXPECT_EQ(ui.navigator()->topDialog(), dialog);
+    }
+    EXPECT_TRUE(sdk.calls().isEmpty());
 
-    // A hyphen passes the dialog and is refused by the store.
-    UiHarness::type(dialog->nameField(), QStringLiteral("my-app"));
-    UiHarness::click(dialog->createButton());
-    UI_WAIT_UNTIL(!dialog->isBusy() && ui.notice().startsWith(QStringLiteral("Error: ")));
-    EXPECT_EQ(
-        ui.notice(),
-        QStringLiteral(
-            "Error: Exception: Invalid project name (use letters, numbers, underscores only)"));
-    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
-    EXPECT_TRUE(dialog->createButton()->isEnabled());
-
-    // Escape does not close it; a click on the barrier does not either.
-    QTest::keyClick(dialog->nameField(), Qt::Key_Escape);
+    // A click on the barrier does not close it.
+    const QPoint outside = dialog->geometry().topLeft() - QPoint(10, 10);
+    QTest::mouseClick(dialog->parentWidget(), Qt::LeftButton, {}, outside);
     EXPECT_EQ(ui.navigator()->topDialog(), dialog);
 
     UiHarness::type(dialog->nameField(), QStringLiteral("  Todo_App  "));
@@ -155,6 +153,10 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     EXPECT_TRUE(dialog->isBusy());
     EXPECT_FALSE(dialog->createButton()->isEnabled());
     EXPECT_FALSE(dialog->cancelButton()->isEnabled());
+    // The name was fine: the earlier reason is gone. Escape, like Cancel, waits for the creation.
+    EXPECT_FALSE(dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"))->isVisible());
+    QTest::keyClick(dialog->nameField(), Qt::Key_Escape);
+    EXPECT_EQ(ui.navigator()->topDialog(), dialog);
     UI_WAIT_UNTIL(ui.top<CodeGenScreen>() != nullptr);
     EXPECT_EQ(ui.top<CodeGenScreen>()->projectName(), QStringLiteral("Todo_App"));
     EXPECT_EQ(ui.navigator()->topDialog(), nullptr);
@@ -179,8 +181,9 @@ TEST_F(HomeScreenTest, CreateRefusesBadNamesAndOpensCodeGenerationOnSuccess)
     ASSERT_EQ(cards(home).size(), 1);
     ProjectCard *card = cards(home).first();
     UI_EXPECT_EVENTUALLY(card->lastModifiedText() == QStringLiteral("Last modified: 0m ago"));
-    // The description the SDK's starter gives its pubspec.yaml.
-    UI_EXPECT_EVENTUALLY(card->descriptionText() == QStringLiteral("A new Flutter project."));
+    // The SDK's stock description says nothing of the app: the card shows none.
+    QTest::qWait(100);
+    EXPECT_TRUE(card->descriptionText().isEmpty()) << card->descriptionText().toStdString();
 }
 
 TEST_F(HomeScreenTest, NoProjectsLeftStopsCreationBeforeAnyCommand)
@@ -579,9 +582,16 @@ TEST_F(HomeScreenTest, EachLinkButtonOpensItsAddress)
         {QStringLiteral("Watch Tutorial"), false, QStringLiteral("0.0.1"), {}, video},
         {QStringLiteral("Recommended Tutorial"), true, QStringLiteral("0.0.1"),
          QStringLiteral("flutterNotInstalledDialog"), video},
+        // The guide for the system the program runs on.
         {QStringLiteral("Download Flutter"), true, QStringLiteral("0.0.1"),
          QStringLiteral("flutterNotInstalledDialog"),
+#if defined(Q_OS_WIN)
          QStringLiteral("https://docs.flutter.dev/get-started/install/windows")},
+#elif defined(Q_OS_MACOS)
+         QStringLiteral("https://docs.flutter.dev/get-started/install/macos")},
+#else
+         QStringLiteral("https://docs.flutter.dev/get-started/install/linux")},
+#endif
         {QStringLiteral("Download Update"), false, QStringLiteral("0.0.10"),
          QStringLiteral("updateRequiredDialog"), QStringLiteral("https://quelvo.dev/download")},
     };
@@ -602,5 +612,57 @@ TEST_F(HomeScreenTest, EachLinkButtonOpensItsAddress)
         UiHarness::click(UiHarness::button(ui.shell.get(), c.button));
         EXPECT_EQ(opener.opened(), QList<QUrl>{QUrl(c.address)});
         ui.shell.reset();
+    }
+}
+
+// The search field keeps the cards whose name or description holds the text, in any case; the
+// create card always stays.
+TEST_F(HomeScreenTest, SearchKeepsTheCardsThatHoldTheText)
+{
+    for (const char *name : {"todo_list", "Weather_Station", "weather_log"})
+        await(ProjectStore::createProject(QString::fromUtf8(name)));
+    const QString pubspec =
+        ProjectStore::projectPath(QStringLiteral("todo_list")) + QStringLiteral("/pubspec.yaml");
+    writeUtf8FileAtomically(pubspec, readUtf8File(pubspec).replace(
+                                         QStringLiteral("description: \"A new Flutter project.\""),
+                                         QStringLiteral("description: Tasks for a rainy day")));
+    HomeScreen *home = openHome();
+    UI_WAIT_UNTIL(cards(home).size() == 3);
+    const auto shown = [&] {
+        QStringList names;
+        for (ProjectCard *card : cards(home)) {
+            if (!card->isHidden())
+                names << card->projectName();
+        }
+        names.sort();
+        return names;
+    };
+    const auto anyDescription = [&] {
+        const QList<ProjectCard *> all = cards(home);
+        return std::any_of(all.cbegin(), all.cend(),
+                           [](ProjectCard *card) { return !card->descriptionText().isEmpty(); });
+    };
+    UI_WAIT_UNTIL(anyDescription());
+    struct Case
+    {
+        QString query;
+        QStringList names;
+    };
+    for (const Case &c : {Case{QStringLiteral("WEATHER"),
+                               {QStringLiteral("Weather_Station"), QStringLiteral("weather_log")}},
+                          Case{QStringLiteral("rainy"), {QStringLiteral("todo_list")}},
+                          Case{QStringLiteral("nothing like it"), {}},
+                          Case{QString(),
+                               {QStringLiteral("Weather_Station"), QStringLiteral("todo_list"),
+                                QStringLiteral("weather_log")}}}) {
+        SCOPED_TRACE(c.query.toStdString());
+        home->searchField()->setText(c.query);
+        EXPECT_EQ(shown(), c.names);
+        EXPECT_FALSE(home->grid()->cells().first()->isHidden());
+        // The shown cards fill the grid from its first cells, without gaps.
+        const int rows =
+            int((c.names.size() + 1 + home->grid()->columns() - 1) / home->grid()->columns());
+        const int cell = home->grid()->cellSize().height();
+        EXPECT_EQ(home->grid()->height(), rows * cell + (rows - 1) * 16);
     }
 }

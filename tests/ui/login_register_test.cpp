@@ -49,12 +49,9 @@ TEST(LoginScreenTest, WrongPasswordShowsTheServiceMessageThenTheRightOneOpensHom
     QLineEdit *passwordField = UiHarness::field(login, QStringLiteral("Password"));
     EXPECT_EQ(passwordField->echoMode(), QLineEdit::Password);
     UiHarness::type(passwordField, QStringLiteral("wrong password"));
-    // Enter in a field sends nothing.
-    QTest::keyClick(passwordField, Qt::Key_Return);
-    EXPECT_FALSE(login->isBusy());
-
     QPushButton *loginButton = UiHarness::button(login, QStringLiteral("Login"));
-    UiHarness::click(loginButton);
+    // Enter in a field submits, as the button does.
+    QTest::keyClick(passwordField, Qt::Key_Return);
     // While the request runs the button gives way to the progress indicator.
     EXPECT_TRUE(login->isBusy());
     EXPECT_FALSE(loginButton->isVisible());
@@ -63,10 +60,17 @@ TEST(LoginScreenTest, WrongPasswordShowsTheServiceMessageThenTheRightOneOpensHom
     EXPECT_TRUE(loginButton->isVisible());
     EXPECT_EQ(ui.top<LoginScreen>(), login);
 
+    // Enter on the focused button presses it; pressed again while the request runs, it sends no
+    // second one.
     UiHarness::type(passwordField, password);
-    UiHarness::click(loginButton);
+    const int signInsBefore = ui.requestCount("/auth/v1/token");
+    loginButton->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(loginButton, Qt::Key_Enter);
+    EXPECT_TRUE(login->isBusy());
+    QTest::keyClick(passwordField, Qt::Key_Return);
     EXPECT_TRUE(login->errorMessage().isEmpty());
     UI_WAIT_UNTIL(ui.top<HomeScreen>() != nullptr);
+    EXPECT_EQ(ui.requestCount("/auth/v1/token"), signInsBefore + 1);
     EXPECT_EQ(ui.notice(), QStringLiteral("Login successful!"));
     EXPECT_EQ(ui.noticeKind(), NoticeKind::Plain);
     EXPECT_EQ(ui.navigator()->screenCount(), 1);
@@ -82,8 +86,11 @@ TEST(LoginScreenTest, RegisterLinkPushesAndLoginLinkReplaces)
     ASSERT_NE(ui.top<RegisterScreen>(), nullptr);
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
 
-    UiHarness::click(UiHarness::button(ui.top<RegisterScreen>(),
-                                       QStringLiteral("Already have an account? Login")));
+    // Enter on the focused link follows it.
+    QPushButton *loginLink = UiHarness::button(ui.top<RegisterScreen>(),
+                                               QStringLiteral("Already have an account? Login"));
+    loginLink->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(loginLink, Qt::Key_Return);
     ASSERT_NE(ui.top<LoginScreen>(), nullptr);
     // The first login screen stays below the new one.
     EXPECT_EQ(ui.navigator()->screenCount(), 2);
@@ -121,7 +128,8 @@ TEST(RegisterScreenTest, DifferingPasswordsSendNothing)
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Password")), password);
     UiHarness::type(UiHarness::field(screen, QStringLiteral("Confirm Password")), password + u' ');
     const int signUpsBefore = ui.requestCount("/auth/v1/signup");
-    UiHarness::click(UiHarness::button(screen, QStringLiteral("Register")));
+    // Enter in the last field submits the form.
+    QTest::keyClick(UiHarness::field(screen, QStringLiteral("Phone Number")), Qt::Key_Return);
     EXPECT_EQ(screen->errorMessage(), QStringLiteral("Passwords do not match"));
     EXPECT_FALSE(screen->isBusy());
     QTest::qWait(0);

@@ -13,6 +13,7 @@
 #include "screens/code_gen/code_gen_screen.h"
 #include "screens/home/home_dialogs.h"
 #include "screens/home/home_screen.h"
+#include "screens/home/project_grid.h"
 #include "screens/workspace/code_editor.h"
 #include "screens/workspace/editor_tabs.h"
 #include "screens/workspace/file_explorer.h"
@@ -92,7 +93,17 @@ TEST(ScreenshotsTest, LoginRegisterHomeAndCodeGeneration)
     UI_WAIT_UNTIL(!home->isCheckingToolchain() && !home->isBusy() &&
                   home->profile().credits.has_value());
     save(ui.shell.get(), QStringLiteral("home"));
-    home->openCreateDialog();
+    // From the keyboard: the focus ring on a card, and a search that finds one project.
+    ui.shell->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(ui.shell.get()));
+    home->grid()->cells().at(1)->setFocus(Qt::TabFocusReason);
+    save(ui.shell.get(), QStringLiteral("home_keyboard_focus"));
+    QTest::keyClicks(home->searchField(), QStringLiteral("WEATHER"));
+    save(ui.shell.get(), QStringLiteral("home_search"));
+    home->searchField()->clear();
+    auto *create = home->openCreateDialog();
+    QTest::keyClicks(create->nameField(), QStringLiteral("my-app"));
+    QTest::keyClick(create->nameField(), Qt::Key_Return);
     save(ui.shell.get(), QStringLiteral("home_create_dialog"));
     ui.navigator()->pop();
     ui.shell->resize(700, 720);
@@ -170,6 +181,9 @@ TEST(ScreenshotsTest, Workspace)
     // A narrow window: the tools keep their icons and lose their labels.
     ui.shell->resize(1000, 720);
     save(ui.shell.get(), QStringLiteral("workspace_1000"));
+    // The smallest window: the editor keeps its room.
+    ui.shell->resize(800, 600);
+    save(ui.shell.get(), QStringLiteral("workspace_800x600"));
     ui.shell->resize(1280, 720);
 
     screen->promptPanel()->setExpanded(true);
@@ -246,6 +260,14 @@ TEST(ScreenshotsTest, WorkspaceToolDialogs)
     FakeSdk sdk;
     ui.signedInUser();
     StarterProject project(QStringLiteral("shop_app"));
+    // One permission held already: the dialog shows it ticked and greyed.
+    const QString manifest =
+        project.file(QStringLiteral("android/app/src/main/AndroidManifest.xml"));
+    writeUtf8FileAtomically(
+        manifest, readUtf8File(manifest).replace(
+                      QStringLiteral("    <application"),
+                      QStringLiteral("    <uses-permission android:name=\"android.permission."
+                                     "INTERNET\"/>\n    <application")));
     ui.open(new QWidget);
     ui.navigator()->pushNamed(QStringLiteral("/update"), project.name());
     auto *screen = ui.top<WorkspaceScreen>();
@@ -331,6 +353,9 @@ TEST(ScreenshotsTest, WorkspaceEditorThatKeepsTheWork)
     QTest::keyClicks(screen->editor(), QStringLiteral("// not saved yet"));
     UI_WAIT_UNTIL(screen->session()->hasUnsavedEdits());
     save(ui.shell.get(), QStringLiteral("workspace_unsaved_tab"));
+    QWidget *dirtyTab = screen->tabs()->tab(QStringLiteral("lib/main.dart"));
+    QTest::mouseMove(dirtyTab, dirtyTab->rect().center());
+    save(ui.shell.get(), QStringLiteral("workspace_unsaved_tab_hover"));
 
     const QString lib = project.file(QStringLiteral("lib"));
     QDir().rename(lib, lib + QStringLiteral("-away"));

@@ -135,7 +135,8 @@ TEST_F(WorkspaceToolDialogsTest, KeystoreTakesTheAliasTrimmedAndThePasswordAsTyp
     QLineEdit *password = UiHarness::field(dialog, QStringLiteral("Password"));
     ASSERT_TRUE(alias && password);
     EXPECT_EQ(alias->placeholderText(), QStringLiteral("Enter keystore alias"));
-    EXPECT_EQ(password->placeholderText(), QStringLiteral("Enter keystore password(minimum 8)"));
+    // The length the hint names is the one that is checked (see the typo test: 5 is refused).
+    EXPECT_EQ(password->placeholderText(), QStringLiteral("Enter keystore password (minimum 6)"));
     EXPECT_EQ(alias->echoMode(), QLineEdit::Normal);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
     EXPECT_EQ(
@@ -243,7 +244,9 @@ TEST_F(WorkspaceToolDialogsTest, AppNameIsTakenAsTypedAndPackageNameTrimmed)
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->title(), QStringLiteral("Change App Name"));
     EXPECT_EQ(dialog->closing(), ScreenDialog::Closing::ButtonsOnly);
-    EXPECT_EQ(dialog->field()->placeholderText(), QStringLiteral("Quelvo_App(Do not use space)"));
+    // The hint says the rule that is checked: spaces are fine, "=" is not.
+    EXPECT_EQ(dialog->field()->placeholderText(),
+              QStringLiteral("Quelvo App (spaces allowed, no \"=\")"));
     EXPECT_TRUE(dialog->field()->text().isEmpty());
     for (QLabel *label : dialog->findChildren<QLabel *>())
         EXPECT_TRUE(label->text().isEmpty() || label->text() == dialog->title())

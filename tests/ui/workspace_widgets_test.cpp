@@ -187,7 +187,7 @@ TEST(CodeEditorTest, OnlyTheUsersTypingCountsAsAnEdit)
     EXPECT_EQ(editor.code(), nonAscii);
 }
 
-TEST(CodeEditorTest, ModeAndSaveButtonsFloatTopRightAndOnlyReport)
+TEST(CodeEditorTest, ModeAndSaveButtonsSitTopRightAboveTheCodeAndOnlyReport)
 {
     CodeEditor editor;
     editor.resize(700, 400);
@@ -210,19 +210,21 @@ TEST(CodeEditorTest, ModeAndSaveButtonsFloatTopRightAndOnlyReport)
     UiHarness::click(editor.saveButton());
     EXPECT_EQ(save.count(), 1);
 
-    // Both sit inside the text area's top right corner, clear of the scroll bar.
-    const QRect area = editor.viewport()->geometry();
-    for (QPushButton *button : {editor.modeButton(), editor.saveButton()}) {
+    // Both sit at the right of a strip above the text area: over no line of code, clear of the
+    // scroll bar.
+    const auto above = [&editor](QPushButton *button) {
+        const QRect area = editor.viewport()->geometry();
         const QRect box(button->mapTo(&editor, QPoint(0, 0)), button->size());
-        EXPECT_TRUE(area.contains(box)) << button->text().toStdString();
-        EXPECT_GT(box.left(), area.center().x());
-        EXPECT_LT(box.top(), area.top() + 20);
-    }
+        EXPECT_TRUE(editor.rect().contains(box)) << button->text().toStdString();
+        EXPECT_LE(box.bottom(), area.top()) << button->text().toStdString();
+        EXPECT_LE(box.right(), area.right()) << button->text().toStdString();
+        EXPECT_GT(box.left(), area.center().x()) << button->text().toStdString();
+    };
+    for (QPushButton *button : {editor.modeButton(), editor.saveButton()})
+        above(button);
     editor.resize(500, 300);
     QCoreApplication::processEvents();
-    const QRect moved(editor.modeButton()->mapTo(&editor, QPoint(0, 0)),
-                      editor.modeButton()->size());
-    EXPECT_TRUE(editor.viewport()->geometry().contains(moved));
+    above(editor.modeButton());
 }
 
 TEST(TerminalPaneTest, AppendedPiecesJoinWithNothingInBetween)

@@ -7,7 +7,10 @@
 #include "screens/widgets/screen_style.h"
 #include "shell/theme.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -15,9 +18,38 @@
 
 namespace {
 constexpr int cardWidth = 400;
+
+// Enter submits the form: in a field (or the country list) it presses the action button, on a
+// focused button (the action, the link) that button. Space on a button is the button's own.
+class EnterSubmits : public QObject
+{
+public:
+    EnterSubmits(QWidget *screen, QPushButton *action) : QObject(screen), m_action(action) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto *focused = qobject_cast<QPushButton *>(QApplication::focusWidget());
+        QPushButton *pressed = focused ? focused : m_action.data();
+        // While busy the action button is hidden behind the progress indicator.
+        if (pressed && pressed->isVisible() && pressed->isEnabled())
+            pressed->click();
+        return true;
+    }
+
+private:
+    QPointer<QPushButton> m_action;
+};
+
 } // namespace
 
 AuthCard::AuthCard(QWidget *screen, const QString &objectName, const QString &title)
+    : m_screen(screen)
 {
     screen->setObjectName(objectName);
     screen->setAttribute(Qt::WA_StyledBackground);
@@ -89,6 +121,7 @@ QPushButton *AuthCard::addActionButton(const QString &text)
     m_layout->addSpacing(8);
     m_layout->addWidget(stack);
     m_action = stack;
+    m_screen->installEventFilter(new EnterSubmits(m_screen, button));
     return button;
 }
 

@@ -24,7 +24,8 @@ public:
     FormField *addField(FormField *field);
     // The error line (light red, hidden while there is no message).
     void addErrorLine();
-    // The button and, in its place while busy, a blue progress indicator.
+    // The button and, in its place while busy, a blue progress indicator. Enter in a field of
+    // the card presses it; Enter on a focused button presses that button.
     QPushButton *addActionButton(const QString &text);
     QPushButton *addLink(const QString &text);
 
@@ -38,6 +39,7 @@ public:
     static QString failureMessage(const std::exception &error);
 
 private:
+    QWidget *m_screen;
     CardFrame *m_card;
     QVBoxLayout *m_layout;
     QLabel *m_error = nullptr;

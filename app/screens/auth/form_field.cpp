@@ -37,12 +37,15 @@ FormField::FormField(const QString &icon, const QString &label, QComboBox *combo
     comboBox->view()->setTextElideMode(Qt::ElideRight);
     comboBox->view()->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     comboBox->view()->window()->installEventFilter(this);
+    comboBox->installEventFilter(this);
     build(icon, label, comboBox);
     updateLabel();
 }
 
 void FormField::build(const QString &icon, const QString &label, QWidget *input)
 {
+    // The field's border shows the focus (style sheet, "focused"), not a ring around the input.
+    input->setProperty("drawsOwnFocusRing", true);
     setObjectName(QStringLiteral("formField"));
     setAttribute(Qt::WA_StyledBackground);
     setMinimumHeight(56);
@@ -104,9 +107,13 @@ bool FormField::eventFilter(QObject *watched, QEvent *event)
         const QPoint left = mapToGlobal(QPoint(0, 0));
         popup->setGeometry(left.x(), popup->y(), width(), popup->height());
     }
-    if (watched == m_lineEdit &&
-        (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
-        updateLabel();
+    const bool focusChange = event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut;
+    if (focusChange && (watched == m_lineEdit || watched == m_comboBox)) {
+        // The whole field shows the focus ring, not only the input inside it.
+        Theme::restyle(this, "focused", static_cast<QWidget *>(watched)->hasFocus());
+        if (m_lineEdit)
+            updateLabel();
+    }
     return QFrame::eventFilter(watched, event);
 }
 

@@ -151,6 +151,12 @@ QWidget *CodeGenScreen::buildTitleBar()
     barLayout->addWidget(ScreenStyle::plainLabel(QStringLiteral(" \u2022 AI App Generator"),
                                                  QStringLiteral("codeGenSubtitle")));
     barLayout->addStretch(1);
+    // Which project the app is generated into.
+    auto *project = ScreenStyle::plainLabel(QStringLiteral("Project: ") + m_projectName,
+                                            QStringLiteral("codeGenProject"));
+    project->setTextFormat(Qt::PlainText);
+    barLayout->addWidget(project);
+    barLayout->addSpacing(12);
     m_creditsBadge = new QLabel;
     m_creditsBadge->setObjectName(QStringLiteral("creditsBadge"));
     m_creditsBadge->setTextFormat(Qt::PlainText);
@@ -180,6 +186,8 @@ QWidget *CodeGenScreen::buildRequestCard()
         QStringLiteral("Describe your app (e.g., A todo list app with a blue theme)"));
     m_description->setFrameShape(QFrame::NoFrame);
     m_description->setTabChangesFocus(true);
+    // The request card's border shows the focus (style sheet, "focused").
+    m_description->setProperty("drawsOwnFocusRing", true);
     m_description->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ScreenStyle::dimPlaceholder(m_description);
     m_description->installEventFilter(this);

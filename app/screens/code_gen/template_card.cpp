@@ -1,6 +1,7 @@
 #include "screens/code_gen/template_card.h"
 
 #include "screens/widgets/elided_label.h"
+#include "screens/widgets/key_activation.h"
 #include "screens/widgets/network_image.h"
 #include "shell/theme.h"
 
@@ -43,6 +44,8 @@ TemplateCard::TemplateCard(const AppTemplate &appTemplate, QWidget *parent)
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     layout->addWidget(name);
     layout->addStretch(1);
+    setAccessibleName(displayName());
+    KeyActivation::install(this, [this] { Q_EMIT clicked(); });
 }
 
 QString TemplateCard::displayName() const

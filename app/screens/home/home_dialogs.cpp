@@ -34,6 +34,8 @@ CreateProject::CreateProject()
     m_create = addButton(QStringLiteral("Create"), ButtonStyle::Blue);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     setEnterButton(m_create);
+    // Escape cancels, and like Cancel not while a creation runs.
+    setCancelButton(m_cancel);
     // The name can be typed as soon as the dialog opens.
     setInitialFocus(m_name);
 }

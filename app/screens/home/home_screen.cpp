@@ -26,6 +26,7 @@
 #include "shell/routes.h"
 #include "shell/theme.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,21 +44,6 @@ ProductAddresses productAddresses()
     return client ? ProductAddresses::fromBuildAndEnvironment(client->config().baseUrl,
                                                               client->config().logoUrl)
                   : ProductAddresses::fromBuildAndEnvironment(QString());
-}
-
-// Letters, digits, underscores and hyphens, at least one.
-bool isAcceptableProjectName(const QString &name)
-{
-    if (name.isEmpty())
-        return false;
-    for (QChar c : name) {
-        const char16_t u = c.unicode();
-        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
-                        (u >= u'0' && u <= u'9') || u == u'_' || u == u'-';
-        if (!ok)
-            return false;
-    }
-    return true;
 }
 
 QLabel *heading(const QString &text)
@@ -88,7 +74,16 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAd
     auto *content = new QVBoxLayout(page);
     content->setContentsMargins(24, 20, 24, 24);
     content->setSpacing(16);
-    content->addWidget(heading(QStringLiteral("Recent projects")));
+    auto *headingRow = new QHBoxLayout;
+    headingRow->addWidget(heading(QStringLiteral("Recent projects")), 1);
+    m_search = new QLineEdit;
+    m_search->setObjectName(QStringLiteral("projectSearch"));
+    m_search->setPlaceholderText(QStringLiteral("Search projects"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedWidth(260);
+    ScreenStyle::dimPlaceholder(m_search);
+    headingRow->addWidget(m_search, 0, Qt::AlignVCenter);
+    content->addLayout(headingRow);
 
     m_gridStack = new QStackedWidget;
     m_grid = new ProjectGrid;
@@ -109,6 +104,7 @@ HomeScreen::HomeScreen(QWidget *parent) : QWidget(parent), m_addresses(productAd
     auto *overlayContent = new BusyIndicator(Theme::accent, 48);
     m_toolchainOverlay = new BlockingOverlay(Theme::blockingScrim, overlayContent, this);
 
+    connect(m_search, &QLineEdit::textChanged, this, &HomeScreen::applySearch);
     connect(m_header, &HomeHeader::tutorialRequested, this,
             [this] { openAddress(QUrl(m_videoAddress)); });
     connect(m_header, &HomeHeader::logoutRequested, this, [this] { logout(); });
@@ -250,7 +246,20 @@ void HomeScreen::rebuildGrid()
         m_grid->addCell(card);
         showProjectDetails(card, name);
     }
+    applySearch();
     updateColumns();
+}
+
+void HomeScreen::applySearch()
+{
+    const QString query = trim(m_search->text()).toLower();
+    // The create card always stays; a project shows when its name or description holds the
+    // query, in any case.
+    m_grid->filter([&query](const QWidget *cell) {
+        const auto *card = qobject_cast<const ProjectCard *>(cell);
+        return !card || query.isEmpty() || card->projectName().toLower().contains(query) ||
+               card->descriptionText().toLower().contains(query);
+    });
 }
 
 QCoro::Task<> HomeScreen::showProjectDetails(QPointer<ProjectCard> card, QString name)
@@ -265,8 +274,12 @@ QCoro::Task<> HomeScreen::showProjectDetails(QPointer<ProjectCard> card, QString
                         .arg(name, errorString(error)));
     }
     const QString description = co_await ProjectStore::projectDescription(name);
-    if (card)
+    if (card) {
         card->setDescription(description);
+        // A search typed before the description was known may find the card by it.
+        if (!m_search->text().isEmpty())
+            applySearch();
+    }
 }
 
 void HomeScreen::updateColumns()
@@ -312,14 +325,9 @@ QCoro::Task<> HomeScreen::createProject(QPointer<HomeDialogs::CreateProject> dia
         co_return;
     QPointer<HomeScreen> self(this);
     const QString name = trim(dialog->nameField()->text());
-    if (!isAcceptableProjectName(name)) {
-        showNotice(
-            this,
-            QStringLiteral(
-                "Please enter a valid project name (letters, numbers, underscores, hyphens only)"),
-            NoticeKind::Error);
+    // Checked with the store's own rule, so that a name the dialog takes is one it can create.
+    if (dialog->showProblem(ProjectStore::newNameProblem(name)))
         co_return;
-    }
 
     setBusy(true);
     dialog->setBusy(true);

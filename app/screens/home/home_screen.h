@@ -13,6 +13,7 @@ class BlockingOverlay;
 class HomeHeader;
 class ProjectCard;
 class ProjectGrid;
+class QLineEdit;
 class QStackedWidget;
 class ScreenDialog;
 namespace HomeDialogs {
@@ -40,6 +41,7 @@ public:
     QString newestVersion() const { return m_newestVersion; }
     HomeHeader *header() const { return m_header; }
     ProjectGrid *grid() const { return m_grid; }
+    QLineEdit *searchField() const { return m_search; }
 
     // What pressing the create card does.
     HomeDialogs::CreateProject *openCreateDialog();
@@ -76,6 +78,8 @@ private:
     void setBusy(bool busy);
     void setCheckingToolchain(bool checking);
     void rebuildGrid();
+    // Shows the cards that the search field's text finds.
+    void applySearch();
     void updateColumns();
 
     ProductAddresses m_addresses;
@@ -89,6 +93,7 @@ private:
     QString m_newestVersion;
 
     HomeHeader *m_header;
+    QLineEdit *m_search;
     QStackedWidget *m_gridStack;
     ProjectGrid *m_grid;
     BlockingOverlay *m_toolchainOverlay;

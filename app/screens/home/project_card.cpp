@@ -2,6 +2,7 @@
 
 #include "projects/format_project_age.h"
 #include "screens/widgets/elided_label.h"
+#include "screens/widgets/key_activation.h"
 #include "screens/widgets/screen_style.h"
 #include "shell/theme.h"
 
@@ -107,6 +108,10 @@ ProjectCard::ProjectCard(const QString &projectName, QWidget *parent)
 
     connect(m_delete, &QPushButton::clicked, this,
             [this] { Q_EMIT deleteRequested(m_projectName); });
+    KeyActivation::install(
+        this, [this] { Q_EMIT openRequested(m_projectName); },
+        [this] { Q_EMIT deleteRequested(m_projectName); });
+    setAccessibleName(projectName);
     m_holdTimer.setSingleShot(true);
     m_holdTimer.setInterval(holdMs);
     connect(&m_holdTimer, &QTimer::timeout, this, [this] {
@@ -174,6 +179,8 @@ CreateProjectCard::CreateProjectCard(QWidget *parent)
         layout->addWidget(label);
     }
     layout->addStretch(1);
+    KeyActivation::install(this, [this] { Q_EMIT clicked(); });
+    setAccessibleName(QStringLiteral("Create a Quelvo project"));
 }
 
 void CreateProjectCard::mouseReleaseEvent(QMouseEvent *event)

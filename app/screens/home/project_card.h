@@ -10,8 +10,9 @@ class QLabel;
 class QPushButton;
 
 // One project in the home screen's grid: its name, its description (none until it is known, and
-// none for a project without one), its age, and a delete button. A click opens the project; the
-// delete button or pressing and holding asks to delete it.
+// none for a project without one), its age, and a delete button. A click, or Enter or Space on
+// the focused card, opens the project; the delete button, pressing and holding, or Delete asks to
+// delete it.
 class ProjectCard : public CardFrame
 {
     Q_OBJECT
@@ -42,7 +43,7 @@ private:
     bool m_held = false;
 };
 
-// The first cell of the grid: opens the Create New Project dialog.
+// The first cell of the grid: a click, Enter or Space opens the Create New Project dialog.
 class CreateProjectCard : public CardFrame
 {
     Q_OBJECT

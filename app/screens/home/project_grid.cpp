@@ -36,6 +36,23 @@ void ProjectGrid::clear()
     relayout();
 }
 
+void ProjectGrid::filter(const std::function<bool(const QWidget *)> &shown)
+{
+    for (QWidget *cell : std::as_const(m_cells))
+        cell->setVisible(shown(cell));
+    relayout();
+}
+
+QList<QWidget *> ProjectGrid::shownCells() const
+{
+    QList<QWidget *> shown;
+    for (QWidget *cell : m_cells) {
+        if (!cell->isHidden())
+            shown.append(cell);
+    }
+    return shown;
+}
+
 QSize ProjectGrid::cellSize() const
 {
     return ProjectGridMetrics::cellSize(width(), m_columns);
@@ -43,7 +60,7 @@ QSize ProjectGrid::cellSize() const
 
 int ProjectGrid::heightForWidth(int width) const
 {
-    const int rows = int((m_cells.size() + m_columns - 1) / m_columns);
+    const int rows = int((shownCells().size() + m_columns - 1) / m_columns);
     if (rows == 0)
         return 0;
     const int cellHeight = ProjectGridMetrics::cellSize(width, m_columns).height();
@@ -64,12 +81,13 @@ void ProjectGrid::resizeEvent(QResizeEvent *event)
 void ProjectGrid::relayout()
 {
     const QSize cell = cellSize();
-    for (qsizetype i = 0; i < m_cells.size(); ++i) {
+    const QList<QWidget *> shown = shownCells();
+    for (qsizetype i = 0; i < shown.size(); ++i) {
         const int row = int(i / m_columns);
         const int column = int(i % m_columns);
-        m_cells[i]->setGeometry(column * (cell.width() + ProjectGridMetrics::spacing),
-                                row * (cell.height() + ProjectGridMetrics::spacing), cell.width(),
-                                cell.height());
+        shown[i]->setGeometry(column * (cell.width() + ProjectGridMetrics::spacing),
+                              row * (cell.height() + ProjectGridMetrics::spacing), cell.width(),
+                              cell.height());
     }
     // The scroll area around the grid follows its height.
     const int height = heightForWidth(width());

@@ -9,6 +9,8 @@ CardFrame::CardFrame(const QColor &color, int radius, int shadow, QWidget *paren
     : QWidget(parent), m_color(color), m_radius(radius), m_shadow(shadow)
 {
     setContentsMargins(m_shadow, m_shadow / 2, m_shadow, m_shadow * 3 / 2);
+    // Around the card, not around its shadow.
+    setProperty("drawsOwnFocusRing", true);
 }
 
 void CardFrame::setColor(const QColor &color)
@@ -48,4 +50,10 @@ void CardFrame::paintEvent(QPaintEvent *)
         painter.setPen(QPen(m_outline, m_outlineWidth));
     const qreal inset = m_outlineWidth / 2.0;
     painter.drawRoundedRect(card.adjusted(inset, inset, -inset, -inset), m_radius, m_radius);
+    if (hasFocus()) {
+        // The focus ring stands a little outside the card, in the shadow's margin.
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Theme::focusRing, 2));
+        painter.drawRoundedRect(card.adjusted(-2, -2, 2, 2), m_radius + 2, m_radius + 2);
+    }
 }

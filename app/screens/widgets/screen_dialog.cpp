@@ -73,13 +73,18 @@ QLabel *ScreenDialog::addMessage(const QString &text)
 
 bool ScreenDialog::showProblem(const std::optional<QString> &problem)
 {
-    if (!problem)
+    if (!problem) {
+        // What was shown for an earlier value no longer holds.
+        if (m_problem)
+            m_problem->hide();
         return false;
+    }
     if (!m_problem) {
         m_problem = addMessage(QString());
         m_problem->setObjectName(QStringLiteral("dialogProblem"));
     }
     m_problem->setText(*problem);
+    m_problem->show();
     return true;
 }
 
@@ -159,20 +164,66 @@ void ScreenDialog::setEnterButton(QPushButton *button)
     m_enterButton = button;
 }
 
+void ScreenDialog::setCancelButton(QPushButton *button)
+{
+    m_cancelButton = button;
+}
+
+namespace {
+
+bool canPress(const QPushButton *button)
+{
+    return button && button->isEnabled() && button->isVisible();
+}
+
+} // namespace
+
 void ScreenDialog::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape && m_closing != Closing::Dismissible) {
+    if (event->key() == Qt::Key_Escape) {
         event->accept();
+        if (m_closing == Closing::Blocking)
+            return;
+        if (m_cancelButton) {
+            if (canPress(m_cancelButton))
+                m_cancelButton->click();
+            return;
+        }
+        reject();
         return;
     }
-    // Enter presses no button but the one named for it: the others act only when clicked.
+    // Enter presses the focused button, else the one named for it: the others act only when
+    // chosen.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
-        if (m_enterButton && m_enterButton->isEnabled() && m_enterButton->isVisible())
+        auto *focused = qobject_cast<QPushButton *>(focusWidget());
+        if (focused && isAncestorOf(focused) && canPress(focused))
+            focused->click();
+        else if (canPress(m_enterButton))
             m_enterButton->click();
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+bool ScreenDialog::focusNextPrevChild(bool next)
+{
+    QWidget *start = focusWidget();
+    if (!start || !isAncestorOf(start))
+        start = this;
+    QWidget *candidate = start;
+    // The focus chain is the window's; only the steps inside this dialog count.
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        const Qt::FocusPolicy wanted = Qt::TabFocus;
+        if (candidate != this && isAncestorOf(candidate) && candidate->isVisibleTo(this) &&
+            candidate->isEnabled() && (candidate->focusPolicy() & wanted) == wanted &&
+            !candidate->focusProxy()) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return false;
 }
 
 void ScreenDialog::closeEvent(QCloseEvent *event)

@@ -19,7 +19,7 @@ class ScreenDialog : public QDialog
 public:
     enum class Closing {
         Dismissible, // a tap outside or Escape closes it, like its buttons
-        ButtonsOnly, // only its own buttons (or the navigator's pop) close it
+        ButtonsOnly, // its own buttons, Escape (as its cancel button) or the navigator's pop
         Blocking,    // nothing closes it; it stays until the program ends
     };
     enum class ButtonStyle { Text, Blue, Red, Green };
@@ -40,14 +40,18 @@ public:
     // The button with this text, or nullptr.
     QPushButton *button(const QString &text) const;
     // Shows why what was entered cannot be used, under the body, and returns true; the dialog
-    // stays open for a correction. Returns false for no problem.
+    // stays open for a correction. Returns false for no problem, and takes away the reason an
+    // earlier value was refused for.
     bool showProblem(const std::optional<QString> &problem);
 
     // The widget that has the keyboard focus when the dialog opens.
     void setInitialFocus(QWidget *widget);
     // The button that Enter presses: a dialog of one field confirms with it, as a form does.
-    // Without one, Enter presses nothing.
+    // Without one, Enter presses nothing. Enter on a focused button always presses that button.
     void setEnterButton(QPushButton *button);
+    // The button that Escape presses, so that Escape does nothing while it is disabled (a dialog
+    // at work). Without one, Escape rejects the dialog unless it is blocking.
+    void setCancelButton(QPushButton *button);
 
     // Opens the dialog over the window that `context` is in and finishes with its result. The
     // dialog belongs to `context`: it closes when the screen holding `context` is discarded.
@@ -60,6 +64,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Tab and Backtab go round the dialog's own controls: the screen under it is out of reach.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     Closing m_closing;
@@ -68,5 +74,6 @@ private:
     QHBoxLayout *m_buttons;
     QPointer<QWidget> m_initialFocus;
     QPointer<QPushButton> m_enterButton;
+    QPointer<QPushButton> m_cancelButton;
     QPointer<QLabel> m_problem;
 };

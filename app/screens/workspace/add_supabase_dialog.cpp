@@ -14,14 +14,15 @@ AddSupabaseDialog::AddSupabaseDialog(QWidget *parent)
     m_anonKey = addCaptionedField(body(), QStringLiteral("Anon Key"));
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("Add"), ButtonStyle::Green), &QPushButton::clicked, this,
-            [this] {
-                const QString url = m_url->text();
-                const QString anonKey = m_anonKey->text();
-                // Closed first: the work that follows covers the screen beneath, not this dialog.
-                accept();
-                Q_EMIT addRequested(url, anonKey);
-            });
+    QPushButton *add = addButton(QStringLiteral("Add"), ButtonStyle::Green);
+    setEnterButton(add);
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QString url = m_url->text();
+        const QString anonKey = m_anonKey->text();
+        // Closed first: the work that follows covers the screen beneath, not this dialog.
+        accept();
+        Q_EMIT addRequested(url, anonKey);
+    });
     setInitialFocus(m_url);
 }
 

@@ -18,6 +18,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -187,7 +188,9 @@ QFont editorFont()
     return font;
 }
 
-// Small filled buttons, so that they hide little of the code beneath.
+// Above and below the mode and save buttons in their strip.
+constexpr int buttonGap = 4;
+
 } // namespace
 
 CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
@@ -233,7 +236,8 @@ CodeEditor::CodeEditor(QWidget *parent) : QsciScintilla(parent)
     ScreenStyle::setRole(m_saveButton, ScreenStyle::ButtonRole::Success);
     for (QPushButton *button : {m_modeButton, m_saveButton}) {
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        // Reached with Tab; a click leaves the focus in the code.
+        button->setFocusPolicy(Qt::TabFocus);
         row->addWidget(button);
     }
     connect(m_modeButton, &QPushButton::clicked, this, &CodeEditor::modeButtonClicked);
@@ -351,9 +355,28 @@ void CodeEditor::fitLineNumbers()
 void CodeEditor::placeButtons()
 {
     m_buttons->adjustSize();
-    const QRect area = viewport()->geometry();
-    m_buttons->move(area.right() - m_buttons->width() - 12, area.top() + 8);
+    // The buttons get a strip of their own above the text, so that no line hides under them.
+    const int strip = m_buttons->isVisibleTo(this) ? m_buttons->height() + 2 * buttonGap : 0;
+    if (viewportMargins().top() != strip)
+        setViewportMargins(0, strip, 0, 0);
+    const QRect area = contentsRect();
+    m_buttons->move(area.right() - m_buttons->width() - 12, area.top() + buttonGap);
     m_buttons->raise();
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent *event)
+{
+    // While editing, Tab indents; Ctrl+Tab is the way out, as in Qt's own text editors.
+    const bool ctrlTab = (event->modifiers() & Qt::ControlModifier) &&
+                         (event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab);
+    if (ctrlTab) {
+        const bool back =
+            event->key() == Qt::Key_Backtab || (event->modifiers() & Qt::ShiftModifier);
+        QWidget::focusNextPrevChild(!back);
+        event->accept();
+        return;
+    }
+    QsciScintilla::keyPressEvent(event);
 }
 
 bool CodeEditor::eventFilter(QObject *watched, QEvent *event)

@@ -11,7 +11,9 @@ class QWidget;
 
 // The workspace's editor: one QScintilla view for both modes, read-only while viewing and
 // writable while editing, coloured for the file's language in a dark theme either way. The mode
-// button and "Save" float in its top right corner; the screen decides what they do.
+// button and "Save" sit in a strip along its top, right-aligned, over no code; the screen decides
+// what they do. Tab leaves the editor while viewing; while editing it indents and Ctrl+Tab
+// (Ctrl+Shift+Tab back) leaves.
 class CodeEditor : public QsciScintilla
 {
     Q_OBJECT
@@ -46,6 +48,7 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QsciLexer *lexerFor(const QString &languageId);

@@ -1,5 +1,6 @@
 #include "screens/workspace/colour_picker.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +25,7 @@ ColourPicker::ColourPicker(const QColor &initial, QWidget *parent) : QWidget(par
     setObjectName(QStringLiteral("colourPicker"));
     setColour(initial);
     setCursor(Qt::CrossCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ColourPicker::setColour(const QColor &colour)
@@ -110,6 +112,42 @@ void ColourPicker::pick(const QPoint &position)
     } else {
         m_hue = std::min(fraction(position.x(), width()), 0.9999f);
     }
+    changed();
+}
+
+void ColourPicker::keyPressEvent(QKeyEvent *event)
+{
+    const float step = 0.02f;
+    const auto nudge = [](float value, float by) { return std::clamp(value + by, 0.0f, 1.0f); };
+    switch (event->key()) {
+    case Qt::Key_Left:
+        m_saturation = nudge(m_saturation, -step);
+        break;
+    case Qt::Key_Right:
+        m_saturation = nudge(m_saturation, step);
+        break;
+    case Qt::Key_Up:
+        m_value = nudge(m_value, step);
+        break;
+    case Qt::Key_Down:
+        m_value = nudge(m_value, -step);
+        break;
+    case Qt::Key_PageUp:
+        m_hue = std::min(nudge(m_hue, step), 0.9999f);
+        break;
+    case Qt::Key_PageDown:
+        m_hue = nudge(m_hue, -step);
+        break;
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    changed();
+}
+
+void ColourPicker::changed()
+{
     m_colour = QColor::fromHsvF(m_hue, m_saturation, m_value).toRgb();
     update();
     Q_EMIT colourChanged(m_colour);

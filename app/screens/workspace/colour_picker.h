@@ -4,7 +4,8 @@
 #include <QWidget>
 
 // A hue, saturation and value picker without transparency or value labels: a saturation/value
-// square over a hue strip.
+// square over a hue strip. From the keyboard: Left and Right move the saturation, Up and Down
+// the value, Page Up and Page Down the hue.
 class ColourPicker : public QWidget
 {
     Q_OBJECT
@@ -23,12 +24,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     enum class Part { None, Square, Hue };
     QRect squareRect() const;
     QRect hueRect() const;
     void pick(const QPoint &position);
+    void changed();
 
     QColor m_colour;
     float m_hue = 0;

@@ -1,5 +1,6 @@
 #include "screens/workspace/editor_tabs.h"
 
+#include "screens/widgets/key_activation.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/file_icons.h"
 #include "shell/theme.h"
@@ -56,6 +57,8 @@ public:
         layout->addWidget(close);
         QObject::connect(close, &QPushButton::clicked, tabs,
                          [tabs, path] { Q_EMIT tabs->closeClicked(path); });
+        setAccessibleName(tabTitle(path));
+        KeyActivation::install(this, [tabs, path] { Q_EMIT tabs->tabClicked(path); });
     }
 
 protected:

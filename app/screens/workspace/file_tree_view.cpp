@@ -1,5 +1,6 @@
 #include "screens/workspace/file_tree_view.h"
 
+#include "screens/widgets/key_activation.h"
 #include "screens/widgets/screen_style.h"
 #include "screens/workspace/file_icons.h"
 #include "shell/theme.h"
@@ -50,12 +51,21 @@ public:
             remove->setToolTip(QStringLiteral("Delete File"));
             remove->setAccessibleName(QStringLiteral("Delete File"));
             remove->setCursor(Qt::PointingHandCursor);
+            // Delete on the focused row does the same: one Tab stop per row is enough.
+            remove->setFocusPolicy(Qt::NoFocus);
             ScreenStyle::setRole(remove, ScreenStyle::ButtonRole::Icon);
             layout->addWidget(remove);
             const QString relPath = entry.relPath;
             QObject::connect(remove, &QPushButton::clicked, view,
                              [view, relPath] { Q_EMIT view->deleteClicked(relPath); });
         }
+        setAccessibleName(entry.name);
+        const QString relPath = entry.relPath;
+        std::function<void()> remove;
+        if (!entry.isDirectory)
+            remove = [view, relPath] { Q_EMIT view->deleteClicked(relPath); };
+        KeyActivation::install(
+            this, [view, relPath] { view->rowClicked(relPath); }, remove);
     }
 
 protected:

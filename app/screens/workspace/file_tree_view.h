@@ -11,7 +11,8 @@ class QVBoxLayout;
 
 // The explorer's tree: one row per entry, 16 pixels more indent per level (the first level 16).
 // A folder row opens and closes its folder; a file row selects the file and carries a "Delete
-// File" button. Top-level folders start open, deeper ones only when named "lib". A folder's rows
+// File" button. Rows take the focus with Tab: Enter or Space acts as a click, Delete on a file row
+// as its button. Top-level folders start open, deeper ones only when named "lib". A folder's rows
 // are made when it is first opened, so a large closed folder costs nothing.
 class FileTreeView : public QWidget
 {

@@ -60,6 +60,8 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setMinimumSize(520, 260);
     m_list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The count's heading stands over the counts, at the right.
+    m_list->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
     for (const HistorySnapshot &snapshot : snapshots) {
         auto *item =
             new QTreeWidgetItem(m_list, {ProjectHistory::timeText(snapshot.time), snapshot.label,
@@ -83,6 +85,7 @@ HistoryDialog::HistoryDialog(const std::vector<HistorySnapshot> &snapshots,
             &QDialog::reject);
     QPushButton *restore = addButton(QStringLiteral("Restore"), ButtonStyle::Blue);
     restore->setEnabled(false);
+    setEnterButton(restore);
     connect(m_list, &QTreeWidget::itemSelectionChanged, restore,
             [this, restore] { restore->setEnabled(!m_list->selectedItems().isEmpty()); });
     connect(restore, &QPushButton::clicked, this, &HistoryDialog::confirmRestore);

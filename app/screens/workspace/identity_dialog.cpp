@@ -9,8 +9,10 @@
 IdentityDialog *IdentityDialog::appName(QWidget *parent)
 {
     auto *dialog = new IdentityDialog(
-        QStringLiteral("Change App Name"), QStringLiteral("Quelvo_App(Do not use space)"), false,
-        [](const QString &name) -> ProjectToolValues { return AppNameValues{name}; }, parent);
+        // The rule AppIdentity::appNameProblem checks: anything but empty or holding "=".
+        QStringLiteral("Change App Name"), QStringLiteral("Quelvo App (spaces allowed, no \"=\")"),
+        false, [](const QString &name) -> ProjectToolValues { return AppNameValues{name}; },
+        parent);
     dialog->setObjectName(QStringLiteral("appNameDialog"));
     return dialog;
 }

@@ -60,6 +60,12 @@ OperationProgress::OperationProgress(WorkspaceSession &session, QWidget *parent)
     m_linesView->setWidget(m_lines);
     m_linesView->setFixedHeight(
         QFontMetrics(m_lines->font()).lineSpacing() * LiveOutput::shownLines + 16);
+    // Hidden without output, their room kept, so that the card has one size.
+    for (QWidget *part : {static_cast<QWidget *>(m_title), static_cast<QWidget *>(m_linesView)}) {
+        QSizePolicy policy = part->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        part->setSizePolicy(policy);
+    }
     layout->addWidget(m_linesView);
     QScrollBar *bar = m_linesView->verticalScrollBar();
     connect(bar, &QScrollBar::rangeChanged, this, [this, bar] {
@@ -137,11 +143,10 @@ void OperationProgress::paintEvent(QPaintEvent *)
 
 void OperationProgress::fitToLayer()
 {
-    const bool output = m_session && m_session->busy() && m_session->liveOutput().started();
-    // Without output the card only holds the indicator and Stop.
-    const int width = output ? cardWidthFor(parentWidget() ? parentWidget()->width()
-                                                           : widestCard + 2 * layerMargin)
-                             : m_stop->sizeHint().width() + 2 * cardPadding;
+    // One size with output or without: "Stop" stays where it is when output starts, and is in
+    // the same place for every operation.
+    const int width =
+        cardWidthFor(parentWidget() ? parentWidget()->width() : widestCard + 2 * layerMargin);
     setFixedWidth(std::max(width, 48 + 2 * cardPadding));
     m_linesView->setFixedWidth(std::max(0, width - 2 * cardPadding));
 }

@@ -12,7 +12,8 @@ class WorkspaceSession;
 // What the busy layer shows while an operation runs, on a card of its own in the middle of the
 // layer: the spinning indicator, the running child's last lines under the title "Output", the
 // time since it started, and "Stop". Everything stays on the card, so the card is all the layer
-// covers beyond its dimming, whatever the window's size.
+// covers beyond its dimming, whatever the window's size. The card has the same size with output
+// and without (a keystore, an AI update), so "Stop" is always in one place.
 class OperationProgress : public QWidget
 {
     Q_OBJECT

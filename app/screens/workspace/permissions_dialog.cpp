@@ -2,14 +2,18 @@
 
 #include "core/text.h"
 #include "screens/widgets/screen_style.h"
+#include "shell/theme.h"
 #include "tools/project_tools.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -33,6 +37,31 @@ protected:
 
 private:
     QCheckBox *m_box;
+};
+
+// The style sheet fills a ticked box; this draws the tick in it.
+class TickBox : public QCheckBox
+{
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QCheckBox::paintEvent(event);
+        if (!isChecked())
+            return;
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        const QRectF box = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(isEnabled() ? Theme::darkText : Theme::disabledText, 2, Qt::SolidLine,
+                            Qt::RoundCap, Qt::RoundJoin));
+        const qreal w = box.width();
+        const qreal h = box.height();
+        QPainterPath tick(box.topLeft() + QPointF(w * 0.22, h * 0.52));
+        tick.lineTo(box.topLeft() + QPointF(w * 0.42, h * 0.72));
+        tick.lineTo(box.topLeft() + QPointF(w * 0.78, h * 0.3));
+        painter.drawPath(tick);
+    }
 };
 
 } // namespace
@@ -94,13 +123,15 @@ PermissionsDialog::PermissionsDialog(const QStringList &held, QWidget *parent)
 void PermissionsDialog::addRow(int index, bool held)
 {
     const PermissionEntry &entry = m_catalogue[index];
-    auto *box = new QCheckBox;
+    auto *box = new TickBox;
     box->setAccessibleName(entry.name);
     // Shown as held, never as picked: "Add Permissions" leaves it out.
     box->setChecked(held);
     box->setEnabled(!held);
     // The theme's own box is dark on the panel; the style sheet outlines the unticked ones.
     auto *row = new PermissionRow(box);
+    // The style sheet greys a held row's text and box, as the dialog's note says.
+    row->setProperty("held", held);
     if (held)
         row->setCursor(Qt::ArrowCursor);
     auto *layout = new QHBoxLayout(row);

@@ -25,7 +25,8 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_header->setObjectName(QStringLiteral("promptHeader"));
     m_header->setFixedHeight(headerHeight);
     m_header->setCursor(Qt::PointingHandCursor);
-    m_header->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it, so the folded panel opens from the keyboard too; a click keeps the focus.
+    m_header->setFocusPolicy(Qt::TabFocus);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(12, 0, 8, 0);
     headerRow->setSpacing(8);
@@ -74,6 +75,8 @@ PromptPanel::PromptPanel(QWidget *parent) : QWidget(parent)
     m_update = new QPushButton(QStringLiteral("Update With AI"));
     m_update->setObjectName(QStringLiteral("updateWithAiButton"));
     m_update->setCursor(Qt::PointingHandCursor);
+    // A notice shown meanwhile stands above the button, not over it.
+    m_update->setProperty("keepClearOfNotices", true);
     // While busy it is disabled, and greyed more than a disabled button is: it reads as "busy".
     ScreenStyle::setRole(m_update, ScreenStyle::ButtonRole::Primary);
     updateRow->addWidget(m_update);

@@ -20,16 +20,17 @@ VersionDialog::VersionDialog(const QString &currentVersion, QWidget *parent)
     m_buildNumber->setText(plus < 0 ? QString() : currentVersion.mid(plus + 1));
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("Update"), ButtonStyle::Blue), &QPushButton::clicked, this,
-            [this] {
-                const QString version = trim(m_version->text());
-                const QString buildNumber = trim(m_buildNumber->text());
-                if (version.isEmpty() || buildNumber.isEmpty())
-                    return;
-                if (showProblem(ProjectTools::problemWith(VersionValues{version, buildNumber})))
-                    return;
-                accept();
-                Q_EMIT updateRequested(version, buildNumber);
-            });
+    QPushButton *update = addButton(QStringLiteral("Update"), ButtonStyle::Blue);
+    setEnterButton(update);
+    connect(update, &QPushButton::clicked, this, [this] {
+        const QString version = trim(m_version->text());
+        const QString buildNumber = trim(m_buildNumber->text());
+        if (version.isEmpty() || buildNumber.isEmpty())
+            return;
+        if (showProblem(ProjectTools::problemWith(VersionValues{version, buildNumber})))
+            return;
+        accept();
+        Q_EMIT updateRequested(version, buildNumber);
+    });
     setInitialFocus(m_version);
 }

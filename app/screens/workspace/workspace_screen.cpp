@@ -286,7 +286,7 @@ void WorkspaceScreen::connectViews()
             [session](const QString &relPath) { runDetached(session->selectFile(relPath)); });
     connect(m_explorer->tree(), &FileTreeView::deleteClicked, this,
             &WorkspaceScreen::openDeleteFile);
-    connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, m_explorer, &QWidget::setFixedWidth);
+    connect(m_explorerGrip, &ResizeGrip::governedWidthChanged, this, &WorkspaceScreen::fitColumns);
 
     // Tabs and editor.
     connect(m_tabs, &EditorTabs::tabClicked, session,
@@ -314,7 +314,7 @@ void WorkspaceScreen::connectViews()
     connect(m_prompt, &PromptPanel::addSupabaseClicked, this, &WorkspaceScreen::openAddSupabase);
 
     // Side pane.
-    connect(m_sideGrip, &ResizeGrip::governedWidthChanged, m_side, &QWidget::setFixedWidth);
+    connect(m_sideGrip, &ResizeGrip::governedWidthChanged, this, &WorkspaceScreen::fitColumns);
     connect(m_side, &SidePane::terminalTabClicked, session, &WorkspaceSession::showTerminal);
     connect(m_side, &SidePane::explanationTabClicked, session,
             [session] { runDetached(session->showExplanation()); });
@@ -332,6 +332,27 @@ QCoro::Task<> WorkspaceScreen::open()
         co_return;
     m_opened = true;
     Q_EMIT opened();
+}
+
+void WorkspaceScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void WorkspaceScreen::fitColumns()
+{
+    const int explorer = m_explorerGrip->governedWidth();
+    const int side = m_sideGrip->governedWidth();
+    const int room = width() - m_explorerGrip->width() - m_sideGrip->width() - minimumEditorWidth;
+    int shownExplorer = explorer;
+    int shownSide = side;
+    if (explorer + side > room) {
+        shownExplorer = std::max(minimumColumnWidth, explorer * room / (explorer + side));
+        shownSide = std::max(minimumColumnWidth, room - shownExplorer);
+    }
+    m_explorer->setFixedWidth(shownExplorer);
+    m_side->setFixedWidth(shownSide);
 }
 
 void WorkspaceScreen::showTabs()

@@ -32,6 +32,8 @@ public:
     static constexpr int minimumColumnWidth = 100;
     static constexpr int maximumExplorerWidth = 400;
     static constexpr int maximumSidePaneWidth = 500;
+    // What the editor keeps in a narrow window: the two side columns give way below it.
+    static constexpr int minimumEditorWidth = 360;
 
     explicit WorkspaceScreen(const QString &projectName, QWidget *parent = nullptr);
     ~WorkspaceScreen() override;
@@ -81,6 +83,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 Q_SIGNALS:
     // Every opening step has completed.
@@ -96,6 +99,9 @@ private:
     std::function<void()> closeAgainWith(bool WorkspaceScreen::*choice);
     void setBusy(bool busy);
     void copyExplanation();
+    // The explorer and the side pane at the widths of their grips, both narrowed in proportion
+    // where the editor would get less than minimumEditorWidth.
+    void fitColumns();
     QCoro::Task<> open();
 
     QString m_projectName;
