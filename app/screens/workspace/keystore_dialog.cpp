@@ -4,10 +4,12 @@
 #include "screens/workspace/captioned_field.h"
 #include "tools/project_tools.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
-KeystoreDialog::KeystoreDialog(QWidget *parent)
+KeystoreDialog::KeystoreDialog(std::optional<QString> existingSigning, QWidget *parent)
     : ScreenDialog(titleText(), Closing::ButtonsOnly, parent)
 {
     setObjectName(QStringLiteral("keystoreDialog"));
@@ -16,19 +18,32 @@ KeystoreDialog::KeystoreDialog(QWidget *parent)
     m_password = addCaptionedField(body(), QStringLiteral("Password"),
                                    QStringLiteral("Enter keystore password(minimum 8)"));
     maskField(m_password);
+    if (existingSigning) {
+        addMessage(*existingSigning +
+                   QStringLiteral(". A new upload key replaces it; the earlier files are "
+                                  "kept beside the new ones."));
+        m_replace = new QCheckBox(replaceText());
+        body()->addWidget(m_replace);
+    }
     connect(addButton(QStringLiteral("Cancel"), ButtonStyle::Text), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("Generate"), ButtonStyle::Blue), &QPushButton::clicked, this,
-            [this] {
-                const QString alias = trim(m_alias->text());
-                // A password of spaces is still a password; the service judges its length.
-                const QString password = m_password->text();
-                if (alias.isEmpty() || password.isEmpty())
-                    return;
-                if (showProblem(ProjectTools::problemWith(KeystoreValues{alias, password})))
-                    return;
-                accept();
-                Q_EMIT generateRequested(alias, password);
-            });
+    connect(
+        addButton(QStringLiteral("Generate"), ButtonStyle::Blue), &QPushButton::clicked, this,
+        [this, existingSigning] {
+            const QString alias = trim(m_alias->text());
+            // A password of spaces is still a password; the service judges its length.
+            const QString password = m_password->text();
+            if (alias.isEmpty() || password.isEmpty())
+                return;
+            const bool replace = m_replace && m_replace->isChecked();
+            if (showProblem(ProjectTools::problemWith(KeystoreValues{alias, password, replace})))
+                return;
+            if (existingSigning && !replace &&
+                showProblem(QStringLiteral("Tick \"") + replaceText() +
+                            QStringLiteral("\" to sign with a new upload key")))
+                return;
+            accept();
+            Q_EMIT generateRequested(alias, password, replace);
+        });
     setInitialFocus(m_alias);
 }
