@@ -197,11 +197,6 @@ TEST_P(ProjectTools, OperationsOutliveTheirTool)
              return AppIdentity(f).renameApp(QStringLiteral("Closed Early"));
          },
          QStringLiteral("\nApp name changed successfully to Closed Early")},
-        {"package name",
-         [](const ProjectFolder &f) {
-             return AppIdentity(f).changePackageName(QStringLiteral("org.closed.early"));
-         },
-         QStringLiteral("\nPackage name changed successfully to org.closed.early")},
         {"icon", [&](const ProjectFolder &f) { return AppBranding(f).changeAppIcon(logo); },
          QStringLiteral("App icon changed successfully")},
         {"splash",

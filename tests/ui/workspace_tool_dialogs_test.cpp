@@ -320,13 +320,6 @@ TEST_F(WorkspaceToolDialogsTest, ATypoStaysInItsDialogWithTheReason)
           {QStringLiteral("Password"), QStringLiteral("12345")}},
          "Generate",
          QStringLiteral("Password must be at least 6 characters long")},
-        {"Android Signing",
-         "keystoreDialog",
-         {{QStringLiteral("Alias"), QStringLiteral("upload")},
-          {QStringLiteral("Password"), QStringLiteral("pässword12")}},
-         "Generate",
-         QStringLiteral("Password must use only printable ASCII characters (letters, digits, "
-                        "spaces and punctuation): keytool refuses any other")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.dialog);
@@ -347,6 +340,22 @@ TEST_F(WorkspaceToolDialogsTest, ATypoStaysInItsDialogWithTheReason)
         UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
     }
     EXPECT_TRUE(model.prompts().isEmpty());
+}
+
+TEST_F(WorkspaceToolDialogsTest, KeystoreRefusesAPasswordKeytoolCannotStore)
+{
+    auto *dialog = qobject_cast<KeystoreDialog *>(
+        openTool(QStringLiteral("Android Signing"), QStringLiteral("keystoreDialog")));
+    ASSERT_NE(dialog, nullptr);
+    // Typed through the input method: key clicks carry ASCII only.
+    dialog->aliasField()->setText(QStringLiteral("upload"));
+    dialog->passwordField()->setText(QStringLiteral("pässword12"));
+    expectStaysOpen(dialog, QStringLiteral("Generate"));
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->text(),
+              QStringLiteral("Password must use only printable ASCII characters (letters, digits, "
+                             "spaces and punctuation): keytool refuses any other"));
 }
 
 TEST_F(WorkspaceToolDialogsTest, KeystoreAsksBeforeReplacingTheProjectsOwnSigning)
