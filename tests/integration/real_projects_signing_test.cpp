@@ -357,6 +357,12 @@ TEST(RealProjects, PackageNameChangesTheStoreIdentityOnly)
                 << report.toStdString();
         }
 
+        const QString linux = project.file("linux/CMakeLists.txt");
+        if (QFileInfo::exists(linux)) {
+            EXPECT_TRUE(fileBytes(linux).contains("set(APPLICATION_ID \"" + id.toUtf8() + "\")"));
+            EXPECT_TRUE(report.contains("linux/CMakeLists.txt: APPLICATION_ID"));
+        }
+
         // A second run finds nothing to change.
         const auto changed = filesUnder(project.path());
         await(AppIdentity(project.folder()).changePackageName(id));
