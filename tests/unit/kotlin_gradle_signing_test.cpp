@@ -82,6 +82,16 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
         QStringLiteral("    buildTypes {\n        getByName(\"release\") {\n"
                        "            ") +
         releaseStatement + QStringLiteral("\n        }\n    }\n}\n");
+    // Signing as Flutter's documentation shows it for the Kotlin DSL.
+    const QString documented =
+        kImports +
+        QStringLiteral("\nval keystoreProperties = Properties()\n"
+                       "val keystorePropertiesFile = rootProject.file(\"key.properties\")\n"
+                       "android {\n    signingConfigs {\n        create(\"release\") {\n"
+                       "            keyAlias = keystoreProperties[\"keyAlias\"] as String\n"
+                       "        }\n    }\n    buildTypes {\n        release {\n"
+                       "            signingConfig = signingConfigs.getByName(\"release\")\n"
+                       "        }\n    }\n}\n");
     const Case cases[] = {
         {"imports go after the header: comments, annotation, package, imports",
          QStringLiteral("// The app.\n@file:Suppress(\"x\")\npackage app\nimport org.a.B // b\n\n"
@@ -110,23 +120,7 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
                             "            ndk {\n                debugSymbolLevel = \"\"\"}\"\"\"\n"
                             "            }\n            ") +
              releaseStatement + QStringLiteral("\n        }\n    }\n}\n")},
-        {"the Flutter documentation's Kotlin signing is left as it is",
-         kImports +
-             QStringLiteral("\nval keystoreProperties = Properties()\n"
-                            "val keystorePropertiesFile = rootProject.file(\"key.properties\")\n"
-                            "android {\n    signingConfigs {\n        create(\"release\") {\n"
-                            "            keyAlias = keystoreProperties[\"keyAlias\"] as String\n"
-                            "        }\n    }\n    buildTypes {\n        release {\n"
-                            "            signingConfig = signingConfigs.getByName(\"release\")\n"
-                            "        }\n    }\n}\n"),
-         kImports +
-             QStringLiteral("\nval keystoreProperties = Properties()\n"
-                            "val keystorePropertiesFile = rootProject.file(\"key.properties\")\n"
-                            "android {\n    signingConfigs {\n        create(\"release\") {\n"
-                            "            keyAlias = keystoreProperties[\"keyAlias\"] as String\n"
-                            "        }\n    }\n    buildTypes {\n        release {\n"
-                            "            signingConfig = signingConfigs.getByName(\"release\")\n"
-                            "        }\n    }\n}\n")},
+        {"the Flutter documentation's Kotlin signing is left as it is", documented, documented},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
