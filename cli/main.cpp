@@ -50,7 +50,7 @@ const char usage[] =
                                       ID  YYYY-MM-DD HH:MM:SS  LABEL  N files changed)
   undo NAME [ID]                     (the files as they were before that snapshot's operation;
                                       without ID, before the last operation)
-  tool NAME signing --alias A [--auto-solve]               (password on stdin)
+  tool NAME signing --alias A [--replace-signing] [--auto-solve]  (password on stdin)
   tool NAME version [--set X.Y.Z --build N]
   tool NAME app-name TEXT | package ID
   tool NAME permissions P... | manual-permission P | assets FILE... | icon FILE

@@ -74,6 +74,7 @@ public:
     {
         return takeRequiredOption(m_arguments, name);
     }
+    bool flag(const QString &name) override { return takeFlag(m_arguments, name); }
     void expectEnd() override { expectNoMoreArguments(m_arguments); }
     QString secretLine() override { return readStandardInputLine(); }
     [[noreturn]] void refuse(const QString &message) override { throw UsageError(message); }

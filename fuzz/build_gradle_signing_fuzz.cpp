@@ -1,8 +1,8 @@
-// Any build script is patched or refused with the android-block message; a patched script
-// without build types holds the loader and the signing configuration, and one that needs
-// nothing stays as it was.
+// Any build script is patched or refused with a message naming it. A patched script signs its
+// release builds with a configuration reading key.properties, and a second patch changes nothing.
 #include "core/errors.h"
 #include "tools/build_gradle_signing.h"
+#include "tools/gradle_signing_patch.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -14,21 +14,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         patched = BuildGradleSigning::patch(text);
     } catch (const Failure &failure) {
-        if (failure.message() != QStringLiteral("Could not find android block in build.gradle") ||
-            text.contains(QStringLiteral("signingConfigs {")) ||
-            text.contains(QStringLiteral("android {")))
+        if (!failure.message().contains(QStringLiteral("build.gradle")))
             std::abort();
         return 0;
     }
-    // The release step may remove text (a naming statement's \w+ runs on into what follows),
-    // so the two blocks are certain only when there is no build-types block.
-    if (!text.contains(QStringLiteral("buildTypes {")) &&
-        (!patched.contains(QStringLiteral("def keystoreProperties")) ||
-         !patched.contains(QStringLiteral("signingConfigs {"))))
-        std::abort();
-    if (text.contains(QStringLiteral("def keystoreProperties")) &&
-        text.contains(QStringLiteral("signingConfigs {")) &&
-        !text.contains(QStringLiteral("buildTypes {")) && patched != text)
+    const GradleSigningPatch::CurrentSigning now =
+        GradleSigningPatch::currentSigning(patched, BuildGradleSigning::dialect());
+    if (now.config != GradleSigningPatch::configName(text, BuildGradleSigning::dialect()) ||
+        !now.readsKeyProperties || BuildGradleSigning::patch(patched) != patched)
         std::abort();
     return 0;
 }

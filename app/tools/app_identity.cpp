@@ -3,28 +3,12 @@
 #include "android_label.h"
 #include "core/files.h"
 #include "helper_packages.h"
+#include "package_identity.h"
 #include "package_name.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
 #include "core/text.h"
-
-namespace {
-
-// change_app_package_name reports a project it cannot handle (no android/app/build.gradle, no
-// applicationId in it, no iOS project file) with a line starting "ERROR::" on standard output,
-// skips that platform and still ends with exit code 0.
-QStringList toolErrorLines(const QString &output)
-{
-    QStringList errors;
-    for (const QString &line : output.split(u'\n')) {
-        if (line.startsWith(QLatin1String("ERROR::")))
-            errors << trim(line);
-    }
-    return errors;
-}
-
-} // namespace
 
 std::optional<QString> AppIdentity::appNameProblem(const QString &name)
 {
@@ -80,28 +64,35 @@ QCoro::Task<QString> AppIdentity::changePackageName(QString packageName) const
     const ProjectFolder project = m_folder;
     if (const std::optional<QString> problem = packageNameProblem(packageName))
         throw Failure::input(*problem);
-    QList<CommandResult> results;
-    CommandResult renaming;
+    const QString folder = project.path();
+    const PackageIdentity::Plan plan = PackageIdentity::plan(folder, packageName);
+    // All or nothing: a file that cannot be written puts back the ones written before it.
+    std::vector<std::pair<QString, QString>> written;
     try {
-        results = co_await CommandRunner::run(
-            QStringLiteral("flutter pub add change_app_package_name\nflutter pub get"), project);
-        // The id goes as one argument of its own, whatever the format check lets through.
-        const QStringList arguments{QStringLiteral("run"),
-                                    QStringLiteral("change_app_package_name:main"), packageName};
-        renaming = co_await CommandRunner::runCommand(QStringLiteral("dart"), arguments, project);
-    } catch (const CommandFailure &failure) {
-        throw ToolchainService::failureError(failure,
-                                             QStringLiteral("Failed to change package name"));
+        for (const PackageIdentity::FileEdit &edit : plan.edits) {
+            const QString path = folder + u'/' + edit.relativePath;
+            const QString before = readUtf8File(path);
+            writeUtf8FileAtomically(path, edit.text);
+            written.emplace_back(path, before);
+        }
+    } catch (const std::exception &error) {
+        for (const auto &[path, before] : written) {
+            try {
+                writeUtf8FileAtomically(path, before);
+            } catch (const std::exception &) {
+            }
+        }
+        throw Failure(QStringLiteral("Failed to change package name: ") + errorString(error),
+                      failureKind(error));
     }
-    // The project's files, not the app's code, are what the tool could not handle: the user is
-    // told what it said, with its advice, and the model is not asked.
-    const QString output = renaming.stdoutText();
-    if (const QStringList errors = toolErrorLines(output); !errors.isEmpty()) {
-        throw Failure::environment(QStringLiteral("Failed to change package name: ") +
-                                   errors.join(u'\n') + QStringLiteral("\nCommand: ") +
-                                   renaming.command + QStringLiteral("\nOutput:\n") + trim(output));
-    }
-    results << renaming;
-    co_return ToolchainService::formatResults(results) +
-        QStringLiteral("\nPackage name changed successfully to ") + packageName;
+    QString report;
+    for (const PackageIdentity::FileEdit &edit : plan.edits)
+        report +=
+            QStringLiteral("- ") + edit.relativePath + QStringLiteral(": ") + edit.change + u'\n';
+    report = report.isEmpty() ? QStringLiteral("The project already has this package name.\n")
+                              : QStringLiteral("Changed:\n") + report;
+    for (const QString &note : plan.notes)
+        report += note + u'\n';
+    report += QStringLiteral("The Android namespace and the app's code stay where they are.");
+    co_return report + QStringLiteral("\nPackage name changed successfully to ") + packageName;
 }

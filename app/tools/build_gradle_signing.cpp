@@ -11,6 +11,14 @@ const QString keystoreLoaderBlock =
                    "    keystoreProperties.load(new FileInputStream(keystorePropertiesFile))\n"
                    "}\n\n");
 
+const QStringList configLines{
+    QStringLiteral("keyAlias keystoreProperties['keyAlias']"),
+    QStringLiteral("keyPassword keystoreProperties['keyPassword']"),
+    QStringLiteral("storeFile keystoreProperties['storeFile'] ? "
+                   "file(keystoreProperties['storeFile']) : null"),
+    QStringLiteral("storePassword keystoreProperties['storePassword']"),
+};
+
 const QString signingConfigsBlock =
     QStringLiteral("    signingConfigs {\n"
                    "        release {\n"
@@ -22,40 +30,26 @@ const QString signingConfigsBlock =
                    "        }\n"
                    "    }\n");
 
-const QString releaseLine =
-    QStringLiteral("            signingConfig signingConfigs.release\n        ");
+const QString releaseStatement = QStringLiteral("signingConfig signingConfigs.release");
 
-namespace {
-
-// Length of a match of \s*signingConfig\s+signingConfigs\.\w+ starting at `at`, or 0.
-qsizetype namingStatementAt(QStringView text, qsizetype at)
-{
-    GradleSigningPatch::StatementScanner statement(text, at);
-    return statement.word(u"signingConfig") && statement.word(u"signingConfigs.", true) &&
-                   statement.name()
-               ? statement.length()
-               : 0;
-}
-
-qsizetype scriptStart(QStringView)
-{
-    return 0;
-}
-
-} // namespace
-
-QString patch(const QString &text)
+const GradleSigningPatch::Dialect &dialect()
 {
     static const GradleSigningPatch::Dialect groovy{
-        QStringLiteral("def keystoreProperties"),
+        GradleScript::Language::Groovy,
         keystoreLoaderBlock,
-        signingConfigsBlock,
-        QStringLiteral("signingConfig signingConfigs.release"),
-        releaseLine,
-        &namingStatementAt,
-        &scriptStart,
+        QStringLiteral("def keystoreProperties "),
+        QStringLiteral("def keystorePropertiesFile "),
+        configLines,
+        [](const QString &name) { return name; },
+        [](const QString &name) { return QStringLiteral("signingConfig signingConfigs.") + name; },
+        QStringLiteral("release"),
     };
-    return GradleSigningPatch::apply(text, groovy);
+    return groovy;
+}
+
+QString patch(const QString &text, const QString &scriptName)
+{
+    return GradleSigningPatch::apply(text, dialect(), scriptName);
 }
 
 } // namespace BuildGradleSigning

@@ -1,19 +1,28 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
-// The edit of an Android app module's build.gradle that makes release builds use the upload
-// key from key.properties.
+namespace GradleSigningPatch {
+struct Dialect;
+}
+
+// The edit of an Android app module's build.gradle (Groovy) that makes release builds use the
+// upload key from key.properties.
 namespace BuildGradleSigning {
 
+// Loads key.properties into `keystoreProperties`; stands directly before the android block.
 extern const QString keystoreLoaderBlock;
+// The release signing configuration's statements.
+extern const QStringList configLines;
+// The signingConfigs block as it opens an android block indented by four spaces.
 extern const QString signingConfigsBlock;
-extern const QString releaseLine;
+// The release build type's statement naming the release configuration.
+extern const QString releaseStatement;
 
-// Adds the loader block before the android block, the signing configuration at the top of it,
-// and makes the release build type name the release signing configuration (replacing an
-// earlier "signingConfig signingConfigs.X"). Raises Failure "Could not find android block in
-// build.gradle" when the signing configuration is missing and there is no android block.
-QString patch(const QString &text);
+const GradleSigningPatch::Dialect &dialect();
+
+// GradleSigningPatch::apply in Groovy.
+QString patch(const QString &text, const QString &scriptName = QStringLiteral("build.gradle"));
 
 } // namespace BuildGradleSigning

@@ -1,59 +1,64 @@
 #pragma once
 
+#include "gradle_script.h"
+
 #include <QString>
-#include <QStringView>
+#include <QStringList>
+
+#include <optional>
 
 // The edit that makes an Android app module's release builds use the upload key from
-// key.properties, in the words of one build script language (Groovy or Kotlin).
+// key.properties, in the words of one build script language (Groovy or Kotlin). It reads the
+// script by its structure (GradleScript): the blocks it writes go where Gradle looks for them,
+// never into a block nested in them, and in the file's own indentation.
 namespace GradleSigningPatch {
 
 struct Dialect
 {
-    // Text whose presence means the loader is there already.
-    QString loaderMarker;
-    // Loads key.properties; stands directly before the android block.
+    GradleScript::Language language;
+    // Loads key.properties; stands directly before the android block, written at the top level.
     QString loaderBlock;
-    // Opens the android block.
-    QString signingConfigsBlock;
-    // The release build type's statement naming the release configuration.
-    QString releaseStatement;
-    // That statement as it is inserted before the release block's closing brace.
-    QString releaseLine;
-    // Length of a statement naming any signing configuration, with the white space before it,
-    // starting at `at`; 0 when there is none.
-    qsizetype (*namingStatementAt)(QStringView text, qsizetype at);
-    // Where the loader goes when there is no android block.
-    qsizetype (*scriptStart)(QStringView text);
+    // How the loader's statements start: a script holding them has the loader.
+    QString loaderDeclaration;
+    QString loaderFileDeclaration;
+    // The lines inside the signing configuration, one level deeper than its head.
+    QStringList configLines;
+    // The head of a signing configuration of this name: `release`, `create("release")`.
+    QString (*configHead)(const QString &name);
+    // The release build type's statement naming the configuration of this name.
+    QString (*releaseStatement)(const QString &name);
+    // The head of the release build type when the script has none: `release`,
+    // `getByName("release")`.
+    QString releaseHead;
 };
 
-// Adds the loader before the android block, the signing configuration at the top of it, and makes
-// the release build type name the release configuration, each only when missing (the release
-// statement is removed and put back, so it is there once). Raises Failure "Could not find android
-// block in build.gradle" when the signing configuration is missing and there is no android block.
-QString apply(const QString &text, const Dialect &dialect);
-
-// The first position at or after `at` that is no pattern white space.
-qsizetype skipSpaces(QStringView text, qsizetype at);
-
-// Reads a statement word by word from a start, for the dialects' naming statements.
-class StatementScanner
+// How the script signs its release builds now.
+struct CurrentSigning
 {
-public:
-    StatementScanner(QStringView text, qsizetype at) : m_text(text), m_start(at), m_at(at) {}
-
-    // \s*word, or \s+word when the space is required.
-    bool word(QStringView word, bool spaceRequired = false);
-    // The word right here, without white space before it.
-    bool here(QStringView word);
-    // \w+ right here.
-    bool name();
-    // What was read so far.
-    qsizetype length() const { return m_at - m_start; }
-
-private:
-    QStringView m_text;
-    qsizetype m_start;
-    qsizetype m_at;
+    // The configuration the release build type (or, without one, a product flavor) names;
+    // "?" when the value is no plain name; none when it names none or only debug.
+    std::optional<QString> config;
+    // Whether that configuration is the one this edit writes, reading key.properties beside
+    // the Android project (and so the file the signing tool writes).
+    bool readsKeyProperties = false;
+    // The properties file the script loads for it as written in the script ("../fastlane/
+    // key.properties"), relative to the app module's folder ("android/app"); empty when the
+    // script names none.
+    QString propertiesFile;
 };
+CurrentSigning currentSigning(const QString &text, const Dialect &dialect);
+
+// Adds the loader before the android block, a signing configuration at the top of the android
+// block (or into an existing signingConfigs block that stands before the build types), and makes
+// the release build type name it, adding the build type (and the buildTypes block) when missing;
+// each only when missing, so a second run changes nothing. What the developer wrote keeps its
+// name and contents: a release configuration of their own makes the new one "upload", a
+// `keystoreProperties` loading another file makes the loader `uploadKeyProperties`.
+// Raises Failure "Could not find android block in " + scriptName when there is none, and a
+// Failure naming the script when a block the edit needs never closes.
+QString apply(const QString &text, const Dialect &dialect, const QString &scriptName);
+
+// The name of the configuration `apply` writes into this text.
+QString configName(const QString &text, const Dialect &dialect);
 
 } // namespace GradleSigningPatch

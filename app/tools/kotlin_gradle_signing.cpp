@@ -17,6 +17,13 @@ const QString keystoreLoaderBlock =
 
 // Nullable reads: Gradle configures the release signing for a debug build too, and a project
 // without key.properties (a fresh clone: the file stays out of version control) still builds.
+const QStringList configLines{
+    QStringLiteral("keyAlias = keystoreProperties[\"keyAlias\"] as String?"),
+    QStringLiteral("keyPassword = keystoreProperties[\"keyPassword\"] as String?"),
+    QStringLiteral("storeFile = keystoreProperties[\"storeFile\"]?.let { file(it) }"),
+    QStringLiteral("storePassword = keystoreProperties[\"storePassword\"] as String?"),
+};
+
 const QString signingConfigsBlock =
     QStringLiteral("    signingConfigs {\n"
                    "        create(\"release\") {\n"
@@ -27,38 +34,41 @@ const QString signingConfigsBlock =
                    "        }\n"
                    "    }\n");
 
-const QString releaseLine =
-    QStringLiteral("            signingConfig = signingConfigs.getByName(\"release\")\n        ");
+const QString releaseStatement =
+    QStringLiteral("signingConfig = signingConfigs.getByName(\"release\")");
 
-namespace {
-
-// Length of a match of \s*signingConfig\s*=\s*signingConfigs\.getByName\(\s*"\w+"\s*\) starting
-// at `at`, or 0.
-qsizetype namingStatementAt(QStringView text, qsizetype at)
-{
-    GradleSigningPatch::StatementScanner statement(text, at);
-    return statement.word(u"signingConfig") && statement.word(u"=") &&
-                   statement.word(u"signingConfigs.getByName(") && statement.word(u"\"") &&
-                   statement.name() && statement.here(u"\"") && statement.word(u")")
-               ? statement.length()
-               : 0;
-}
-
-} // namespace
-
-QString patch(const QString &text)
+const GradleSigningPatch::Dialect &dialect()
 {
     static const GradleSigningPatch::Dialect kotlin{
-        QStringLiteral("val keystoreProperties"),
+        GradleScript::Language::Kotlin,
         keystoreLoaderBlock,
-        signingConfigsBlock,
-        QStringLiteral("signingConfig = signingConfigs.getByName(\"release\")"),
-        releaseLine,
-        &namingStatementAt,
-        &KotlinScriptImports::statementsStart,
+        QStringLiteral("val keystoreProperties "),
+        QStringLiteral("val keystorePropertiesFile "),
+        configLines,
+        [](const QString &name) {
+            return QStringLiteral("create(\"") + name + QStringLiteral("\")");
+        },
+        [](const QString &name) {
+            return QStringLiteral("signingConfig = signingConfigs.getByName(\"") + name +
+                   QStringLiteral("\")");
+        },
+        QStringLiteral("getByName(\"release\")"),
     };
-    // The imports first: they are whole lines, and the blocks never go inside a line.
-    return GradleSigningPatch::apply(KotlinScriptImports::withImports(text, importLines), kotlin);
+    return kotlin;
+}
+
+QString patch(const QString &text, const QString &scriptName)
+{
+    // The imports are whole lines at the top, and the blocks never go inside a line: adding
+    // them after the blocks moves nothing the blocks were placed by.
+    const QString patched = GradleSigningPatch::apply(text, dialect(), scriptName);
+    // Only the loader this edit writes needs them; a script's own may import otherwise.
+    const QString loader = keystoreLoaderBlock.trimmed();
+    const QString renamed = QString(loader).replace(QStringLiteral("keystoreProperties"),
+                                                    QStringLiteral("uploadKeyProperties"));
+    if (!patched.contains(loader) && !patched.contains(renamed))
+        return patched;
+    return KotlinScriptImports::withImports(patched, importLines);
 }
 
 } // namespace KotlinGradleSigning

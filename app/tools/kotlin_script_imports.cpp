@@ -1,13 +1,17 @@
 #include "kotlin_script_imports.h"
 
-#include "gradle_signing_patch.h"
 #include "pattern_characters.h"
 
 namespace KotlinScriptImports {
 
 namespace {
 
-using GradleSigningPatch::skipSpaces;
+qsizetype skipSpaces(QStringView text, qsizetype at)
+{
+    while (at < text.size() && isPatternSpace(text[at]))
+        ++at;
+    return at;
+}
 
 qsizetype lineEnd(QStringView text, qsizetype at)
 {

@@ -54,8 +54,9 @@ std::optional<ProjectToolValues> parseKeystore(ToolArguments &arguments)
 {
     // Trimmed like the dialog's alias field; the password exactly as typed.
     const QString alias = trim(arguments.requiredOption(QStringLiteral("--alias")));
+    const bool replaceSigning = arguments.flag(QStringLiteral("--replace-signing"));
     arguments.expectEnd();
-    return KeystoreValues{alias, arguments.secretLine()};
+    return KeystoreValues{alias, arguments.secretLine(), replaceSigning};
 }
 
 std::optional<QString> keystoreProblem(const KeystoreValues &values)
@@ -65,8 +66,9 @@ std::optional<QString> keystoreProblem(const KeystoreValues &values)
 
 ProjectToolAction keystoreAction(const KeystoreValues &values)
 {
-    return [alias = values.alias, password = values.password](ProjectFolder folder) {
-        return ReleaseSigning(std::move(folder)).generateKeystore(alias, password);
+    return [alias = values.alias, password = values.password,
+            replace = values.replaceSigning](ProjectFolder folder) {
+        return ReleaseSigning(std::move(folder)).generateKeystore(alias, password, replace);
     };
 }
 

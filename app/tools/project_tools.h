@@ -19,6 +19,8 @@ struct KeystoreValues
 {
     QString alias;
     QString password;
+    // The user confirmed replacing the signing the project's release builds already use.
+    bool replaceSigning = false;
 };
 struct VersionValues
 {
@@ -78,6 +80,8 @@ public:
     // "--name VALUE": its value, or none when the option is absent.
     virtual std::optional<QString> option(const QString &name) = 0;
     virtual QString requiredOption(const QString &name) = 0;
+    // Whether the word `name` ("--replace-signing") stands among the remaining words.
+    virtual bool flag(const QString &name) = 0;
     virtual void expectEnd() = 0;
     // A line of standard input: secrets never come from arguments.
     virtual QString secretLine() = 0;

@@ -2,15 +2,17 @@
 
 #include "build_gradle_signing.h"
 #include "core/files.h"
+#include "file_set_aside.h"
+#include "gradle_signing_patch.h"
 #include "kotlin_gradle_signing.h"
 #include "toolchain/command_runner.h"
 #include "toolchain/toolchain_service.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <optional>
 
 const QString ReleaseSigning::distinguishedName = QStringLiteral(
@@ -123,10 +125,41 @@ QString appBuildScript(const QString &folder)
     return {};
 }
 
-QString patchedBuildScript(const QString &path, const QString &text)
+bool isKotlin(const QString &script)
 {
-    return path.endsWith(QStringLiteral(".kts")) ? KotlinGradleSigning::patch(text)
-                                                 : BuildGradleSigning::patch(text);
+    return script.endsWith(QStringLiteral(".kts"));
+}
+
+const GradleSigningPatch::Dialect &dialectOf(const QString &script)
+{
+    return isKotlin(script) ? KotlinGradleSigning::dialect() : BuildGradleSigning::dialect();
+}
+
+QString relativeName(const QString &path, const QString &folder)
+{
+    return QDir::toNativeSeparators(QDir(folder).relativeFilePath(path));
+}
+
+// The storeFile key.properties names; empty when it names none or cannot be read.
+QString namedStoreFile(const QString &keyProperties)
+{
+    std::optional<QString> text;
+    try {
+        text = readUtf8FileIfExists(keyProperties);
+    } catch (const std::exception &) {
+        return {};
+    }
+    if (!text)
+        return {};
+    for (const QString &line : text->split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QStringLiteral("storeFile")))
+            return trimmed.sliced(QStringLiteral("storeFile").size())
+                .trimmed()
+                .remove(0, 1)
+                .trimmed();
+    }
+    return {};
 }
 
 // The app module's build script, its text and the text with the signing blocks.
@@ -135,6 +168,7 @@ struct BuildScriptEdit
     QString path;
     QString text;
     QString patched;
+    QString configName;
 };
 
 BuildScriptEdit plannedEdit(const QString &gradle)
@@ -143,73 +177,80 @@ BuildScriptEdit plannedEdit(const QString &gradle)
         throw Failure(QStringLiteral(
             "build.gradle file not found. This may not be a valid Flutter Android project."));
     const QString text = readUtf8File(gradle);
-    return {gradle, text, patchedBuildScript(gradle, text)};
+    const QString name = QFileInfo(gradle).fileName();
+    const GradleSigningPatch::Dialect &dialect = dialectOf(gradle);
+    const QString patched = isKotlin(gradle) ? KotlinGradleSigning::patch(text, name)
+                                             : BuildGradleSigning::patch(text, name);
+    // What the build will read, checked before anything is written.
+    const QString config = GradleSigningPatch::configName(text, dialect);
+    const GradleSigningPatch::CurrentSigning after =
+        GradleSigningPatch::currentSigning(patched, dialect);
+    if (after.config != config || !after.readsKeyProperties)
+        throw Failure(QStringLiteral("Could not add the release signing to ") + name);
+    return {gradle, text, patched, config};
 }
 
-bool existsOrLinks(const QString &path)
+QString keptLine(const char *what, const std::optional<QString> &kept, const QString &folder)
 {
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
+    return QStringLiteral("The previous ") + QLatin1String(what) + QStringLiteral(" was kept as ") +
+           relativeName(*kept, folder);
 }
 
-// Moves an earlier keystore aside to upload-keystore.<local date-time>.jks, numbered when that
-// name is taken: its key may sign a published app, and the store will not take that app's
-// updates under another. QFile::rename never replaces a file. No value when there was none.
-std::optional<QString> keepPreviousKeystore(const QString &keystore)
+// After a failure: what this run wrote goes, the earlier files go back; the failure says where
+// one is that could not.
+QString putBackNote(std::optional<FileSetAside> &keystore, std::optional<FileSetAside> &properties,
+                    const QString &folder)
 {
-    if (!existsOrLinks(keystore))
-        return std::nullopt;
-    const QString stem = keystore.chopped(QStringLiteral(".jks").size()) + u'.' +
-                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    for (int number = 1;; ++number) {
-        QString kept = stem;
-        if (number > 1)
-            kept += u'-' + QString::number(number);
-        kept += QStringLiteral(".jks");
-        if (existsOrLinks(kept))
-            continue;
-        QFile file(keystore);
-        if (file.rename(kept))
-            return kept;
-        if (!existsOrLinks(kept))
-            throw FileSystemError(QStringLiteral("Rename failed"), keystore, file.errorString());
+    QString note;
+    if (properties && !properties->putBack())
+        note += u'\n' + keptLine("key.properties", properties->keptAs(), folder);
+    if (keystore && !keystore->putBack())
+        note += u'\n' + keptLine("keystore", keystore->keptAs(), folder);
+    return note;
+}
+
+// keytool writes its reason to standard output ("keytool error: " + the exception, then the
+// stack trace under -v) and only its progress to standard error (sun/security/tools/keytool/
+// Main.java, run(): System.out.println(rb.getString("keytool.error.") + e)).
+QStringList keytoolErrorLines(const CommandFailure &failure)
+{
+    QStringList lines;
+    if (!failure.result)
+        return lines;
+    // A password that is the word "keytool" has been masked there too.
+    const QString masked = CommandRunner::mask() + QStringLiteral(" error:");
+    for (const QString &line : failure.result->stdoutText().split(u'\n')) {
+        if (line.startsWith(QStringLiteral("keytool error:")) || line.startsWith(masked))
+            lines << line.trimmed();
     }
+    return lines;
 }
 
-QString keptKeystoreLine(const QString &kept, const QString &folder)
+Failure keytoolFailure(const CommandFailure &failure)
 {
-    return QStringLiteral("The previous keystore was kept as ") +
-           QDir::toNativeSeparators(QDir(folder).relativeFilePath(kept));
+    const Failure shown = ToolchainService::failureError(failure, kFailureLabel);
+    const QStringList errors = keytoolErrorLines(failure);
+    if (errors.isEmpty() || !shown.message().startsWith(kFailureLabel + u':'))
+        return shown;
+    // The machine's or the user's, never the app's code.
+    return Failure::environment(kFailureLabel + QStringLiteral(": ") + errors.join(u'\n') +
+                                shown.message().sliced(kFailureLabel.size() + 1));
 }
 
-// After a failure: the earlier keystore goes back when nothing took its place, else the
-// failure says where it is.
-QString keptKeystoreNote(const std::optional<QString> &kept, const QString &keystore,
-                         const QString &folder)
+QString verificationLine(const QString &gradle, const QString &config)
 {
-    if (!kept || (!existsOrLinks(keystore) && QFile::rename(*kept, keystore)))
-        return {};
-    return u'\n' + keptKeystoreLine(*kept, folder);
-}
-
-// Steps that may fail after the checks; the command line masks the password by position.
-QCoro::Task<QString> createKeystoreAndConfigure(ProjectFolder project, QString keystore,
-                                                BuildScriptEdit edit, QString alias,
-                                                QString password)
-{
-    const QString folder = project.path();
-    const CommandResult result = co_await generateKey(project, keystore, alias, password);
-    const QString commandText = ToolchainService::formatResults(QList<CommandResult>{result});
-
-    if (!QFileInfo(keystore).isFile())
-        throw Failure(QStringLiteral("Keystore file was not created successfully"));
-
-    // Owner-only: it holds the password in clear, as the Android build reads it from there.
-    writeFileAtomically(folder + QStringLiteral("/android/key.properties"),
-                        ReleaseSigning::keyPropertiesText(alias, password).toUtf8(), true);
-    if (edit.patched != edit.text)
-        writeUtf8FileAtomically(edit.path, edit.patched);
-    co_return commandText;
+    const QString name = QFileInfo(gradle).fileName();
+    bool signs = false;
+    try {
+        const GradleSigningPatch::CurrentSigning now =
+            GradleSigningPatch::currentSigning(readUtf8File(gradle), dialectOf(gradle));
+        signs = now.config == config && now.readsKeyProperties;
+    } catch (const std::exception &) {
+    }
+    return signs
+               ? QStringLiteral("✓ ") + name + QStringLiteral(" updated with signing configuration")
+               : QStringLiteral("✗ ") + name +
+                     QStringLiteral(" may not have been updated properly");
 }
 
 } // namespace
@@ -222,15 +263,61 @@ std::optional<QString> ReleaseSigning::credentialsProblem(const QString &alias,
     if (password.size() < minimumPasswordLength)
         return QStringLiteral("Password must be at least %1 characters long")
             .arg(minimumPasswordLength);
+    // keytool's PKCS12 store refuses any other ("Password is not ASCII"), after generating the key.
+    const bool printable = std::all_of(password.begin(), password.end(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() <= 0x7e;
+    });
+    if (!printable)
+        return QStringLiteral("Password must use only printable ASCII characters (letters, digits, "
+                              "spaces and punctuation): keytool refuses any other");
     return std::nullopt;
 }
 
-QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString password) const
+std::optional<QString> ReleaseSigning::existingSigning(const QString &folder)
+{
+    const QString script = appBuildScript(folder);
+    if (script.isEmpty())
+        return std::nullopt;
+    GradleSigningPatch::CurrentSigning current;
+    try {
+        current = GradleSigningPatch::currentSigning(readUtf8File(script), dialectOf(script));
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (!current.config)
+        return std::nullopt;
+    const QString keyProperties = folder + QStringLiteral("/android/key.properties");
+    // Our own signing, or none yet: the build reads the key.properties this tool writes.
+    if (current.readsKeyProperties &&
+        (!QFileInfo::exists(keyProperties) ||
+         namedStoreFile(keyProperties) == QStringLiteral("upload-keystore.jks")))
+        return std::nullopt;
+    QString source = relativeName(script, folder);
+    if (current.readsKeyProperties)
+        source = relativeName(keyProperties, folder);
+    else if (!current.propertiesFile.isEmpty())
+        source = QDir::isAbsolutePath(current.propertiesFile)
+                     ? current.propertiesFile
+                     : QDir::toNativeSeparators(QDir::cleanPath(QStringLiteral("android/app/") +
+                                                                current.propertiesFile));
+    return QStringLiteral(
+               "This project already signs its release builds with the signing config '") +
+           *current.config + QStringLiteral("' from ") + source;
+}
+
+QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString password,
+                                                      bool replaceSigning) const
 {
     const ProjectFolder project = m_folder;
     const QString folder = project.path();
     if (const std::optional<QString> problem = credentialsProblem(alias, password))
         throw Failure::input(*problem);
+    if (const std::optional<QString> existing = existingSigning(folder);
+        existing && !replaceSigning)
+        throw Failure::input(*existing +
+                             QStringLiteral(". Nothing was changed; confirm replacing it to sign "
+                                            "with a new upload key (--replace-signing on the "
+                                            "command line)."));
 
     try {
         co_await CommandRunner::run(QStringLiteral("keytool -help"), project);
@@ -242,30 +329,47 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
     const QString script = appBuildScript(folder);
     const QString keystore =
         QDir::toNativeSeparators(folder + QStringLiteral("/android/app/upload-keystore.jks"));
-    std::optional<QString> kept;
+    const QString keyProperties =
+        QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
+    std::optional<FileSetAside> keptKeystore;
+    std::optional<FileSetAside> keptProperties;
     QString commandText;
+    QString config;
     try {
         // The build script first: a project that cannot be patched keeps its keystore and gets
         // no file holding the password.
-        BuildScriptEdit edit = plannedEdit(script);
-        kept = keepPreviousKeystore(keystore);
-        commandText = co_await createKeystoreAndConfigure(project, keystore, std::move(edit), alias,
-                                                          password);
+        const BuildScriptEdit edit = plannedEdit(script);
+        config = edit.configName;
+        keptKeystore.emplace(keystore, keystore.chopped(QStringLiteral(".jks").size()),
+                             QStringLiteral(".jks"));
+        const CommandResult result = co_await generateKey(project, keystore, alias, password);
+        commandText = ToolchainService::formatResults(QList<CommandResult>{result});
+        if (!QFileInfo(keystore).isFile())
+            throw Failure(QStringLiteral("Keystore file was not created successfully"));
+        // It may be the only record of an earlier upload key's password.
+        keptProperties.emplace(keyProperties, keyProperties, QString());
+        // Owner-only: it holds the password in clear, as the Android build reads it from there.
+        writeFileAtomically(keyProperties, keyPropertiesText(alias, password).toUtf8(), true);
+        if (edit.patched != edit.text)
+            writeUtf8FileAtomically(edit.path, edit.patched);
     } catch (const CommandFailure &failure) {
-        const Failure shown = ToolchainService::failureError(failure, kFailureLabel);
-        throw Failure(shown.message() + keptKeystoreNote(kept, keystore, folder), shown.kind());
+        const Failure shown = keytoolFailure(failure);
+        throw Failure(shown.message() + putBackNote(keptKeystore, keptProperties, folder),
+                      shown.kind());
     } catch (const std::exception &error) {
         throw Failure(kFailureLabel + QStringLiteral(": ") + errorString(error) +
-                          keptKeystoreNote(kept, keystore, folder),
+                          putBackNote(keptKeystore, keptProperties, folder),
                       failureKind(error));
     }
-    if (kept)
-        commandText += QStringLiteral("\n\n") + keptKeystoreLine(*kept, folder);
+    QStringList kept;
+    if (keptKeystore && keptKeystore->keptAs())
+        kept << keptLine("keystore", keptKeystore->keptAs(), folder);
+    if (keptProperties && keptProperties->keptAs())
+        kept << keptLine("key.properties", keptProperties->keptAs(), folder);
+    if (!kept.isEmpty())
+        commandText += QStringLiteral("\n\n") + kept.join(u'\n');
 
-    const QString keyProperties =
-        QDir::toNativeSeparators(folder + QStringLiteral("/android/key.properties"));
     const QString gradle = QDir::toNativeSeparators(script);
-
     QStringList checks;
     const QFileInfo keystoreInfo(keystore);
     checks << (keystoreInfo.isFile()
@@ -275,13 +379,7 @@ QCoro::Task<QString> ReleaseSigning::generateKeystore(QString alias, QString pas
     checks << (QFileInfo(keyProperties).isFile()
                    ? QStringLiteral("✓ key.properties file created")
                    : QStringLiteral("✗ key.properties file not created"));
-    if (QFileInfo(gradle).isFile()) {
-        const QString text = readUtf8File(gradle);
-        checks << (text.contains(QStringLiteral("signingConfigs")) &&
-                           text.contains(QStringLiteral("keystoreProperties"))
-                       ? QStringLiteral("✓ build.gradle updated with signing configuration")
-                       : QStringLiteral("✗ build.gradle may not have been updated properly"));
-    }
+    checks << verificationLine(script, config);
 
     const QString report = commandText + QStringLiteral("\n\nKeystore Configuration Complete:\n") +
                            checks.join(u'\n') + QStringLiteral("\n\nFiles created/modified:\n- ") +

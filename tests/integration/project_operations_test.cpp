@@ -197,11 +197,6 @@ TEST_P(ProjectTools, OperationsOutliveTheirTool)
              return AppIdentity(f).renameApp(QStringLiteral("Closed Early"));
          },
          QStringLiteral("\nApp name changed successfully to Closed Early")},
-        {"package name",
-         [](const ProjectFolder &f) {
-             return AppIdentity(f).changePackageName(QStringLiteral("org.closed.early"));
-         },
-         QStringLiteral("\nPackage name changed successfully to org.closed.early")},
         {"icon", [&](const ProjectFolder &f) { return AppBranding(f).changeAppIcon(logo); },
          QStringLiteral("App icon changed successfully")},
         {"splash",
@@ -307,27 +302,40 @@ TEST_P(ProjectTools, PackageName)
         EXPECT_EQ(failureMessageOf(identity.changePackageName(QString::fromUtf8(bad))),
                   QStringLiteral("Invalid package name format: ") + QString::fromUtf8(bad));
     }
-    EXPECT_TRUE(sdk.calls().isEmpty());
+    const QString before = QString::fromUtf8(fileBytes(file(buildScript())));
+    const qsizetype namespaceAt = before.indexOf(QStringLiteral("namespace"));
+    ASSERT_GE(namespaceAt, 0);
+    const QString namespaceLine =
+        before.mid(namespaceAt, before.indexOf(u'\n', namespaceAt) - namespaceAt);
+    const auto activity = QDir(file("android/app/src/main"))
+                              .entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+
     const QString result = await(identity.changePackageName(QStringLiteral("org.sample.my_app")));
     EXPECT_TRUE(result.endsWith(
         QStringLiteral("\nPackage name changed successfully to org.sample.my_app")));
-    EXPECT_EQ(sdk.commandLines(),
-              (QStringList{"flutter pub add change_app_package_name", "flutter pub get",
-                           "dart run change_app_package_name:main org.sample.my_app"}));
+    EXPECT_TRUE(
+        result.contains(QStringLiteral("- ") + buildScript() + QStringLiteral(": applicationId ")))
+        << result.toStdString();
+    // The store identity is edited in place: no tool package, the namespace and code stay.
+    EXPECT_TRUE(sdk.calls().isEmpty());
     const QString script = QString::fromUtf8(fileBytes(file(buildScript())));
     EXPECT_TRUE(script.contains(gradleSetting("applicationId", "org.sample.my_app")))
         << script.toStdString();
-    EXPECT_TRUE(script.contains(gradleSetting("namespace", "org.sample.my_app")));
-    EXPECT_EQ(fileBytes(file("android/app/src/main/kotlin/org/sample/my_app/MainActivity.kt")),
-              QByteArray("package org.sample.my_app\n\nimport "
-                         "io.flutter.embedding.android.FlutterActivity\n\nclass MainActivity: "
-                         "FlutterActivity()\n"));
+    EXPECT_TRUE(script.contains(namespaceLine)) << script.toStdString();
+    EXPECT_EQ(QDir(file("android/app/src/main"))
+                  .entryList({QStringLiteral("*")}, QDir::Dirs | QDir::NoDotAndDotDot),
+              activity);
 
-    sdk.failOn(QStringLiteral("dart run"), 255, QString());
+    // An id the script computes is not one to rewrite: refused, nothing changed.
+    QString computed = script;
+    computed.replace(gradleSetting("applicationId", "org.sample.my_app"),
+                     gradleSetting("applicationId", "x")
+                         .replace(QStringLiteral("\"x\""), QStringLiteral("appId")));
+    writeUtf8FileAtomically(file(buildScript()), computed);
     EXPECT_EQ(failureMessageOf(identity.changePackageName(QStringLiteral("org.sample.other"))),
-              QStringLiteral("Failed to change package name:\nCommand: dart run "
-                             "change_app_package_name:main org.sample.other\n"
-                             "Exit code: 255\nStderr: \n"));
+              QStringLiteral("The applicationId in ") + QFileInfo(buildScript()).fileName() +
+                  QStringLiteral(" is computed (appId), not written out: change it there"));
+    EXPECT_EQ(QString::fromUtf8(fileBytes(file(buildScript()))), computed);
 }
 
 TEST_P(ProjectTools, Permissions)

@@ -70,7 +70,7 @@ protected:
             script.replace("\nandroid {\n", "\n" + keystoreLoaderBlock.toUtf8() + "android {\n" +
                                                 signingConfigsBlock.toUtf8() + "\n");
             script.replace("works.\n            signingConfig signingConfigs.debug\n        }",
-                           "works.\n        " + releaseLine.toUtf8() + "}");
+                           "works.\n            " + releaseStatement.toUtf8() + "\n        }");
             return script;
         }
         // The starter begins with its plugins block: the imports go before it.
@@ -80,7 +80,8 @@ protected:
                            KotlinGradleSigning::signingConfigsBlock.toUtf8() + "\n");
         script.replace(
             "works.\n            signingConfig = signingConfigs.getByName(\"debug\")\n        }",
-            "works.\n        " + KotlinGradleSigning::releaseLine.toUtf8() + "}");
+            "works.\n            " + KotlinGradleSigning::releaseStatement.toUtf8() +
+                "\n        }");
         return script;
     }
 };
@@ -135,7 +136,9 @@ TEST_P(ReleaseSigningOfEachStarter, MakesAKeystoreKeyPropertiesAndPatchesTheBuil
         QStringLiteral("\n\nKeystore Configuration Complete:\n✓ Keystore created successfully (") +
         QString::number(size) +
         QStringLiteral(" bytes)\n✓ key.properties file created\n"
-                       "✓ build.gradle updated with signing configuration\n\n"
+                       "✓ ") +
+        QFileInfo(buildScript()).fileName() +
+        QStringLiteral(" updated with signing configuration\n\n"
                        "Files created/modified:\n- ") +
         native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") +
         native("android/key.properties") + QStringLiteral("\n- ") + native(buildScript()) +
@@ -188,6 +191,87 @@ TEST_F(ReleaseSigningTest, ChecksInOrder)
     }
 }
 
+TEST_F(ReleaseSigningTest, APasswordKeytoolCannotTakeIsRefusedBeforeItRuns)
+{
+    // OpenJDK 17's keytool generates the key, then fails storing it: "Password is not ASCII".
+    const QString refused = QStringLiteral(
+        "Password must use only printable ASCII characters (letters, digits, spaces and "
+        "punctuation): keytool refuses any other");
+    for (const QString &password :
+         {QStringLiteral("pässword"), QStringLiteral("pass\tword"), QStringLiteral("密码密码密码"),
+          QStringLiteral("secret\u00a0")}) {
+        EXPECT_EQ(failureMessageOf(signing.generateKeystore(QStringLiteral("upload"), password)),
+                  refused);
+        EXPECT_EQ(ReleaseSigning::credentialsProblem(QStringLiteral("upload"), password), refused);
+    }
+    EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
+    EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+    // Any alias is fine, and every printable ASCII character in a password.
+    QString printable;
+    for (char16_t c = 0x20; c <= 0x7e; ++c)
+        printable += QChar(c);
+    EXPECT_EQ(ReleaseSigning::credentialsProblem(QStringLiteral("ä€😀"), printable), std::nullopt);
+}
+
+TEST_F(ReleaseSigningTest, KeytoolsOwnReasonIsShown)
+{
+    // A folder where the keystore goes: the real keytool cannot write it and says why on its
+    // standard output, while its standard error holds only progress.
+    QDir().mkpath(file("android/app/upload-keystore.jks"));
+    const QString message = failureMessageOf(
+        signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("secret12")));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Failed to generate keystore: keytool error: ")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("upload-keystore.jks")));
+    EXPECT_TRUE(message.contains(QStringLiteral("\nCommand: keytool -genkeypair")));
+    EXPECT_FALSE(message.contains(QStringLiteral("secret12")));
+    EXPECT_TRUE(QFileInfo(file("android/app/upload-keystore.jks")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+}
+
+TEST_F(ReleaseSigningTest, ASigningOfTheProjectsOwnIsReplacedOnlyWhenConfirmed)
+{
+    // The release build type signs with a configuration reading a file of its own.
+    const QString script = file("android/app/build.gradle");
+    QString text = readUtf8File(script);
+    text.replace(
+        QStringLiteral("android {\n"),
+        QStringLiteral("def props = new Properties()\n"
+                       "props.load(new FileInputStream(file('../fastlane/keys.properties')))\n"
+                       "android {\n    signingConfigs {\n        store {\n"
+                       "            storeFile file(props['file'])\n        }\n    }\n"));
+    text.replace(QStringLiteral("signingConfig signingConfigs.debug"),
+                 QStringLiteral("signingConfig signingConfigs.store"));
+    writeUtf8FileAtomically(script, text);
+    const QString existing =
+        QStringLiteral(
+            "This project already signs its release builds with the signing config 'store' from ") +
+        QDir::toNativeSeparators(QStringLiteral("android/fastlane/keys.properties"));
+    EXPECT_EQ(ReleaseSigning::existingSigning(folder), existing);
+
+    const QString refusal = failureMessageOf(
+        signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("secret12")));
+    EXPECT_TRUE(refusal.startsWith(existing + QStringLiteral(". Nothing was changed")))
+        << refusal.toStdString();
+    EXPECT_TRUE(refusal.contains(QStringLiteral("--replace-signing")));
+    EXPECT_EQ(readUtf8File(script), text);
+    EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
+    EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
+
+    const QString report =
+        await(signing.generateKeystore(QStringLiteral("upload"), QStringLiteral("secret12"), true));
+    EXPECT_TRUE(
+        report.contains(QStringLiteral("✓ build.gradle updated with signing configuration")));
+    const QString patched = readUtf8File(script);
+    // Theirs stays; the release build type names the new one.
+    EXPECT_TRUE(patched.contains(
+        QStringLiteral("        store {\n            storeFile file(props['file'])\n        }\n")));
+    EXPECT_TRUE(
+        patched.contains(QStringLiteral("            signingConfig signingConfigs.release\n")));
+    EXPECT_FALSE(patched.contains(QStringLiteral("signingConfig signingConfigs.store")));
+    EXPECT_EQ(ReleaseSigning::existingSigning(folder), std::nullopt);
+}
+
 TEST_F(ReleaseSigningTest, AProjectThatCannotBePatchedGetsNoPasswordFile)
 {
     const QString notFound =
@@ -217,7 +301,7 @@ TEST_F(ReleaseSigningTest, AProjectThatCannotBePatchedGetsNoPasswordFile)
              QFile::remove(p.file("android/app/build.gradle"));
              writeFileAtomically(p.file("android/app/build.gradle.kts"), "plugins {\n}\n");
          },
-         noAndroidBlock},
+         noAndroidBlock + QStringLiteral(".kts")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,7 +372,14 @@ TEST_F(ReleaseSigningTest, ASecondKeystoreKeepsTheFirstUnderTheTimeItWasReplaced
         runProgram(QStringLiteral("keytool"), {"-list", "-keystore", file("android/app/" + kept[0]),
                                                "-storepass", "first-pass", "-alias", "upload"}),
         0);
+    // The first key.properties is kept too: it names the first key and its password.
+    const QStringList keptProperties =
+        QDir(file("android")).entryList({QStringLiteral("key.properties.*")}, QDir::Files);
+    ASSERT_EQ(keptProperties.size(), 1);
+    EXPECT_TRUE(fileBytes(file("android/" + keptProperties[0])).contains("first-pass"));
     EXPECT_TRUE(second.contains(QStringLiteral("\n\n") + keptLine(kept[0]) +
+                                QStringLiteral("\nThe previous key.properties was kept as ") +
+                                QDir::toNativeSeparators("android/" + keptProperties[0]) +
                                 QStringLiteral("\n\nKeystore Configuration Complete:\n")))
         << second.toStdString();
 
@@ -352,7 +443,9 @@ TEST_F(ReleaseSigningTest, PasswordsLikeOurOwnWordsLeaveTheReportIntact)
 
 // A stand-in keytool on the PATH: answers -help, writes its arguments one a line to args.txt, and
 // the value of the variable named after -storepass:env to stored.txt; then either creates the
-// keystore or fails, repeating that value on its standard error.
+// keystore or fails, repeating that value. As the real one does, it writes its progress to
+// standard error and its reason to standard output (sun/security/tools/keytool/Main.java:
+// System.out.println(rb.getString("keytool.error.") + e); checked against OpenJDK 17's keytool).
 class StandInKeytool
 {
 public:
@@ -371,9 +464,10 @@ public:
                            "  previous=$a\n"
                            "done\n"
                            "printf '%s' \"$stored\" >\"$dir/stored.txt\"\n") +
-            (fail ? QStringLiteral(
-                        "echo \"keytool error: the password $stored is wrong\" >&2\nexit 1\n")
-                  : QStringLiteral("echo \"Generating for $stored\"\nprintf key >\"$keystore\"\n"));
+            (fail
+                 ? QStringLiteral("echo 'Generating 2,048 bit RSA key pair' >&2\n"
+                                  "echo \"keytool error: the password $stored is wrong\"\nexit 1\n")
+                 : QStringLiteral("echo \"Generating for $stored\"\nprintf key >\"$keystore\"\n"));
         writeFileAtomically(m_dir.filePath("keytool"), script.toUtf8());
         QFile::setPermissions(m_dir.filePath("keytool"), QFileDevice::ReadOwner |
                                                              QFileDevice::WriteOwner |
@@ -424,14 +518,18 @@ TEST_F(ReleaseSigningTest, AFailureMasksThePasswordOnlyWhereKeytoolWroteIt)
         SCOPED_TRACE(word);
         const QString message =
             failureMessageOf(signing.generateKeystore(QStringLiteral("alias"), password));
-        QString stderrText = QStringLiteral("keytool error: the password ") + password +
-                             QStringLiteral(" is wrong\n");
-        stderrText.replace(password, CommandRunner::mask());
+        QString reason =
+            QStringLiteral("keytool error: the password ") + password + QStringLiteral(" is wrong");
+        reason.replace(password, CommandRunner::mask());
+        // keytool's reason first, then the command with its progress and output.
         EXPECT_EQ(
             message.toStdString(),
-            (QStringLiteral("Failed to generate keystore:\nCommand: ") +
+            (QStringLiteral("Failed to generate keystore: ") + reason +
+             QStringLiteral("\nCommand: ") +
              shownCommand(native("android/app/upload-keystore.jks"), QStringLiteral("alias")) +
-             QStringLiteral("\nExit code: 1\nStderr: ") + stderrText + u'\n')
+             QStringLiteral("\nExit code: 1\nStderr: Generating 2,048 bit RSA key pair\n\n"
+                            "Output:\n") +
+             reason + u'\n')
                 .toStdString());
         EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
     }
@@ -443,7 +541,7 @@ TEST_F(ReleaseSigningTest, AFailingKeyGenerationNeverShowsThePassword)
     QTemporaryDir tools;
     const QString fake = tools.filePath("keytool");
     writeFileAtomically(
-        fake, "#!/bin/sh\n[ \"$1\" = -help ] && exit 0\necho \"keytool error: $*\" >&2\nexit 1\n");
+        fake, "#!/bin/sh\n[ \"$1\" = -help ] && exit 0\necho \"keytool error: $*\"\nexit 1\n");
     QFile::setPermissions(fake,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     PathGuard guard;
@@ -452,10 +550,10 @@ TEST_F(ReleaseSigningTest, AFailingKeyGenerationNeverShowsThePassword)
     const QString message = failureMessageOf(
         signing.generateKeystore(QStringLiteral("alias"), QStringLiteral("hunter2-secret")));
     EXPECT_TRUE(message.startsWith(
-        QStringLiteral("Failed to generate keystore:\nCommand: keytool -genkeypair -v -keystore ")))
+        QStringLiteral("Failed to generate keystore: keytool error: -genkeypair -v -keystore ")))
         << message.toStdString();
-    EXPECT_TRUE(
-        message.contains(QStringLiteral("\nExit code: 1\nStderr: keytool error: -genkeypair")));
+    EXPECT_TRUE(message.contains(QStringLiteral("\nCommand: keytool -genkeypair -v -keystore ")));
+    EXPECT_TRUE(message.contains(QStringLiteral("\nExit code: 1\n")));
     EXPECT_FALSE(message.contains(QStringLiteral("hunter2")));
     EXPECT_FALSE(QFileInfo::exists(file("android/key.properties")));
 }
@@ -479,54 +577,58 @@ private:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ReleaseSigningTest, AFailedGenerationLeavesTheEarlierKeystoreWhereTheUserFindsIt)
+TEST_F(ReleaseSigningTest, AFailedGenerationPutsTheEarlierFilesBack)
 {
     struct Case
     {
         const char *name;
         QByteArray keytool;
         std::function<void(const StarterProject &)> prepare;
-        // What the keystore's place holds afterwards; the earlier key is kept aside unless it
-        // is back there.
-        QByteArray keystore;
         QString failureStart;
     };
     const auto nothing = [](const StarterProject &) {};
     const Case cases[] = {
-        {"keytool fails and writes nothing", "echo 'keytool error: no space' >&2\nexit 1\n",
-         nothing, "earlier key", QStringLiteral("Failed to generate keystore:\nCommand: keytool ")},
-        {"keytool writes no keystore and succeeds", "exit 0\n", nothing, "earlier key",
+        {"keytool fails and writes nothing", "echo 'keytool error: no space'\nexit 1\n", nothing,
+         QStringLiteral("Failed to generate keystore: keytool error: no space\nCommand: keytool ")},
+        {"keytool writes no keystore and succeeds", "exit 0\n", nothing,
          QStringLiteral(
              "Failed to generate keystore: Exception: Keystore file was not created successfully")},
         {"keytool leaves half a keystore and fails",
-         "printf half >\"$4\"\necho 'keytool error: no space' >&2\nexit 1\n", nothing, "half",
-         QStringLiteral("Failed to generate keystore:\nCommand: keytool ")},
+         "printf half >\"$4\"\necho 'keytool error: no space'\nexit 1\n", nothing,
+         QStringLiteral("Failed to generate keystore: keytool error: no space\nCommand: keytool ")},
         {"key.properties cannot be written", "printf new >\"$4\"\n",
-         [](const StarterProject &p) { QDir().mkpath(p.file("android/key.properties")); }, "new",
+         [](const StarterProject &p) { QDir().mkpath(p.file("android/key.properties")); },
          QStringLiteral("Failed to generate keystore: FileSystemException: ")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const StarterProject other(QString::fromUtf8(c.name).replace(u' ', u'_').remove(u'.'));
         const ReleaseSigning otherSigning(ProjectFolder::check(other.folder()));
-        c.prepare(other);
         writeFileAtomically(other.file("android/app/upload-keystore.jks"), "earlier key");
+        c.prepare(other);
+        const bool keyProperties = !QFileInfo(other.file("android/key.properties")).isDir();
+        if (keyProperties)
+            writeFileAtomically(other.file("android/key.properties"),
+                                "storeFile=upload-keystore.jks\n");
+        const QByteArray script = fileBytes(other.file(QStringLiteral("android/app/build.gradle")));
         const ScriptedKeytool keytool(c.keytool);
 
         const QString message = failureMessageOf(
             otherSigning.generateKeystore(QStringLiteral("a"), QStringLiteral("123456")));
 
         EXPECT_TRUE(message.startsWith(c.failureStart)) << message.toStdString();
-        EXPECT_EQ(fileBytes(other.file("android/app/upload-keystore.jks")), c.keystore);
-        const QStringList kept = keptKeystores(other.file("android/app"));
-        if (c.keystore == "earlier key") {
-            EXPECT_TRUE(kept.isEmpty()) << kept.join(u' ').toStdString();
-            EXPECT_FALSE(message.contains(QStringLiteral("previous keystore")));
-        } else {
-            ASSERT_EQ(kept.size(), 1);
-            EXPECT_EQ(fileBytes(other.file("android/app/" + kept[0])), QByteArray("earlier key"));
-            EXPECT_TRUE(message.endsWith(u'\n' + keptLine(kept[0]))) << message.toStdString();
+        // The project is as it was: the earlier key and its key.properties in their places.
+        EXPECT_EQ(fileBytes(other.file("android/app/upload-keystore.jks")), "earlier key");
+        if (keyProperties) {
+            EXPECT_EQ(fileBytes(other.file("android/key.properties")),
+                      "storeFile=upload-keystore.jks\n");
         }
+        EXPECT_EQ(fileBytes(other.file(QStringLiteral("android/app/build.gradle"))), script);
+        EXPECT_TRUE(keptKeystores(other.file("android/app")).isEmpty());
+        EXPECT_TRUE(QDir(other.file("android"))
+                        .entryList({QStringLiteral("key.properties.*")}, QDir::Files)
+                        .isEmpty());
+        EXPECT_FALSE(message.contains(QStringLiteral("previous keystore")));
     }
 }
 

@@ -48,13 +48,14 @@ TEST_P(ToolchainCliOnEachStarter, SigningMakesTheApkBuildWithTheReleaseKey)
         GTEST_SKIP() << "keytool is not installed";
     const CliRun run = quelvo({"tool", name, "signing", "--alias", "upload"}, "Pw-Secret-123!\n");
     ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
-    EXPECT_TRUE(
-        run.out.contains(QStringLiteral("\n✓ key.properties file created\n"
-                                        "✓ build.gradle updated with signing configuration\n"
-                                        "\nFiles created/modified:\n- ") +
-                         native("android/app/upload-keystore.jks") + QStringLiteral("\n- ") +
-                         native("android/key.properties") + QStringLiteral("\n- ") +
-                         native(buildScript()) + QStringLiteral("\n\n")))
+    EXPECT_TRUE(run.out.contains(QStringLiteral("\n✓ key.properties file created\n✓ ") +
+                                 QFileInfo(buildScript()).fileName() +
+                                 QStringLiteral(" updated with signing configuration\n"
+                                                "\nFiles created/modified:\n- ") +
+                                 native("android/app/upload-keystore.jks") +
+                                 QStringLiteral("\n- ") + native("android/key.properties") +
+                                 QStringLiteral("\n- ") + native(buildScript()) +
+                                 QStringLiteral("\n\n")))
         << run.out.toStdString();
     EXPECT_FALSE(run.out.contains(QStringLiteral("Pw-Secret")));
     const QString script = QString::fromUtf8(fileBytes(file(buildScript())));
@@ -118,6 +119,41 @@ TEST_F(ToolchainCli, SigningReadsThePasswordFromStandardInputAndNeverPrintsIt)
     EXPECT_EQ(tooShort.err,
               QStringLiteral("\n> Running Generate Keystore...\n"
                              "Exception: Password must be at least 6 characters long\n"));
+}
+
+TEST_F(ToolchainCli, SigningRefusesWhatKeytoolCannotTakeAndAsksBeforeReplacing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
+        GTEST_SKIP() << "keytool is not installed";
+    CliRun run = quelvo({"tool", name, "signing", "--alias", "upload"}, "pässword-1\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Password must use only printable ASCII")))
+        << run.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(file("android/app/upload-keystore.jks")));
+
+    // The project signs its release builds with a configuration of its own.
+    const QString script = file("android/app/build.gradle");
+    QString text = QString::fromUtf8(fileBytes(script));
+    text.replace(QStringLiteral("android {\n"),
+                 QStringLiteral("android {\n    signingConfigs {\n        release {\n"
+                                "            storeFile file('their.jks')\n        }\n    }\n"));
+    text.replace(QStringLiteral("signingConfig signingConfigs.debug"),
+                 QStringLiteral("signingConfig signingConfigs.release"));
+    writeFileAtomically(script, text.toUtf8());
+    run = quelvo({"tool", name, "signing", "--alias", "upload"}, "secret-123\n");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("This project already signs its release builds with the signing config "
+                       "'release' from ") +
+        QDir::toNativeSeparators(QStringLiteral("android/app/build.gradle"))))
+        << run.err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(fileBytes(script)), text);
+
+    run =
+        quelvo({"tool", name, "signing", "--alias", "upload", "--replace-signing"}, "secret-123\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_TRUE(QString::fromUtf8(fileBytes(script))
+                    .contains(QStringLiteral("signingConfig signingConfigs.upload")));
 }
 
 TEST_F(ToolchainCli, AppNameArrivesWhole)

@@ -12,6 +12,7 @@
 #include "toolchain/build_target.h"
 #include "tools/project_tools.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -280,11 +281,8 @@ TEST_F(WorkspaceToolDialogsTest, AppNameIsTakenAsTypedAndPackageNameTrimmed)
     EXPECT_TRUE(appended.startsWith(running(QStringLiteral("Change Package"))));
     EXPECT_TRUE(appended.endsWith(
         QStringLiteral("\nPackage name changed successfully to org.sample.my_app\n")));
-    EXPECT_EQ(
-        sdk.commandLines(),
-        (QStringList{QStringLiteral("flutter pub add change_app_package_name"),
-                     QStringLiteral("flutter pub get"),
-                     QStringLiteral("dart run change_app_package_name:main org.sample.my_app")}));
+    // The identity is edited in the project's files: no tool package runs.
+    EXPECT_TRUE(sdk.commandLines().isEmpty());
     EXPECT_TRUE(readUtf8File(project.file(QStringLiteral("android/app/build.gradle")))
                     .contains(QStringLiteral("applicationId \"org.sample.my_app\"")));
 }
@@ -345,6 +343,67 @@ TEST_F(WorkspaceToolDialogsTest, ATypoStaysInItsDialogWithTheReason)
         UI_WAIT_UNTIL(ui.navigator()->dialogCount() == 0);
     }
     EXPECT_TRUE(model.prompts().isEmpty());
+}
+
+TEST_F(WorkspaceToolDialogsTest, KeystoreRefusesAPasswordKeytoolCannotStore)
+{
+    auto *dialog = qobject_cast<KeystoreDialog *>(
+        openTool(QStringLiteral("Android Signing"), QStringLiteral("keystoreDialog")));
+    ASSERT_NE(dialog, nullptr);
+    // Typed through the input method: key clicks carry ASCII only.
+    dialog->aliasField()->setText(QStringLiteral("upload"));
+    dialog->passwordField()->setText(QStringLiteral("pässword12"));
+    expectStaysOpen(dialog, QStringLiteral("Generate"));
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(problem->text(),
+              QStringLiteral("Password must use only printable ASCII characters (letters, digits, "
+                             "spaces and punctuation): keytool refuses any other"));
+}
+
+TEST_F(WorkspaceToolDialogsTest, KeystoreAsksBeforeReplacingTheProjectsOwnSigning)
+{
+    const QString script = project.file(QStringLiteral("android/app/build.gradle"));
+    QString text = readUtf8File(script);
+    text.replace(QStringLiteral("android {\n"),
+                 QStringLiteral("android {\n    signingConfigs {\n        release {\n"
+                                "            storeFile file('their.jks')\n        }\n    }\n"));
+    text.replace(QStringLiteral("signingConfig signingConfigs.debug"),
+                 QStringLiteral("signingConfig signingConfigs.release"));
+    writeUtf8FileAtomically(script, text);
+
+    auto *dialog = qobject_cast<KeystoreDialog *>(
+        openTool(QStringLiteral("Android Signing"), QStringLiteral("keystoreDialog")));
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(dialog->replaceBox(), nullptr);
+    EXPECT_EQ(dialog->replaceBox()->text(), QStringLiteral("Replace the existing signing"));
+    EXPECT_FALSE(dialog->replaceBox()->isChecked());
+    const auto labels = dialog->findChildren<QLabel *>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](const QLabel *label) {
+        return label->text().startsWith(
+            QStringLiteral("This project already signs its release builds with the signing "
+                           "config 'release' from android/app/build.gradle"));
+    }));
+    UiHarness::type(dialog->aliasField(), QStringLiteral("upload"));
+    UiHarness::type(dialog->passwordField(), QStringLiteral("secret12"));
+    expectStaysOpen(dialog, QStringLiteral("Generate"));
+    auto *problem = dialog->findChild<QLabel *>(QStringLiteral("dialogProblem"));
+    ASSERT_NE(problem, nullptr);
+    EXPECT_EQ(
+        problem->text(),
+        QStringLiteral("Tick \"Replace the existing signing\" to sign with a new upload key"));
+    EXPECT_EQ(readUtf8File(script), text);
+
+    if (QStandardPaths::findExecutable(QStringLiteral("keytool")).isEmpty())
+        GTEST_SKIP() << "keytool is not installed";
+    dialog->replaceBox()->setChecked(true);
+    const QString appended = confirmAndFinish(dialog, QStringLiteral("Generate"));
+    EXPECT_TRUE(
+        appended.contains(QStringLiteral("✓ build.gradle updated with signing configuration")))
+        << appended.toStdString();
+    const QString patched = readUtf8File(script);
+    EXPECT_TRUE(patched.contains(QStringLiteral("storeFile file('their.jks')")));
+    EXPECT_TRUE(patched.contains(QStringLiteral("signingConfig signingConfigs.upload")));
 }
 
 // The package field starts from the id in use, read where the package tool reads it, and again

@@ -56,7 +56,7 @@ android {
     buildTypes {
         release {
             // Signing with the debug keys for now.
-                    signingConfig = signingConfigs.getByName("release")
+            signingConfig = signingConfigs.getByName("release")
         }
     }
 }
@@ -78,76 +78,66 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
 {
     using namespace KotlinGradleSigning;
     const QString androidHead = QStringLiteral("android {\n") + signingConfigsBlock + u'\n';
-    const QString releaseWithLine = QStringLiteral("release {\n    ") + releaseLine + u'}';
+    const QString releaseType =
+        QStringLiteral("    buildTypes {\n        getByName(\"release\") {\n"
+                       "            ") +
+        releaseStatement + QStringLiteral("\n        }\n    }\n}\n");
+    // Signing as Flutter's documentation shows it for the Kotlin DSL.
+    const QString documented =
+        kImports +
+        QStringLiteral("\nval keystoreProperties = Properties()\n"
+                       "val keystorePropertiesFile = rootProject.file(\"key.properties\")\n"
+                       "android {\n    signingConfigs {\n        create(\"release\") {\n"
+                       "            keyAlias = keystoreProperties[\"keyAlias\"] as String\n"
+                       "        }\n    }\n    buildTypes {\n        release {\n"
+                       "            signingConfig = signingConfigs.getByName(\"release\")\n"
+                       "        }\n    }\n}\n");
     const Case cases[] = {
         {"imports go after the header: comments, annotation, package, imports",
          QStringLiteral("// The app.\n@file:Suppress(\"x\")\npackage app\nimport org.a.B // b\n\n"
                         "android {\n}\n"),
          QStringLiteral("// The app.\n@file:Suppress(\"x\")\npackage app\nimport org.a.B // b\n") +
-             kImports + u'\n' + keystoreLoaderBlock + androidHead + QStringLiteral("}\n")},
+             kImports + u'\n' + keystoreLoaderBlock + androidHead + releaseType},
         {"without a header, after the leading comments",
          QStringLiteral("/* a /* nested */ comment */\n// more\nandroid {\n}\n"),
          QStringLiteral("/* a /* nested */ comment */\n// more\n") + kImports + u'\n' +
-             keystoreLoaderBlock + androidHead + QStringLiteral("}\n")},
+             keystoreLoaderBlock + androidHead + releaseType},
         {"an import that is there is not added again",
          QStringLiteral("import java.io.FileInputStream\nandroid {\n}\n"),
          QStringLiteral("import java.io.FileInputStream\nimport java.util.Properties\n") +
-             keystoreLoaderBlock + androidHead + QStringLiteral("}\n")},
+             keystoreLoaderBlock + androidHead + releaseType},
         {"a block comment opened on the last import line carries the header on",
          QStringLiteral("import a.B /* one\ntwo */\nandroid {\n}\n"),
          QStringLiteral("import a.B /* one\ntwo */\n") + kImports + keystoreLoaderBlock +
-             androidHead + QStringLiteral("}\n")},
-        {"no buildTypes: blocks but no release line",
-         QStringLiteral("android {\n    namespace = \"x\"\n}\n"),
+             androidHead + releaseType},
+        {"getByName, a nested ndk block, a raw string with a brace",
+         QStringLiteral("android {\n    buildTypes {\n        getByName(\"release\") {\n"
+                        "            signingConfig = signingConfigs.getByName(\"debug\")\n"
+                        "            ndk {\n                debugSymbolLevel = \"\"\"}\"\"\"\n"
+                        "            }\n        }\n    }\n}\n"),
          kImports + u'\n' + keystoreLoaderBlock + androidHead +
-             QStringLiteral("    namespace = \"x\"\n}\n")},
-        {"every statement naming a configuration goes; the Groovy form stays",
-         QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n    release {\n"
-                        "        signingConfig=signingConfigs.getByName( \"profile_2\" )"
-                        " signingConfig signingConfigs.debug\n    }\n}\n"),
-         kImports + u'\n' +
-             QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n    release {"
-                            " signingConfig signingConfigs.debug\n    ") +
-             releaseLine + QStringLiteral("}\n}\n")},
-        {"a quoted name with a blank in it names nothing",
-         QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n release { "
-                        "signingConfig = signingConfigs.getByName(\"de bug\") }\n}"),
-         kImports + u'\n' +
-             QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n release { "
-                            "signingConfig = signingConfigs.getByName(\"de bug\") ") +
-             releaseLine + QStringLiteral("}\n}")},
-        {"a release line already there is put back once",
-         kImports + QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n"
-                                   "    release {\n        signingConfig = "
-                                   "signingConfigs.getByName(\"release\")\n    }\n}"),
-         kImports + QStringLiteral("val keystoreProperties\nsigningConfigs {\nbuildTypes {\n    ") +
-             releaseWithLine + QStringLiteral("\n}")},
-        {"signingConfigs present and no android block: the loader goes after the imports",
-         QStringLiteral("// top\nsigningConfigs {\n}\n"),
-         QStringLiteral("// top\n") + kImports + u'\n' + keystoreLoaderBlock +
-             QStringLiteral("signingConfigs {\n}\n")},
+             QStringLiteral("    buildTypes {\n        getByName(\"release\") {\n"
+                            "            ndk {\n                debugSymbolLevel = \"\"\"}\"\"\"\n"
+                            "            }\n            ") +
+             releaseStatement + QStringLiteral("\n        }\n    }\n}\n")},
+        {"the Flutter documentation's Kotlin signing is left as it is", documented, documented},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QString patched = patch(c.input);
         EXPECT_EQ(patched.toStdString(), c.expected.toStdString());
-        const QString again = patch(patched);
-        for (const QString &piece :
-             {importLines[0], importLines[1], QStringLiteral("val keystoreProperties"),
-              QStringLiteral("signingConfigs {"),
-              QStringLiteral("signingConfig = signingConfigs.getByName(\"release\")")})
-            EXPECT_EQ(again.count(piece), patched.count(piece)) << piece.toStdString();
+        EXPECT_EQ(patch(patched).toStdString(), patched.toStdString());
     }
 }
 
-TEST(KotlinGradleSigning, WithoutAnAndroidBlockItFailsAsTheGroovyEditDoes)
+TEST(KotlinGradleSigning, WithoutAnAndroidBlockItFailsNamingTheScript)
 {
     try {
         KotlinGradleSigning::patch(QStringLiteral("plugins {\n}\n"));
         FAIL() << "no failure";
     } catch (const Failure &failure) {
         EXPECT_EQ(failure.message(),
-                  QStringLiteral("Could not find android block in build.gradle"));
+                  QStringLiteral("Could not find android block in build.gradle.kts"));
     }
 }
 
@@ -180,8 +170,9 @@ TEST(KotlinScriptImports, LongInputsStayLinear)
     EXPECT_EQ(KotlinScriptImports::withImports(oneLine, {QStringLiteral("import a.B")}),
               oneLine + QStringLiteral("\nimport a.B\n"));
     const QString blanks = QString(10'000'000, u' ') + QStringLiteral("android {\n}");
-    EXPECT_TRUE(KotlinGradleSigning::patch(blanks).startsWith(QString(10'000'000, u' ') +
-                                                              KotlinGradleSigning::importLines[0]));
+    const QString patched = KotlinGradleSigning::patch(blanks);
+    EXPECT_TRUE(patched.contains(KotlinGradleSigning::importLines[0] + u'\n'));
+    EXPECT_TRUE(patched.contains(KotlinGradleSigning::releaseStatement));
 }
 
 } // namespace

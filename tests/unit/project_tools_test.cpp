@@ -56,6 +56,7 @@ public:
             refuse(QStringLiteral("missing ") + name);
         return *value;
     }
+    bool flag(const QString &name) override { return m_words.removeAll(name) > 0; }
     void expectEnd() override
     {
         if (!m_words.isEmpty())
@@ -142,6 +143,10 @@ TEST(ProjectToolsTest, EachToolsWordsGiveItsOwnValues)
          {"--alias", "  upload "},
          " pass word ",
          KeystoreValues{"upload", " pass word "}},
+        {"signing",
+         {"--replace-signing", "--alias", "upload"},
+         "secret12",
+         KeystoreValues{"upload", "secret12", true}},
         {"version", {"--build", " 7 ", "--set", " 2.1.0"}, {}, VersionValues{"2.1.0", "7"}},
         {"app-name", {" Shop App"}, {}, AppNameValues{" Shop App"}},
         {"package", {" org.sample.my_app "}, {}, PackageNameValues{"org.sample.my_app"}},
@@ -176,6 +181,7 @@ TEST(ProjectToolsTest, EachToolsWordsGiveItsOwnValues)
                 if constexpr (std::is_same_v<Values, KeystoreValues>) {
                     EXPECT_EQ(got.alias, want.alias);
                     EXPECT_EQ(got.password, want.password);
+                    EXPECT_EQ(got.replaceSigning, want.replaceSigning);
                 } else if constexpr (std::is_same_v<Values, VersionValues>) {
                     EXPECT_EQ(got.version, want.version);
                     EXPECT_EQ(got.buildNumber, want.buildNumber);

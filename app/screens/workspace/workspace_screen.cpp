@@ -37,6 +37,7 @@
 #include "tools/package_name.h"
 #include "tools/permission_catalogue.h"
 #include "tools/project_tools.h"
+#include "tools/release_signing.h"
 #include "workspace/workspace_session.h"
 
 #include <QClipboard>
@@ -547,10 +548,10 @@ ScreenDialog *WorkspaceScreen::openHistory()
 ScreenDialog *WorkspaceScreen::openKeystore()
 {
     QPointer<WorkspaceSession> session(m_session);
-    auto *dialog = new KeystoreDialog;
+    auto *dialog = new KeystoreDialog(ReleaseSigning::existingSigning(m_session->projectFolder()));
     connect(dialog, &KeystoreDialog::generateRequested, m_session,
-            [session](const QString &alias, const QString &password) {
-                runProjectTool(session, KeystoreValues{alias, password});
+            [session](const QString &alias, const QString &password, bool replaceSigning) {
+                runProjectTool(session, KeystoreValues{alias, password, replaceSigning});
             });
     dialog->openOver(this);
     return dialog;
