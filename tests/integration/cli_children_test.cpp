@@ -118,7 +118,8 @@ namespace {
 QList<QByteArray> environmentOf(qint64 pid)
 {
     QByteArray bytes;
-    QTest::qWaitFor(
+    // An empty answer fails the caller's checks, which name the process.
+    (void)QTest::qWaitFor(
         [&] {
             QFile file(QStringLiteral("/proc/%1/environ").arg(pid));
             bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();

@@ -474,7 +474,8 @@ TEST(ToolchainService, WindowsBuildsRefuseThePathCharactersMsBuildCannotTake)
         const std::optional<QString> problem =
             ToolchainService::windowsPathProblem(QString::fromUtf8(c.path));
         EXPECT_EQ(problem.has_value(), c.refused);
-        if (problem)
+        if (problem) {
             EXPECT_TRUE(problem->contains(u"Move the project"_qs)) << problem->toStdString();
+        }
     }
 }

@@ -349,8 +349,9 @@ TEST_P(RealProjectConfig, AppName)
     EXPECT_EQ(QString(*value).replace(QLatin1String("\\"), QString()), name);
     EXPECT_TRUE(renamed.text.contains(QStringLiteral("android:label stays @string/") + resource));
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (it.key().contains(QLatin1String("/values-")))
+        if (it.key().contains(QLatin1String("/values-"))) {
             EXPECT_EQ(bytesOf(file(it.key())), it.value()) << it.key().toStdString();
+        }
     }
 }
 
