@@ -194,6 +194,11 @@ RequestCheck checkRequest(std::string_view body, std::size_t maxBytes)
                         " bytes are accepted (QUELVO_MAX_PROMPT_BYTES)";
         return check;
     }
+    if (JsonText::nestsDeeperThan(body)) {
+        check.status = 400;
+        check.problem = JsonText::tooDeepMessage;
+        return check;
+    }
     ShapeCheck shape;
     if (!Json::sax_parse(body, &shape) || shape.prompt.empty()) {
         check.status = 400;

@@ -412,7 +412,7 @@ TEST(GenerateCharges, OnlyTheProgramsRequestReachesTheModelUnchanged)
          R"({"contents":[{"parts":[{"text":"x"}]}],"generationConfig":{"temperature":7}})", 400,
          "temperature"},
         {"no JSON", "contents", 400, "not JSON"},
-        {"nested without end", deep.left(999), 400, "array"},
+        {"nested without end", deep.left(999), 400, "nested deeper than 128 levels"},
         {"too big", R"({"contents":[{"parts":[{"text":")" + QByteArray(1000, 'x') + R"("}]}]})",
          413, "too large"},
     };

@@ -287,12 +287,11 @@ TEST_P(ProjectTools, AppNameReachesTheToolWhole)
               QStringLiteral("App name cannot be empty"));
 
     sdk.clearLog();
-    sdk.failOn(QStringLiteral("pub add"), 65, QStringLiteral("Because nothing depends on it...\n"));
-    EXPECT_EQ(
-        failureMessageOf(identity.renameApp(QStringLiteral("x"))),
-        QStringLiteral("Failed to change app name:\nCommand: flutter pub add dev:rename_app\nExit "
-                       "code: 65\n"
-                       "Stderr: Because nothing depends on it...\n\n"));
+    // The package is listed now, so only pub get runs before the tool.
+    sdk.failOn(QStringLiteral("pub get"), 65, QStringLiteral("Because nothing depends on it...\n"));
+    EXPECT_EQ(failureMessageOf(identity.renameApp(QStringLiteral("x"))),
+              QStringLiteral("Failed to change app name:\nCommand: flutter pub get\nExit code: 65\n"
+                             "Stderr: Because nothing depends on it...\n\n"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }
 
@@ -354,7 +353,7 @@ TEST_P(ProjectTools, Permissions)
     expected.insert(opening.size(),
                     "\n    <uses-permission android:name=\"android.permission.INTERNET\" />"
                     "\n    <uses-permission android:name=\"android.permission.CAMERA\" />");
-    EXPECT_EQ(fileBytes(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest).toStdString(), expected.toStdString());
 
     // Twice with the same ticks: the file stays byte for byte and is not rewritten (an atomic
     // replacement would bring a new inode).
@@ -365,14 +364,14 @@ TEST_P(ProjectTools, Permissions)
     EXPECT_EQ(await(permissions.addManualPermission("android.permission.CAMERA")),
               QStringLiteral("Permission already exists in AndroidManifest.xml"));
     EXPECT_EQ(inodeOf(manifest), written);
-    EXPECT_EQ(fileBytes(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest).toStdString(), expected.toStdString());
 
     // A vendor's permission goes after the others; what is no permission name is refused.
     EXPECT_EQ(await(permissions.addManualPermission("com.example.permission.SYNC")),
               QStringLiteral("Manual permission added successfully to AndroidManifest.xml"));
-    expected.insert(expected.indexOf("CAMERA\" />") + 11,
+    expected.insert(expected.indexOf("CAMERA\" />") + 10,
                     "\n    <uses-permission android:name=\"com.example.permission.SYNC\" />");
-    EXPECT_EQ(fileBytes(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest).toStdString(), expected.toStdString());
     for (const char *wrong :
          {"camera", "", "com.example.permission.\"X\"&<y>", "android.permission.camera"}) {
         SCOPED_TRACE(wrong);
@@ -383,14 +382,14 @@ TEST_P(ProjectTools, Permissions)
             EXPECT_EQ(failure.kind(), FailureKind::Input);
         }
     }
-    EXPECT_EQ(fileBytes(manifest), expected);
+    EXPECT_EQ(fileBytes(manifest).toStdString(), expected.toStdString());
 
     // A manifest that cannot be read: both fail as the program's own failure with the reason
     // and leave the file alone.
     writeBytes(manifest, "<application/> android.permission.CAMERA\n");
     const QString noManifest =
-        QStringLiteral("Exception: Failed to add permission: AndroidManifest.xml has no manifest "
-                       "element");
+        QStringLiteral("Exception: Failed to add permission: AndroidManifest.xml is not valid XML "
+                       "(line 1: Extra content at end of document.)");
     EXPECT_EQ(failureOf(permissions.addManualPermission("android.permission.NFC")), noManifest);
     EXPECT_EQ(failureOf(permissions.addSelectedPermissions({"android.permission.NFC"})),
               noManifest);
@@ -644,13 +643,14 @@ TEST_P(ProjectTools, SplashScreen)
         QString::fromUtf8(fileBytes(file("pubspec.yaml"))),
         QString::fromUtf8(first).replace(QStringLiteral("#2196f3"), QStringLiteral("#FFFFFF")));
 
-    // A failing pub add stops the operation; the image was copied already.
+    // A failing pub get stops the operation (the package is listed now, so no pub add runs);
+    // the image was copied already.
     sdk.clearLog();
-    sdk.failOn(QStringLiteral("pub add"), 1, QStringLiteral("offline\n"));
+    sdk.failOn(QStringLiteral("pub get"), 1, QStringLiteral("offline\n"));
     EXPECT_EQ(failureMessageOf(branding.createSplashScreen(scratch.filePath("logo.png"),
                                                            QStringLiteral("#000000"))),
-              QStringLiteral("Failed to create splash screen:\nCommand: flutter pub add "
-                             "flutter_native_splash\nExit code: 1\nStderr: offline\n\n"));
+              QStringLiteral("Failed to create splash screen:\nCommand: flutter pub get\nExit "
+                             "code: 1\nStderr: offline\n\n"));
     EXPECT_EQ(fileBytes(file("assets/Splashlogo.png")), QByteArray("logo one"));
     EXPECT_EQ(sdk.calls().size(), 1);
 }

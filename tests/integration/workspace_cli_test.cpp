@@ -573,7 +573,8 @@ TEST_F(WorkspaceCli, FailuresOfTheSdksRulesAreShownAndNeverSentToTheModel)
     const Case cases[] = {
         {"package tool without the app's build script",
          {"tool", name, "package", "org.sample.app", "--auto-solve"},
-         QStringLiteral("Failed to change package name: ERROR:: build.gradle file not found")},
+         QStringLiteral("Exception: android/app/build.gradle not found: this is no Flutter "
+                        "Android project")},
         {"blank prompt",
          {"update", name, "--description-file", blank, "--auto-solve"},
          QStringLiteral("Exception: Describe the change first\n")},
