@@ -1,12 +1,30 @@
-// A manifest and a permission (split at the first NUL byte): the element goes in once, right at
-// the insertion point, the text stays as it was when it mentions the permission already, and
-// without an insertion point the addition is refused.
+// A manifest and a permission (split at the first NUL byte): a manifest that reads gets the
+// element once, right at its insertion point, keeps its text when it declares the permission
+// already, reads again declaring it, and a second addition changes nothing. A manifest that does
+// not read is refused with a reason.
 #include "tools/manifest_permissions.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
 using namespace ManifestPermissions;
+
+namespace {
+
+// Permissions come from the program's own lists: package-like names.
+bool isPlainName(const QString &permission)
+{
+    if (permission.isEmpty())
+        return false;
+    for (const QChar c : permission) {
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'.' && c != u'_')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -15,19 +33,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString manifest = QString::fromUtf8(split < 0 ? bytes : bytes.first(split));
     const QString permission = split < 0 ? QStringLiteral("android.permission.CAMERA")
                                          : QString::fromUtf8(bytes.sliced(split + 1));
+    if (!isPlainName(permission))
+        return 0;
 
-    const std::optional<QString> once = addPermissions(manifest, {permission});
-    const auto at = insertionPoint(manifest);
-    const bool needed = !mentions(manifest, permission);
-    // Refused exactly when the permission is missing and has nowhere to go.
-    if (once.has_value() != (at || !needed))
+    QString problem;
+    const std::optional<Layout> layout = read(manifest, &problem);
+    const std::optional<QString> once = addPermissions(manifest, {permission}, &problem);
+    if (once.has_value() != layout.has_value() || (!once && problem.isEmpty()))
         std::abort();
     if (!once)
         return 0;
+    const bool declared = layout->declared.contains(permission);
+    if (held(manifest, {permission}) != (declared ? QStringList{permission} : QStringList{}))
+        std::abort();
     QString expected = manifest;
-    if (needed)
-        expected.insert(*at, element(permission));
-    if (*once != expected || !mentions(*once, permission))
+    if (!declared)
+        expected.insert(layout->insertAt, element(permission, *layout));
+    if (*once != expected)
+        std::abort();
+    // A manifest that binds the android prefix reads again with the permission held once more
+    // than before at most.
+    if (!manifest.contains(QStringLiteral("xmlns:android=")))
+        return 0;
+    const std::optional<Layout> again = read(*once);
+    if (!again || !again->declared.contains(permission) ||
+        again->declared.count(permission) !=
+            std::max<qsizetype>(1, layout->declared.count(permission)))
         std::abort();
     if (addPermissions(*once, {permission}) != once)
         std::abort();
