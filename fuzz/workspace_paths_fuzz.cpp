@@ -16,8 +16,9 @@ struct QuietReporter : WorkspaceReporter
 {
     void setStatus(const QString &) override {}
     void appendTerminal(const QString &) override {}
-    void setBusy(bool on) override { busy = on; }
-    bool busy = false;
+    void setBusy(bool on) override { m_busy = on; }
+    bool busy() const override { return m_busy; }
+    bool m_busy = false;
 };
 
 } // namespace
@@ -41,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     files.createFile(name);
     files.deleteFile(name);
     files.deleteFile(QStringLiteral("lib/") + name);
-    if (reporter.busy)
+    if (reporter.busy())
         std::abort();
 
     const QStringList rootEntries =
