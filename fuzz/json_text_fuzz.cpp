@@ -1,6 +1,6 @@
-// Any text: the nesting scan agrees with the depth of the value nlohmann::json reads from it
-// (small texts, where reading it recursively is safe), grows with the limit, and JsonText::parse
-// never crashes and never gives a value deeper than its limit.
+// Any text: on a JSON text the nesting scan agrees with the deepest nesting nlohmann::json's
+// parser meets (every member counted, a repeated one too); it grows with the limit; and
+// JsonText::parse never crashes and never gives a value deeper than its limit.
 #include "json_text.h"
 
 #include <algorithm>
@@ -27,6 +27,42 @@ int depthOf(const Json &value)
     return 0;
 }
 
+// The reference: the deepest nesting the JSON parser meets, every member counted (a value keeps
+// only the last of a repeated member).
+struct DeepestNesting : nlohmann::json_sax<Json>
+{
+    int level = 0;
+    int deepest = 0;
+
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t &) override { return true; }
+    bool string(string_t &) override { return true; }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return open(); }
+    bool key(string_t &) override { return true; }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+    bool open()
+    {
+        deepest = std::max(deepest, ++level);
+        return true;
+    }
+    bool close()
+    {
+        --level;
+        return true;
+    }
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -43,13 +79,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(deeper || !now); // once within a limit, within every larger one
         deeper = now;
     }
-    if (size > 4096)
+    DeepestNesting reference;
+    if (!Json::sax_parse(text, &reference))
         return 0;
-    const Json reference = Json::parse(text, nullptr, false);
-    if (reference.is_discarded())
-        return 0;
-    const int depth = depthOf(reference);
-    for (int limit = 0; limit <= depth + 1; ++limit)
-        require(JsonText::nestsDeeperThan(text, limit) == (depth > limit));
+    for (int limit = 0; limit <= reference.deepest + 1; ++limit)
+        require(JsonText::nestsDeeperThan(text, limit) == (reference.deepest > limit));
     return 0;
 }

@@ -4,6 +4,8 @@
 // not read is refused with a reason.
 #include "tools/manifest_permissions.h"
 
+#include <QXmlStreamReader>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +24,24 @@ bool isPlainName(const QString &permission)
             return false;
     }
     return true;
+}
+
+// Whether the root element binds the android prefix, as every real manifest does: only then is
+// an element naming android:name well-formed.
+bool bindsAndroidPrefix(const QString &manifest)
+{
+    QXmlStreamReader reader(manifest);
+    while (!reader.atEnd()) {
+        if (reader.readNext() == QXmlStreamReader::StartElement) {
+            for (const QXmlStreamNamespaceDeclaration &declaration :
+                 reader.namespaceDeclarations()) {
+                if (declaration.prefix() == u"android")
+                    return true;
+            }
+            return false;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -51,9 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected.insert(layout->insertAt, element(permission, *layout));
     if (*once != expected)
         std::abort();
-    // A manifest that binds the android prefix reads again with the permission held once more
-    // than before at most.
-    if (!manifest.contains(QStringLiteral("xmlns:android=")))
+    // Read again, it declares the permission (once, unless it did more often before).
+    if (!bindsAndroidPrefix(manifest))
         return 0;
     const std::optional<Layout> again = read(*once);
     if (!again || !again->declared.contains(permission) ||

@@ -348,7 +348,15 @@ QString apply(const QString &original, const Dialect &dialect, const QString &sc
             }
         }
     }
-    return withReleaseStatement(text, dialect, name, unit, scriptName);
+    text = withReleaseStatement(text, dialect, name, unit, scriptName);
+    // A bracket or quote the developer left open swallows the added statement: what Gradle would
+    // read is then not what was written, and a second run would add it again.
+    if (currentSigning(text, dialect).config != name)
+        throw Failure(QStringLiteral("Could not read ") + scriptName +
+                      QStringLiteral(": the signing configuration added to its release build "
+                                     "type does not read back (is a bracket or quote left open "
+                                     "there?)"));
+    return text;
 }
 
 } // namespace GradleSigningPatch

@@ -62,8 +62,11 @@ QString patch(const QString &text, const QString &scriptName)
     // The imports are whole lines at the top, and the blocks never go inside a line: adding
     // them after the blocks moves nothing the blocks were placed by.
     const QString patched = GradleSigningPatch::apply(text, dialect(), scriptName);
-    // Only the loader this edit writes needs them; a script's own may import otherwise.
-    const QString loader = keystoreLoaderBlock.trimmed();
+    // Only the loader this edit writes needs them; a script's own may import otherwise. The
+    // loader is written in the script's own indentation.
+    const QString unit = GradleScript::Script(text, GradleScript::Language::Kotlin).indentUnit();
+    const QString loader =
+        keystoreLoaderBlock.trimmed().replace(QStringLiteral("\n    "), u'\n' + unit);
     const QString renamed = QString(loader).replace(QStringLiteral("keystoreProperties"),
                                                     QStringLiteral("uploadKeyProperties"));
     if (!patched.contains(loader) && !patched.contains(renamed))

@@ -78,13 +78,23 @@ void planAndroid(const QString &folder, const QString &packageName, Plan &plan)
         }
     }
 
+    // Lines added to a block that never closes land wherever its braces end, and a second plan
+    // adds them again.
+    const auto requireClosed = [&](const Block &block) {
+        if (block.close >= text->size())
+            throw Failure::input(QStringLiteral("Could not read ") + name +
+                                 QStringLiteral(": its ") + block.name +
+                                 QStringLiteral(" block never closes"));
+    };
     QString edited = *text;
     if (literalStart >= 0) {
         const QChar quote = edited[literalStart];
         edited.replace(literalStart, literalEnd - literalStart, quote + packageName + quote);
     } else if (defaults) {
+        requireClosed(*defaults);
         edited = GradleScript::withLinesAtEnd(script, *defaults, {statement}, script.indentUnit());
     } else {
+        requireClosed(*android);
         edited =
             GradleScript::withLinesAtEnd(script, *android,
                                          {QStringLiteral("defaultConfig {"),
