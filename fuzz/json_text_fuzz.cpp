@@ -79,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(deeper || !now); // once within a limit, within every larger one
         deeper = now;
     }
+    // The parser stops at a NUL byte; the scan reads on, refusing more, never less.
     DeepestNesting reference;
-    if (!Json::sax_parse(text, &reference))
+    if (text.find('\0') != std::string_view::npos || !Json::sax_parse(text, &reference))
         return 0;
     for (int limit = 0; limit <= reference.deepest + 1; ++limit)
         require(JsonText::nestsDeeperThan(text, limit) == (reference.deepest > limit));

@@ -349,13 +349,13 @@ QString apply(const QString &original, const Dialect &dialect, const QString &sc
         }
     }
     text = withReleaseStatement(text, dialect, name, unit, scriptName);
-    // A bracket or quote the developer left open swallows the added statement: what Gradle would
+    // A bracket or quote the developer left open swallows an added statement: what Gradle would
     // read is then not what was written, and a second run would add it again.
-    if (currentSigning(text, dialect).config != name)
+    const CurrentSigning now = currentSigning(text, dialect);
+    if (now.config != name || !now.readsKeyProperties)
         throw Failure(QStringLiteral("Could not read ") + scriptName +
-                      QStringLiteral(": the signing configuration added to its release build "
-                                     "type does not read back (is a bracket or quote left open "
-                                     "there?)"));
+                      QStringLiteral(": the signing added to it does not read back (is a bracket "
+                                     "or quote left open?)"));
     return text;
 }
 

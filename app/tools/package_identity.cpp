@@ -32,6 +32,21 @@ std::optional<std::pair<qsizetype, qsizetype>> literalIn(const Script &script, q
     return std::nullopt;
 }
 
+// The applicationId the defaultConfig blocks give last as a plain string; empty without one.
+QString lastApplicationId(const Script &script)
+{
+    QString last;
+    const Block *android = script.find({QStringLiteral("android")});
+    for (const Block *block : script.children(android, QStringLiteral("defaultConfig"))) {
+        for (const GradleScript::Statement &line : script.statements(block)) {
+            if (const std::optional<QString> value =
+                    GradleScript::assignedValue(line.code, QStringLiteral("applicationId")))
+                last = GradleScript::plainString(*value).value_or(QString());
+        }
+    }
+    return last;
+}
+
 void planAndroid(const QString &folder, const QString &packageName, Plan &plan)
 {
     QString relative = QStringLiteral("android/app/build.gradle");
@@ -101,6 +116,12 @@ void planAndroid(const QString &folder, const QString &packageName, Plan &plan)
                                           script.indentUnit() + statement, QStringLiteral("}")},
                                          script.indentUnit());
     }
+    // A bracket or quote the developer left open swallows an added statement: what Gradle would
+    // read is then not what was written, and a second plan would add it again.
+    if (edited != *text && lastApplicationId(Script(edited, script.language())) != packageName)
+        throw Failure::input(QStringLiteral("Could not read ") + name +
+                             QStringLiteral(": the applicationId added to it does not read back "
+                                            "(is a bracket or quote left open?)"));
     if (edited != *text) {
         plan.edits.push_back({relative, edited,
                               QStringLiteral("applicationId ") +

@@ -146,6 +146,11 @@ TEST(BuildGradleSigning, RefusesWhatItCannotReadAndNamesTheFile)
          "Could not read build.gradle: its android block never closes"},
         {"android {\n    buildTypes {\n        release {\n }\n",
          "Could not read build.gradle: its android block never closes"},
+        // The open bracket would swallow the added statement, and a second run add it again.
+        {"android {\n    buildTypes {\n        release {\n            minifyEnabled(\n"
+         "        }\n    }\n}\n",
+         "Could not read build.gradle: the signing added to it does not read back (is a bracket "
+         "or quote left open?)"},
     };
     for (const auto &c : cases) {
         try {

@@ -130,6 +130,18 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
     }
 }
 
+TEST(KotlinGradleSigning, AScriptIndentedItsOwnWayGetsTheImportsOnce)
+{
+    for (const QString unit : {QStringLiteral("  "), QStringLiteral("\t")}) {
+        SCOPED_TRACE(unit.toStdString());
+        const QString script = QString(kSmallScript).replace(QStringLiteral("    "), unit);
+        const QString patched = KotlinGradleSigning::patch(script);
+        EXPECT_TRUE(patched.startsWith(kImports)) << patched.toStdString();
+        EXPECT_TRUE(patched.contains(u'\n' + unit + QStringLiteral("keystoreProperties.load(")));
+        EXPECT_EQ(KotlinGradleSigning::patch(patched).toStdString(), patched.toStdString());
+    }
+}
+
 TEST(KotlinGradleSigning, WithoutAnAndroidBlockItFailsNamingTheScript)
 {
     try {
