@@ -132,7 +132,7 @@ TEST(KotlinGradleSigning, AlreadyPresentPiecesStayAndTheRestIsAdded)
 
 TEST(KotlinGradleSigning, AScriptIndentedItsOwnWayGetsTheImportsOnce)
 {
-    for (const QString unit : {QStringLiteral("  "), QStringLiteral("\t")}) {
+    for (const QString &unit : {QStringLiteral("  "), QStringLiteral("\t")}) {
         SCOPED_TRACE(unit.toStdString());
         const QString script = QString(kSmallScript).replace(QStringLiteral("    "), unit);
         const QString patched = KotlinGradleSigning::patch(script);
