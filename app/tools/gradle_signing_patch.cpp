@@ -315,6 +315,9 @@ QString apply(const QString &original, const Dialect &dialect, const QString &sc
                     : android->headStart;
             QString loaderText = withLoader(dialect.loaderBlock, *loader);
             loaderText.replace(QStringLiteral("\n    "), u'\n' + unit);
+            // After code on the head's line (`} android {`) the loader still starts a statement.
+            if (!script.startsLine(android->headStart))
+                loaderText.prepend(u'\n');
             text.insert(at, loaderText);
         }
     }

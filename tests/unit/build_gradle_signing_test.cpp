@@ -60,6 +60,11 @@ TEST(BuildGradleSigning, EditsByTheScriptsStructure)
          keystoreLoaderBlock + "android {\n" + configs(four, four) +
              "    namespace \"x\"\n    buildTypes {\n        release {\n            " + release +
              "\n        }\n    }\n}\n"},
+        {"code before the head on its line: the loader starts a line of its own",
+         "plugins { } android {\n    namespace \"x\"\n}\n",
+         "plugins { } \n" + keystoreLoaderBlock + "android {\n" + configs(four, four) +
+             "    namespace \"x\"\n    buildTypes {\n        release {\n            " + release +
+             "\n        }\n    }\n}\n"},
         {"buildTypes without release: the release type is added",
          "android {\n    buildTypes {\n        debug { }\n    }\n}\n",
          keystoreLoaderBlock + "android {\n" + configs(four, four) +
